@@ -1,0 +1,76 @@
+#include "core/atoms.h"
+
+#include <charconv>
+
+#include "core/numtext.h"
+
+namespace ql {
+
+namespace {
+
+Atom* intern(Machine& m, TextView key, uint32_t cls) {
+  std::size_t before = m.objList.count();
+  Atom* a = m.objList.add(key, cls);
+  if (m.objList.count() == before) return a;  // existing atom, existing class
+  if (cls == Cls::Fixed && key.size() <= 18) {
+    int64_t v = 0;
+    std::string digits = narrowAscii(key);
+    std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    a->num.i = v;
+    a->numCache = NumCache::Int;
+  }
+  return a;
+}
+
+Atom* internDouble(Machine& m, TextView key, uint32_t cls, double v) {
+  std::size_t before = m.objList.count();
+  Atom* a = m.objList.add(key, cls);
+  if (m.objList.count() != before) {
+    a->num.d = v;
+    a->numCache = NumCache::Double;
+  }
+  return a;
+}
+
+Atom* makeFloat(Machine& m, TextView text) {
+  bool overflow = false;
+  double v = ValText(text, &overflow);
+  if (overflow) {
+    m.fail(u"Число вне допустимого диапазона: " + Text(text));
+    return nullptr;
+  }
+  Text key = FloatKey(v);
+  double rounded = ValText(key);
+  return internDouble(m, key, Cls::Float, rounded);
+}
+
+}  // namespace
+
+Atom* MakeAtom(Machine& m, TextView text) {
+  if (!text.empty() && text[0] == u'"') return m.objList.add(text, Cls::String);
+  uint32_t kind = NumKind(text, m.decimalSep);
+  if (kind == Cls::Float) return makeFloat(m, text);
+  if (kind == Cls::Fixed) return intern(m, FixedKey(text), Cls::Fixed);
+  bool ampH = text.size() >= 2 && text[0] == u'&' && (text[1] == u'H' || text[1] == u'h');
+  if (ampH && IsNumericText(text, m.decimalSep)) return intern(m, text, Cls::Bits);
+  Text canonical;
+  double value = 0;
+  if (ParseRational(m, text, canonical, value)) {
+    if (m.errFlag) return nullptr;
+    if (canonical.find(u'/') == Text::npos) return intern(m, canonical, Cls::Fixed);
+    return internDouble(m, canonical, Cls::Rational, value);
+  }
+  if (IsComplexText(m, text)) return intern(m, text, Cls::Complex);
+  return intern(m, text, 0);
+}
+
+Atom* MakeString(Machine& m, TextView text) {
+  Text quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back(u'"');
+  quoted.append(text);
+  quoted.push_back(u'"');
+  return m.objList.add(quoted, Cls::String);
+}
+
+}  // namespace ql

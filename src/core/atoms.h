@@ -1,0 +1,18 @@
+// MakeAtom: the one way from a text to its unique atom. Numbers and strings
+// are keyed by canonical text, so equal values are one atom and compare by
+// identity; number atoms cache their value beside the name.
+#pragma once
+
+#include "core/machine.h"
+
+namespace ql {
+
+// The atom for a lexeme or a computed number text; nullptr (with the error
+// flag set) for a rational with a zero denominator, and for any rational
+// text while the error flag is already set.
+Atom* MakeAtom(Machine& m, TextView text);
+
+// A string atom for a text without its quotes.
+Atom* MakeString(Machine& m, TextView text);
+
+}  // namespace ql

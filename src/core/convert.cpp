@@ -1,0 +1,136 @@
+#include "core/convert.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/machine.h"
+#include "core/numtext.h"
+
+namespace ql {
+
+namespace {
+
+TextView trimBlanks(TextView t) {
+  while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+  return t;
+}
+
+constexpr std::size_t MaxNumberText = 300;
+
+// Rounds half to even and checks the range; sets the error flag outside it.
+int64_t roundedInRange(Machine& m, double x, double limit, int64_t lo, int64_t hi) {
+  if (std::isnan(x) || std::abs(x) > limit) {
+    m.errFlag = true;
+    return 0;
+  }
+  double r = std::nearbyint(x);  // the default rounding mode is to even
+  if (r < double(lo) || r > double(hi)) {
+    m.errFlag = true;
+    return 0;
+  }
+  return int64_t(r);
+}
+
+}  // namespace
+
+double StrToDbl(Machine& m, TextView text) {
+  Text t(trimBlanks(text));
+  std::size_t comma = t.find(u',');
+  if (comma != Text::npos) t[comma] = u'.';
+  if (t.size() >= MaxNumberText) {
+    m.errFlag = true;
+    return 0;
+  }
+  std::erase(t, u'%');
+  return ValText(t);
+}
+
+float StrToSng(Machine& m, TextView text) { return float(StrToDbl(m, text)); }
+
+int32_t StrToLng(Machine& m, TextView text) {
+  TextView t = trimBlanks(text);
+  if (t.size() >= MaxNumberText) {
+    m.errFlag = true;
+    return 0;
+  }
+  return int32_t(roundedInRange(m, ValText(t), 2147483648.0, INT32_MIN, INT32_MAX));
+}
+
+int16_t StrToInt(Machine& m, TextView text) {
+  TextView t = trimBlanks(text);
+  if (t.size() >= MaxNumberText) {
+    m.errFlag = true;
+    return 0;
+  }
+  return int16_t(roundedInRange(m, ValText(t), 32767.5, -32767, 32767));
+}
+
+Text DblText(double v, char16_t decimalSep) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  Text s = ascii(std::string_view(buf, r.ptr - buf));
+  for (char16_t& c : s) {
+    if (c == u'e') c = u'E';
+    else if (c == u'.') c = decimalSep;
+  }
+  return s;
+}
+
+Text NestPrefix(int nest, int depth) {
+  if (nest == 0) return {};
+  if (nest == 1) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, depth);
+    std::string digits(buf, r.ptr);
+    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+    return ascii("[" + digits + "] ");
+  }
+  return depth > 0 ? Text(std::size_t(depth), u'.') : Text();
+}
+
+Text Unquote(TextView text) {
+  if (!text.empty() && text.front() == u'"') text.remove_prefix(1);
+  if (!text.empty() && text.back() == u'"') text.remove_suffix(1);
+  return Text(text);
+}
+
+uint32_t HexToRGB(Machine& m, TextView text) {
+  bool wasSet = m.errFlag;
+  m.errFlag = false;
+  int32_t v = StrToLng(m, Text(text) + u"&");
+  bool bad = m.errFlag;
+  m.errFlag = wasSet || bad;
+  if (bad) return 0;
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, uint32_t(v), 16);
+  std::string h(buf, r.ptr);
+  if (h.size() > 6) h = h.substr(h.size() - 6);
+  if (h.size() < 6) h.insert(0, 6 - h.size(), '0');
+  auto byte = [&](int at) { return uint32_t(std::stoul(h.substr(at, 2), nullptr, 16)); };
+  return byte(0) + 256 * byte(2) + 65536 * byte(4);
+}
+
+Text StripCtl(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  for (char16_t c : text)
+    if (c >= 32) out.push_back(c);
+  return out;
+}
+
+void SplitCells(TextView text, std::vector<Text>& cells, int width) {
+  for (Text& c : cells) c.clear();
+  std::size_t w = std::size_t(width > 0 ? width : 1);
+  std::size_t slot = 0;
+  do {
+    Text slice(text.substr(0, w));
+    slice.resize(w, u' ');
+    if (slot < cells.size()) cells[slot] = std::move(slice);
+    else cells.push_back(std::move(slice));
+    ++slot;
+    text.remove_prefix(std::min(w, text.size()));
+  } while (!text.empty());
+}
+
+}  // namespace ql

@@ -1,0 +1,132 @@
+#include "core/heap.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define QL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define QL_POISON(p, n) ((void)(p), (void)(n))
+#define QL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace ql {
+
+namespace {
+struct ChunkHeader {
+  Heap* heap;
+};
+// A free slot keeps its header and link readable; the rest is poisoned so
+// that a stale pointer into it trips the address sanitizer.
+constexpr std::size_t KeptOfFreeSlot = 16;
+}  // namespace
+
+SlabPool::~SlabPool() {
+  for (char* chunk : chunks_) {
+    QL_UNPOISON(chunk, ChunkSize);
+    std::free(chunk);
+  }
+}
+
+Heap* SlabPool::heapOf(const void* p) {
+  auto base = reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(ChunkSize) - 1);
+  return reinterpret_cast<const ChunkHeader*>(base)->heap;
+}
+
+void SlabPool::grow() {
+  char* chunk = static_cast<char*>(std::aligned_alloc(ChunkSize, ChunkSize));
+  if (!chunk) throw std::bad_alloc();
+  new (chunk) ChunkHeader{heap_};
+  chunks_.push_back(chunk);
+  // Link the slots so that the lowest address is handed out first.
+  std::size_t last = headerSize() + ((ChunkSize - headerSize()) / slotSize_ - 1) * slotSize_;
+  for (std::size_t off = last + slotSize_; off > headerSize();) {
+    off -= slotSize_;
+    auto* slot = new (chunk + off) FreeSlot();
+    slot->next = free_;
+    free_ = slot;
+    QL_POISON(chunk + off + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+  }
+}
+
+void* SlabPool::take() {
+  if (!free_) grow();
+  FreeSlot* slot = free_;
+  free_ = slot->next;
+  QL_UNPOISON(reinterpret_cast<char*>(slot) + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+  ++live_;
+  return slot;
+}
+
+void SlabPool::give(void* p) {
+  auto* slot = new (p) FreeSlot();
+  slot->next = free_;
+  free_ = slot;
+  QL_POISON(static_cast<char*>(p) + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+  --live_;
+}
+
+void destroyObject(Obj* o) { SlabPool::heapOf(o)->destroy(o); }
+
+static_assert(sizeof(Pair) >= 16 && sizeof(Atom) >= 16);
+
+Heap::Heap() : pairs_(this, sizeof(Pair)), atoms_(this, sizeof(Atom)) {}
+
+Heap::~Heap() {
+  // Whatever is still alive (cycles, the object list's atoms) goes with the
+  // pools; atoms own a name that must be destroyed.
+  closing_ = true;
+  atoms_.forEachLive([](Obj* o) { asAtom(o)->~Atom(); });
+}
+
+Pair* Heap::newPair(Obj* car, Obj* cdr) {
+  auto* p = new (pairs_.take()) Pair();
+  p->refs = 1;
+  retain(car);
+  retain(cdr);
+  p->car = car;
+  p->cdr = cdr;
+  return p;
+}
+
+Atom* Heap::newAtom(Text name, uint32_t cls) {
+  auto* a = new (atoms_.take()) Atom();
+  a->refs = 1;
+  a->name = std::move(name);
+  a->cls = cls;
+  return a;
+}
+
+void Heap::destroy(Obj* o) {
+  if (closing_) return;
+  pending_.push_back(o);
+  if (draining_) return;
+  draining_ = true;
+  while (!pending_.empty()) {
+    Obj* x = pending_.back();
+    pending_.pop_back();
+    freeOne(x);
+  }
+  draining_ = false;
+}
+
+void Heap::freeOne(Obj* o) {
+  if (o->isPair()) {
+    Pair* p = asPair(o);
+    dropChild(p->car);
+    dropChild(p->cdr);
+    p->~Pair();
+    pairs_.give(p);
+  } else {
+    Atom* a = asAtom(o);
+    dropChild(a->value);
+    dropChild(a->plist);
+    dropChild(a->context);
+    a->~Atom();
+    atoms_.give(a);
+  }
+}
+
+}  // namespace ql

@@ -1,0 +1,35 @@
+// Number texts: which class a text reads as, the canonical keys of number
+// atoms, and the two primitives every number routine reads through,
+// `ValText` (the leading number of a text) and `IsNumericText`.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace ql {
+
+class Machine;
+
+// 0 (no number), 32 (FIXED), 64 (BITS) or 256 (FLOAT).
+uint32_t NumKind(TextView text, char16_t decimalSep);
+// The leading number of a text; `overflow` is set when it lies beyond a double.
+double ValText(TextView text, bool* overflow = nullptr);
+bool IsNumericText(TextView text, char16_t decimalSep);
+// A rational text reduced: "6/4" gives "3/2", "4/2" gives "2". A zero
+// denominator sets the machine's error flag and leaves `canonical` empty.
+bool ParseRational(Machine& m, TextView text, Text& canonical, double& value);
+bool IsComplexText(Machine& m, TextView text);
+
+// The FLOAT atom key: 15 significant digits as d.dddddddddddddddd E±x.
+Text FloatKey(double v);
+// FIXED canonical text of [+-]digits: no "+", no leading zeros, "0" unsigned.
+Text FixedKey(TextView text);
+
+// Byte packers: each character carries one byte (its code 0..255).
+Text IntToBytes(int16_t v);
+int16_t BytesToInt(TextView text);
+Text LongToBytes(int32_t v);
+Text DblToBytes(int32_t first, int32_t second);
+
+}  // namespace ql

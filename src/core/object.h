@@ -1,0 +1,119 @@
+// Lisp objects: pairs and atoms, their class flags and tag bits, and the
+// counted handle `Ref`. Objects live in the slab pools of a `Heap` (heap.h);
+// every object field holds one counted reference, and an object dies the
+// moment its last reference goes (cycles are left to the collector).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/text.h"
+
+namespace ql {
+
+// Class flags of an atom (`cProp`).
+namespace Cls {
+constexpr uint32_t Subr = 1, Fsubr = 2, Expr = 4, Fexpr = 8, Apval = 0x10, Fixed = 0x20,
+                   Bits = 0x40, String = 0x80, Float = 0x100, Macro = 0x200, Window = 0x400,
+                   File = 0x800, Blob = 0x1000, Com = 0x2000, Dialog = 0x4000,
+                   Control = 0x8000, Hash = 0x10000, Rational = 0x20000, Complex = 0x40000;
+constexpr uint32_t CallMask = 0x20F;  // SUBR FSUBR EXPR FEXPR MACRO
+constexpr uint32_t Numeric = Fixed | Bits | Float | Rational | Complex;
+}  // namespace Cls
+
+// Tag bits, on pairs and atoms alike.
+namespace Tag {
+constexpr uint8_t Mark = 1, Protected = 2, Breakpoint = 4, Dynamic = 0x80;
+}
+
+enum class Kind : uint8_t { Pair = 0, Atom = 1, Free = 0xFF };
+
+struct Obj {
+  uint32_t refs = 0;
+  Kind kind;
+  uint8_t tag = 0;
+  explicit Obj(Kind k) : kind(k) {}
+  bool isAtom() const { return kind == Kind::Atom; }
+  bool isPair() const { return kind == Kind::Pair; }
+};
+
+struct Pair : Obj {
+  Obj* car = nullptr;  // aPtr
+  Obj* cdr = nullptr;  // dPtr
+  Pair() : Obj(Kind::Pair) {}
+};
+
+// The numeric value cached beside a number atom's canonical name.
+enum class NumCache : uint8_t { None, Int, Double };
+
+struct Atom : Obj {
+  int16_t trace = 0;         // flgTrace
+  NumCache numCache = NumCache::None;
+  uint32_t cls = 0;          // cProp
+  int32_t builtin = -1;      // builtin id taken from the upper-case name, -1 none, -2 unknown yet
+  Obj* value = nullptr;      // aProp: constant value, definition, resource object
+  Obj* plist = nullptr;      // pProp: a pair or nothing
+  Obj* context = nullptr;    // aContext: a pair or nothing
+  union { int64_t i; double d; } num{};
+  Text name;                 // stored name, the object-list key (iProp)
+  Atom() : Obj(Kind::Atom) {}
+};
+
+inline Pair* asPair(Obj* o) { return static_cast<Pair*>(o); }
+inline Atom* asAtom(Obj* o) { return static_cast<Atom*>(o); }
+
+// Called when a count drops to zero: returns the object to its heap.
+void destroyObject(Obj* o);
+
+inline void retain(Obj* o) {
+  if (o) ++o->refs;
+}
+inline void release(Obj* o) {
+  if (o && --o->refs == 0) destroyObject(o);
+}
+// Stores `v` into a counted field, releasing what it held.
+inline void assign(Obj*& field, Obj* v) {
+  retain(v);
+  Obj* old = field;
+  field = v;
+  release(old);
+}
+
+// A counted reference. The absent reference is nullptr, distinct from NIL.
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(Obj* o) : p_(o) { retain(p_); }
+  Ref(const Ref& r) : p_(r.p_) { retain(p_); }
+  Ref(Ref&& r) noexcept : p_(r.p_) { r.p_ = nullptr; }
+  ~Ref() { release(p_); }
+  Ref& operator=(const Ref& r) {
+    retain(r.p_);
+    release(std::exchange(p_, r.p_));
+    return *this;
+  }
+  Ref& operator=(Ref&& r) noexcept {
+    if (this != &r) release(std::exchange(p_, std::exchange(r.p_, nullptr)));
+    return *this;
+  }
+  // Takes over a reference already counted for the caller.
+  static Ref adopt(Obj* o) {
+    Ref r;
+    r.p_ = o;
+    return r;
+  }
+  // Hands the counted reference to the caller.
+  Obj* detach() { return std::exchange(p_, nullptr); }
+
+  Obj* get() const { return p_; }
+  Obj* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  bool operator==(const Ref& r) const { return p_ == r.p_; }
+  bool operator==(const Obj* o) const { return p_ == o; }
+
+ private:
+  Obj* p_ = nullptr;
+};
+
+}  // namespace ql

@@ -1,0 +1,31 @@
+// The settings read from the configuration file, with their defaults. The
+// tables they size are created at initialisation; a test may change them on
+// a fresh machine before use.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace ql {
+
+struct Settings {
+  int32_t szAst = 10000;  // LoopStack and FuncStack
+  int32_t szOst = 10000;  // ObjStack, BodyAtomTable, BoundNameTable
+  int32_t szHash = 100;
+  int32_t szLex = 10000;  // LexemeTable
+  int32_t szOut = 10;     // the output box keeps SZOUT * 1024 characters
+  bool szSav = true;
+  bool log = false;
+  int16_t nest = 0;       // dump-line prefix
+  Text lib;
+  Text cmdLine;
+  Text extEditor;
+  int32_t tgc = 50;       // growth percentage that starts a collection
+  int32_t mgc = 0;        // 1: no automatic collection
+  int32_t nWin = 20, nFil = 20, nBlo = 20, nCom = 20, nDlg = 10;
+  int32_t nSta = 300;
+  int32_t tInt = 5000;    // evaluation time limit in ms, 0 none
+};
+
+}  // namespace ql

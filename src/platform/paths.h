@@ -1,0 +1,27 @@
+// Where the program keeps its files.
+// The home folder (program folder) holds the configuration, journal, dumps and
+// state files; the share folder holds read-only resources. Lisp names of files
+// are resolved against the home folder here, and nowhere else.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/text.h"
+
+namespace ql {
+
+// $QUILLANE_HOME, else $XDG_DATA_HOME/quillane, else $HOME/.local/share/quillane;
+// created when missing.
+std::filesystem::path homeFolder();
+
+// <exeDir>/../share/quillane when it exists, else the source tree's share folder.
+std::filesystem::path shareFolder(const std::filesystem::path& exeDir);
+
+// The folder of the running executable.
+std::filesystem::path executableDir();
+
+// A Lisp file name as a path: a bare name or "./name" lies in the home folder,
+// any other name is taken as written (letter case kept).
+std::filesystem::path programPath(TextView name);
+
+}  // namespace ql

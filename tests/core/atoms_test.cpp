@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "core/atoms.h"
+#include "core/numtext.h"
+
+namespace ql {
+namespace {
+
+struct AtomsTest : ::testing::Test {
+  Machine m;
+  Atom* make(const char* utf8) { return MakeAtom(m, fromUtf8(utf8)); }
+  std::string name(const char* utf8) {
+    Atom* a = make(utf8);
+    return a ? toUtf8(a->name) : "<none>";
+  }
+};
+
+TEST_F(AtomsTest, CanonicalNamesAndClasses) {
+  struct Case {
+    const char* text;
+    const char* name;
+    uint32_t cls;
+  } cases[] = {
+      {"007", "7", Cls::Fixed},         {"+7", "7", Cls::Fixed},
+      {"-007", "-7", Cls::Fixed},       {"-0", "0", Cls::Fixed},
+      {"+0", "0", Cls::Fixed},          {"6/4", "3/2", Cls::Rational},
+      {"-6/-4", "3/2", Cls::Rational},  {"6/-4", "-3/2", Cls::Rational},
+      {"06/04", "3/2", Cls::Rational},  {"4/2", "2", Cls::Fixed},
+      {"0/5", "0", Cls::Fixed},         {"-/5", "0", Cls::Fixed},
+      {"1.5", "1.5000000000000000E+0", Cls::Float},
+      {"15E-1", "1.5000000000000000E+0", Cls::Float},
+      {"1D3", "1.0000000000000000E+3", Cls::Float},
+      {"0.001", "1.0000000000000000E-3", Cls::Float},
+      {"-2.", "-2.0000000000000000E+0", Cls::Float},
+      {"-.5", "-5.0000000000000000E-1", Cls::Float},
+      {"0.0", "0.0000000000000000E+0", Cls::Float},
+      {"1E5E5", "1.0000000000000000E+5", Cls::Float},
+      {"&HFF", "&HFF", Cls::Bits},      {"&H0FF", "&H0FF", Cls::Bits},
+      {"#C(1 2)", "#C(1 2)", Cls::Complex}, {"#C(1.0 2)", "#C(1.0 2)", Cls::Complex},
+      {"#C(1/2 3)", "#C(1/2 3)", Cls::Complex},
+      {"#C(1 x)", "#C(1 x)", 0},        {".5", ".5", 0},
+      {"+", "+", 0},                    {"-", "-", 0},
+      {"E5", "E5", 0},                  {"1E", "1E", 0},
+      {"5-", "5-", 0},                  {"--5", "--5", 0},
+      {"1.2.3", "1.2.3", 0},            {"&H", "&H", 0},
+      {"&H123456789", "&H123456789", 0}, {"1/2/3", "1/2/3", 0},
+  };
+  for (const Case& c : cases) {
+    Atom* a = make(c.text);
+    ASSERT_NE(a, nullptr) << c.text;
+    EXPECT_EQ(toUtf8(a->name), c.name) << c.text;
+    EXPECT_EQ(a->cls, c.cls) << c.text;
+  }
+  EXPECT_FALSE(m.errFlag);
+}
+
+TEST_F(AtomsTest, EqualValuesAreOneAtom) {
+  EXPECT_EQ(make("007"), make("7"));
+  EXPECT_EQ(make("+7"), make("7"));
+  EXPECT_EQ(make("1.50"), make("15E-1"));
+  EXPECT_EQ(make("1D3"), make("1000.0"));
+  EXPECT_EQ(make("6/4"), make("3/2"));
+  EXPECT_EQ(make("&HFF"), make("&hff"));
+  EXPECT_EQ(make("#C(1 2)"), make("#c(1 2)"));
+  EXPECT_NE(make("&HFF"), make("&H0FF"));
+  EXPECT_NE(make("#C(1 2)"), make("#C(1.0 2)"));
+  // Two texts that agree in 15 significant digits are one FLOAT.
+  EXPECT_EQ(make("0.1234567890123451"), make("0.1234567890123449"));
+}
+
+TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
+  Atom* a = make("foo");
+  EXPECT_EQ(make("Foo"), a);
+  EXPECT_EQ(make("FOO"), a);
+  EXPECT_EQ(toUtf8(a->name), "foo");
+  EXPECT_EQ(make("ёж"), make("ЁЖ"));  // symbols are case-blind in Cyrillic too
+  // An existing name keeps its class.
+  EXPECT_EQ(m.objList.add(u"foo", Cls::Subr)->cls, 0u);
+}
+
+TEST_F(AtomsTest, StringsKeepTheirExactText) {
+  EXPECT_NE(make("\"abc\""), make("\"ABC\""));
+  EXPECT_NE(make("\"Ёж\""), make("\"ёж\""));
+  EXPECT_EQ(toUtf8(make("\"Aé\"")->name), "\"Aé\"");
+  EXPECT_EQ(make("\"x\"")->cls, Cls::String);
+  EXPECT_EQ(MakeString(m, u"x"), make("\"x\""));
+}
+
+TEST_F(AtomsTest, ZeroDenominator) {
+  for (const char* text : {"5/0", "5/", "5/-0"}) {
+    m.clearFlags();
+    EXPECT_EQ(make(text), nullptr) << text;
+    EXPECT_TRUE(m.errFlag);
+    EXPECT_EQ(toUtf8(m.errText), "У рационального числа нулевой знаменатель");
+  }
+  // A complex text with a zero denominator is still made, with the flag set.
+  m.clearFlags();
+  EXPECT_NE(make("#C(1/0 2)"), nullptr);
+  EXPECT_TRUE(m.errFlag);
+}
+
+TEST_F(AtomsTest, RationalRefusedWhileErrorFlagIsSet) {
+  m.fail(u"x");
+  EXPECT_EQ(make("1/3"), nullptr);
+  EXPECT_NE(make("12"), nullptr);
+  EXPECT_NE(make("abc"), nullptr);
+}
+
+TEST_F(AtomsTest, FloatOutOfRangeIsAnError) {
+  EXPECT_EQ(make("1E999"), nullptr);
+  EXPECT_TRUE(m.errFlag);
+  m.clearFlags();
+  EXPECT_EQ(toUtf8(make("1E-999")->name), "0.0000000000000000E+0");
+}
+
+TEST_F(AtomsTest, NumericCaches) {
+  Atom* big = make("123456789012345678901234567890");
+  EXPECT_EQ(big->numCache, NumCache::None);
+  Atom* small = make("-42");
+  ASSERT_EQ(small->numCache, NumCache::Int);
+  EXPECT_EQ(small->num.i, -42);
+  ASSERT_EQ(make("2.5")->numCache, NumCache::Double);
+  EXPECT_EQ(make("2.5")->num.d, 2.5);
+  EXPECT_DOUBLE_EQ(make("1/3")->num.d, 1.0 / 3);
+}
+
+TEST_F(AtomsTest, NumKindAndNumericText) {
+  struct Case {
+    const char* text;
+    uint32_t kind;
+  } kinds[] = {{"12", 32},   {"+12", 32},  {"-007", 32}, {"1.", 256}, {"-.5", 256},
+               {"+.5", 256}, {"1E5", 256}, {"1D5", 256}, {"1E+5", 256}, {"1e-5", 256},
+               {"1E5.5", 256}, {".5", 0},  {"E5", 0},    {"1E", 0},   {"5-", 0},
+               {"1E5-", 0},  {"--5", 0},   {"1.2.3", 0}, {"+", 0},    {"", 0},
+               {"&HFF", 64}, {"&HFG", 0}};
+  for (const auto& c : kinds) EXPECT_EQ(NumKind(fromUtf8(c.text), u'.'), c.kind) << c.text;
+  EXPECT_TRUE(IsNumericText(u" 1.5 ", u'.'));
+  EXPECT_FALSE(IsNumericText(u"1,5", u'.'));
+  EXPECT_TRUE(IsNumericText(u"1,5", u','));
+  EXPECT_TRUE(IsNumericText(u"&O17", u'.'));
+  EXPECT_FALSE(IsNumericText(u"&O18", u'.'));
+}
+
+TEST_F(AtomsTest, ValText) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"12abc", 12},  {" 1 000 ", 1000}, {"1,5", 1},     {"-2.5E2", -250},
+               {"1D2", 100},   {"abc", 0},        {"&HFFFF", -1}, {"&HFFFF&", 65535},
+               {"&H10", 16},   {"&O17", 15},      {"1E", 1},      {"1E5E5", 100000},
+               {".5", 0.5},    {"\t-\n3", -3}};
+  for (const auto& c : cases) EXPECT_EQ(ValText(fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST_F(AtomsTest, BytePackers) {
+  EXPECT_EQ(IntToBytes(-1), (Text{0xFF, 0xFF}));
+  EXPECT_EQ(IntToBytes(0x1234), (Text{0x34, 0x12}));
+  EXPECT_EQ(BytesToInt(IntToBytes(-2)), -2);
+  EXPECT_EQ(LongToBytes(0x01020304), (Text{4, 3, 2, 1}));
+  EXPECT_EQ(DblToBytes(1, 2), (Text{1, 0, 0, 0, 2, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace ql
