@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/dump.h"
 #include "core/heap.h"
 #include "core/objlist.h"
 #include "core/settings.h"
@@ -29,6 +30,10 @@ class Machine {
   bool stopFlag = false;
   Text errText;
   Text noteText;
+  Text pendingOutput;  // extra output of one evaluation, printed before "==> "
+  DumpState dump;
+
+  // Reader and printer state (reader.h, printer.h).
 
   // Atoms kept for identity tests; the object list holds them.
   Atom* nil = nullptr;

@@ -1,0 +1,27 @@
+// The dump trace: its switches, its nesting depth and the file its lines go
+// to. A line is the nesting prefix followed by the text.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/text.h"
+
+namespace ql {
+
+class Machine;
+
+struct DumpState {
+  bool on = false;    // DumpFlag
+  bool all = false;   // DumpAllFlag: EVFUN, EVLAM, PAIRLIS, ASSOC, EVATOM, APPLY_ too
+  int depth = 0;      // DumpDepth
+  std::FILE* file = nullptr;
+  Text fileName;
+  ~DumpState() {
+    if (file) std::fclose(file);
+  }
+};
+
+// Writes NestPrefix + text as one line to the dump file, if one is open.
+void dumpLine(Machine& m, TextView text);
+
+}  // namespace ql
