@@ -1,0 +1,532 @@
+// Decimal-text integers and rationals; see bigtext.h.
+#include "numeric/bigtext.h"
+
+#include <gmp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <string>
+
+namespace ql {
+
+namespace {
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+size_t skipBlanks(TextView t, size_t i) {
+  while (i < t.size() && t[i] == u' ') ++i;
+  return i;
+}
+
+void appendDigits(Text& out, TextView t, size_t from) {
+  for (size_t i = from; i < t.size(); ++i)
+    if (t[i] != u' ') out.push_back(t[i]);
+}
+
+// Where the last `count` non-blank characters of the text begin.
+size_t lastDigitsStart(TextView t, size_t count) {
+  size_t i = t.size();
+  while (count > 0)
+    if (t[--i] != u' ') --count;
+  return i;
+}
+
+// ---- reading operands ----
+
+// An integer operand as read from its text, without copying it.
+struct Reading {
+  BigStatus status = BigStatus::Ok;
+  bool negative = false;   // the sign prefix, kept even when the value is zero
+  size_t start = 0;        // where the digits begin in the text
+  size_t digits = 0;       // leading zeros included
+  size_t significant = 0;  // leading zeros left out
+
+  bool zero() const { return significant == 0; }
+};
+
+BigStatus firstFailure(BigStatus a, BigStatus b) { return a != BigStatus::Ok ? a : b; }
+
+// Blanks are skipped everywhere; "-" makes the operand negative and a "+"
+// after it positive again. No digits at all reads as zero.
+Reading readInteger(TextView t) {
+  Reading r;
+  size_t i = skipBlanks(t, 0);
+  if (i < t.size() && t[i] == u'-') {
+    r.negative = true;
+    i = skipBlanks(t, i + 1);
+  }
+  if (i < t.size() && t[i] == u'+') {
+    r.negative = false;
+    i = skipBlanks(t, i + 1);
+  }
+  r.start = i;
+  for (; i < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (c == u' ') continue;
+    if (!isDigit(c)) {
+      r.status = BigStatus::NotDigits;
+      return r;
+    }
+    ++r.digits;
+    if (r.significant > 0 || c != u'0') ++r.significant;
+  }
+  if (r.digits > MaxBigDigits) r.status = BigStatus::Overflow;
+  return r;
+}
+
+// A rational operand; without "/" the denominator is "1".
+struct Fraction {
+  TextView num, den;
+  Reading rn, rd;
+
+  BigStatus status() const { return firstFailure(rn.status, rd.status); }
+  size_t longest() const { return std::max(rn.significant, rd.significant); }
+};
+
+Fraction readFraction(TextView t) {
+  const size_t slash = t.find(u'/');
+  Fraction f;
+  f.num = t.substr(0, slash);
+  f.den = slash == TextView::npos ? TextView(u"1") : t.substr(slash + 1);
+  f.rn = readInteger(f.num);
+  f.rd = readInteger(f.den);
+  return f;
+}
+
+// Magnitudes below 10^18: their sums and differences fit in int64, and so
+// does a product when the two lengths add up to 18 digits at most.
+constexpr size_t kSmallDigits = 18;
+
+bool fitsSmall(const Reading& a, const Reading& b) {
+  return std::max(a.significant, b.significant) <= kSmallDigits;
+}
+
+// A product has at least la + lb - 1 digits: beyond that it is refused unseen.
+bool productMayFit(size_t la, size_t lb) { return la + lb <= MaxBigDigits + 1; }
+
+// Moves a finished result to its output unless a number in it is too long.
+BigStatus deliver(Text& result, Text& out) {
+  size_t run = 0;
+  for (char16_t c : result) {
+    run = isDigit(c) ? run + 1 : 0;
+    if (run > MaxBigDigits) return BigStatus::Overflow;
+  }
+  out = std::move(result);
+  return BigStatus::Ok;
+}
+
+// ---- the two number types ----
+// Each computation is written once as a template over Small, for operands
+// short enough that nothing overflows, and Big, a GMP integer.
+
+using Small = int64_t;
+
+class Big {
+ public:
+  Big() { mpz_init(v_); }
+  ~Big() { mpz_clear(v_); }
+  Big(const Big&) = delete;
+  Big& operator=(const Big&) = delete;
+  mpz_ptr get() { return v_; }
+  mpz_srcptr get() const { return v_; }
+
+ private:
+  mpz_t v_;
+};
+
+void loadMagnitude(Small& v, TextView t, const Reading& r) {
+  v = 0;
+  for (size_t i = r.start; i < t.size(); ++i)
+    if (t[i] != u' ') v = v * 10 + (t[i] - u'0');
+}
+
+void loadMagnitude(Big& v, TextView t, const Reading& r) {
+  std::string digits;
+  digits.reserve(r.significant);
+  for (size_t i = r.start; i < t.size(); ++i)
+    if (t[i] != u' ' && (!digits.empty() || t[i] != u'0')) digits.push_back(char(t[i]));
+  if (digits.empty())
+    mpz_set_ui(v.get(), 0);
+  else
+    mpz_set_str(v.get(), digits.c_str(), 10);
+}
+
+void add(Small& r, Small a, Small b) { r = a + b; }
+void sub(Small& r, Small a, Small b) { r = a - b; }
+void mul(Small& r, Small a, Small b) { r = a * b; }
+void divRem(Small& q, Small& r, Small a, Small b) {
+  q = a / b;
+  r = a % b;
+}
+void divExact(Small& r, Small a, Small b) { r = a / b; }
+void gcd(Small& r, Small a, Small b) { r = std::gcd(a, b); }
+void negate(Small& v) { v = -v; }
+int sign(Small v) { return (v > 0) - (v < 0); }
+int compare(Small a, Small b) { return (a > b) - (a < b); }
+bool isOne(Small v) { return v == 1; }
+void appendNumber(Text& out, Small v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void add(Big& r, const Big& a, const Big& b) { mpz_add(r.get(), a.get(), b.get()); }
+void sub(Big& r, const Big& a, const Big& b) { mpz_sub(r.get(), a.get(), b.get()); }
+void mul(Big& r, const Big& a, const Big& b) { mpz_mul(r.get(), a.get(), b.get()); }
+void divRem(Big& q, Big& r, const Big& a, const Big& b) { mpz_tdiv_qr(q.get(), r.get(), a.get(), b.get()); }
+void divExact(Big& r, const Big& a, const Big& b) { mpz_divexact(r.get(), a.get(), b.get()); }
+void gcd(Big& r, const Big& a, const Big& b) { mpz_gcd(r.get(), a.get(), b.get()); }
+void negate(Big& v) { mpz_neg(v.get(), v.get()); }
+int sign(const Big& v) { return mpz_sgn(v.get()); }
+int compare(const Big& a, const Big& b) { return std::clamp(mpz_cmp(a.get(), b.get()), -1, 1); }
+bool isOne(const Big& v) { return mpz_cmp_ui(v.get(), 1) == 0; }
+void appendNumber(Text& out, const Big& v) {
+  std::string buf(mpz_sizeinbase(v.get(), 10) + 2, '\0');
+  mpz_get_str(buf.data(), 10, v.get());
+  out.append(buf.data(), buf.data() + std::strlen(buf.data()));
+}
+
+template <class N>
+void load(N& v, TextView t, const Reading& r) {
+  loadMagnitude(v, t, r);
+  if (r.negative) negate(v);
+}
+
+template <class N>
+void makeAbs(N& v) {
+  if (sign(v) < 0) negate(v);
+}
+
+// ---- integer routines ----
+
+template <class N>
+void addAs(TextView a, const Reading& ra, TextView b, const Reading& rb, bool subtract, Text& out) {
+  N x, y;
+  load(x, a, ra);
+  load(y, b, rb);
+  if (subtract)
+    sub(x, x, y);
+  else
+    add(x, x, y);
+  appendNumber(out, x);
+}
+
+BigStatus addOrSub(TextView a, TextView b, bool subtract, Text& out) {
+  const Reading ra = readInteger(a), rb = readInteger(b);
+  if (BigStatus s = firstFailure(ra.status, rb.status); s != BigStatus::Ok) return s;
+  Text result;
+  if (fitsSmall(ra, rb))
+    addAs<Small>(a, ra, b, rb, subtract, result);
+  else
+    addAs<Big>(a, ra, b, rb, subtract, result);
+  return deliver(result, out);
+}
+
+template <class N>
+void mulAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& out) {
+  N x, y;
+  load(x, a, ra);
+  load(y, b, rb);
+  mul(x, x, y);
+  appendNumber(out, x);
+}
+
+// The remainder text long division leaves, from the true quotient and
+// remainder (magnitudes, canonical). After the last non-zero quotient digit the
+// working chunk only gains the dividend's last z digits, z being the quotient's
+// trailing zeros. A remainder longer than z digits is the residue of that step
+// followed by them already; otherwise the residue was zero, and the step left
+// nothing when it found the chunk equal to the divisor (digit 1) and "0" when
+// it subtracted down to zero.
+Text schoolbookRemainder(const Text& q, Text r, TextView a) {
+  const size_t z = q.size() - 1 - q.find_last_not_of(u'0');
+  if (r.size() > z) return r;
+  Text chunk = q[q.size() - 1 - z] == u'1' ? Text() : Text(u"0");
+  appendDigits(chunk, a, lastDigitsStart(a, z));
+  return chunk;
+}
+
+template <class N>
+void divModAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& q, Text& r) {
+  const bool signsDiffer = ra.negative != rb.negative;
+  N x, y;
+  loadMagnitude(x, a, ra);
+  loadMagnitude(y, b, rb);
+  const int order = compare(x, y);
+  if (order == 0) {
+    q = signsDiffer ? u"-1" : u"1";
+    r = u"0";
+    return;
+  }
+  if (order < 0) {  // the dividend, as written, is the remainder
+    q = u"0";
+    if (signsDiffer) r = u"-";
+    if (ra.digits == 0)
+      r += u'0';
+    else
+      appendDigits(r, a, ra.start);
+    return;
+  }
+  N quotient, remainder;
+  divRem(quotient, remainder, x, y);
+  appendNumber(q, quotient);
+  appendNumber(r, remainder);
+  r = schoolbookRemainder(q, std::move(r), a);
+  if (signsDiffer) {
+    q.insert(q.begin(), u'-');
+    if (r != u"0") r.insert(r.begin(), u'-');
+  }
+}
+
+template <class N>
+void gcdAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& out) {
+  N x, y;
+  loadMagnitude(x, a, ra);
+  loadMagnitude(y, b, rb);
+  gcd(x, x, y);
+  appendNumber(out, x);
+}
+
+// ---- BigCmp: a comparison of texts ----
+
+// BigCmp's view of an operand: its sign and the rest, blanks still in it.
+struct SignedText {
+  bool negative;
+  TextView rest;
+};
+
+SignedText splitSign(TextView t) {
+  const size_t i = skipBlanks(t, 0);
+  const bool bareSign = i < t.size() && (t[i] == u'-' || t[i] == u'+') && skipBlanks(t, i + 1) == t.size();
+  if (i == t.size() || bareSign) return {false, u"0"};
+  if (t[i] == u'-') return {true, t.substr(i + 1)};
+  return {false, t.substr(i)};
+}
+
+char16_t nextNonBlank(TextView t, size_t& i) {
+  i = skipBlanks(t, i);
+  return t[i++];
+}
+
+// Both texts left-padded with "0" to the same length, compared by code.
+int comparePadded(TextView a, TextView b) {
+  const size_t na = a.size() - std::count(a.begin(), a.end(), u' ');
+  const size_t nb = b.size() - std::count(b.begin(), b.end(), u' ');
+  const size_t n = std::max(na, nb);
+  size_t i = 0, j = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const char16_t ca = k < n - na ? u'0' : nextNonBlank(a, i);
+    const char16_t cb = k < n - nb ? u'0' : nextNonBlank(b, j);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return 0;
+}
+
+// ---- rationals ----
+
+// Writes num/den reduced, the sign in front; num and den are magnitudes. A
+// reduced denominator 1 is written out only when `keepUnit`.
+template <class N>
+void appendRatio(bool negative, N& num, N& den, bool keepUnit, Text& out) {
+  if (sign(num) == 0) {
+    out = u"0";
+    return;
+  }
+  if (negative) out += u'-';
+  if (sign(den) == 0) {
+    out += u"0/0";
+    return;
+  }
+  N g;
+  gcd(g, num, den);
+  divExact(num, num, g);
+  divExact(den, den, g);
+  appendNumber(out, num);
+  if (keepUnit || !isOne(den)) {
+    out += u'/';
+    appendNumber(out, den);
+  }
+}
+
+// a + b, a - b or a * b; the denominator 1 stays written out unless both
+// operands were integers.
+template <class N>
+void combineAs(const Fraction& a, const Fraction& b, char16_t op, Text& out) {
+  N p, q, r, s, num, den;
+  load(p, a.num, a.rn);
+  load(q, a.den, a.rd);
+  load(r, b.num, b.rn);
+  load(s, b.den, b.rd);
+  mul(den, q, s);
+  if (op == u'*') {
+    mul(num, p, r);
+  } else {
+    N t;
+    mul(num, p, s);
+    mul(t, r, q);
+    if (op == u'+')
+      add(num, num, t);
+    else
+      sub(num, num, t);
+  }
+  const bool negative = (sign(num) < 0) != (sign(den) < 0);
+  const bool keepUnit = !isOne(den);
+  makeAbs(num);
+  makeAbs(den);
+  appendRatio(negative, num, den, keepUnit, out);
+}
+
+// The sign of a quotient is that of the four parts' sign prefixes together.
+template <class N>
+void divideAs(const Fraction& a, const Fraction& b, Text& out) {
+  N p, q, r, s, num, den;
+  loadMagnitude(p, a.num, a.rn);
+  loadMagnitude(q, a.den, a.rd);
+  loadMagnitude(r, b.num, b.rn);
+  loadMagnitude(s, b.den, b.rd);
+  mul(num, p, s);
+  mul(den, q, r);
+  const bool negative = a.rn.negative ^ a.rd.negative ^ b.rn.negative ^ b.rd.negative;
+  appendRatio(negative, num, den, false, out);
+}
+
+// |p| * s against |r| * q.
+template <class N>
+int compareAs(const Fraction& a, const Fraction& b) {
+  N p, q, r, s, x, y;
+  loadMagnitude(p, a.num, a.rn);
+  load(q, a.den, a.rd);
+  loadMagnitude(r, b.num, b.rn);
+  load(s, b.den, b.rd);
+  mul(x, p, s);
+  mul(y, r, q);
+  return compare(x, y);
+}
+
+// Parts of at most 9 digits keep every product and sum within int64.
+bool fractionsFitSmall(const Fraction& a, const Fraction& b) {
+  return std::max(a.longest(), b.longest()) <= kSmallDigits / 2;
+}
+
+BigStatus rational(TextView a, TextView b, char16_t op, Text& out) {
+  const Fraction fa = readFraction(a), fb = readFraction(b);
+  if (BigStatus s = firstFailure(fa.status(), fb.status()); s != BigStatus::Ok) return s;
+  // Every product pairs a part of a with a part of b.
+  if (!productMayFit(fa.longest(), fb.longest())) return BigStatus::Overflow;
+  const bool small = fractionsFitSmall(fa, fb);
+  Text result;
+  if (op == u'/')
+    small ? divideAs<Small>(fa, fb, result) : divideAs<Big>(fa, fb, result);
+  else
+    small ? combineAs<Small>(fa, fb, op, result) : combineAs<Big>(fa, fb, op, result);
+  return deliver(result, out);
+}
+
+}  // namespace
+
+Text NoBlanks(TextView text) {
+  Text out;
+  out.reserve(text.size());
+  for (char16_t c : text)
+    if (c != u' ') out.push_back(c);
+  return out;
+}
+
+BigStatus BigAdd(TextView a, TextView b, Text& sum) { return addOrSub(a, b, false, sum); }
+
+BigStatus BigSub(TextView a, TextView b, Text& diff) { return addOrSub(a, b, true, diff); }
+
+BigStatus BigMul(TextView a, TextView b, Text& product) {
+  const Reading ra = readInteger(a), rb = readInteger(b);
+  if (BigStatus s = firstFailure(ra.status, rb.status); s != BigStatus::Ok) return s;
+  if (a == u"0" || b == u"0") {
+    product = u"0";
+    return BigStatus::Ok;
+  }
+  if (a == u"1" || b == u"1") {
+    product.assign(a == u"1" ? b : a);
+    return BigStatus::Ok;
+  }
+  if (!productMayFit(ra.significant, rb.significant)) return BigStatus::Overflow;
+  Text result;
+  if (ra.significant + rb.significant <= kSmallDigits)
+    mulAs<Small>(a, ra, b, rb, result);
+  else
+    mulAs<Big>(a, ra, b, rb, result);
+  return deliver(result, product);
+}
+
+int BigCmp(TextView a, TextView b) {
+  if (a == b) return 0;
+  const SignedText x = splitSign(a), y = splitSign(b);
+  if (x.negative != y.negative) return x.negative ? -1 : 1;
+  const int order = comparePadded(x.rest, y.rest);
+  return x.negative ? -order : order;
+}
+
+BigStatus BigDivMod(TextView a, TextView b, Text& q, Text& r, int& flag) {
+  const Reading ra = readInteger(a), rb = readInteger(b);
+  if (BigStatus s = firstFailure(ra.status, rb.status); s != BigStatus::Ok) return s;
+  if (rb.zero()) {
+    q = u"0";
+    r = u"0";
+    flag = 1;
+    return BigStatus::Ok;
+  }
+  Text quotient, remainder;
+  if (fitsSmall(ra, rb))
+    divModAs<Small>(a, ra, b, rb, quotient, remainder);
+  else
+    divModAs<Big>(a, ra, b, rb, quotient, remainder);
+  q = std::move(quotient);
+  r = std::move(remainder);
+  return BigStatus::Ok;
+}
+
+BigStatus BigGcd(TextView a, TextView b, Text& g, int& flag) {
+  const Reading ra = readInteger(a), rb = readInteger(b);
+  if (BigStatus s = firstFailure(ra.status, rb.status); s != BigStatus::Ok) return s;
+  if (ra.zero() || rb.zero()) {
+    g = u"0";
+    flag = 1;
+    return BigStatus::Ok;
+  }
+  if (BigCmp(a, b) == 0) {
+    g.assign(a);
+    return BigStatus::Ok;
+  }
+  Text result;
+  if (fitsSmall(ra, rb))
+    gcdAs<Small>(a, ra, b, rb, result);
+  else
+    gcdAs<Big>(a, ra, b, rb, result);
+  g = std::move(result);
+  return BigStatus::Ok;
+}
+
+BigStatus RatAdd(TextView a, TextView b, Text& sum) { return rational(a, b, u'+', sum); }
+
+BigStatus RatSub(TextView a, TextView b, Text& diff) { return rational(a, b, u'-', diff); }
+
+BigStatus RatMul(TextView a, TextView b, Text& product) { return rational(a, b, u'*', product); }
+
+BigStatus RatDiv(TextView a, TextView b, Text& quotient) { return rational(a, b, u'/', quotient); }
+
+BigStatus RatCmp(TextView a, TextView b, int& order) {
+  const Fraction fa = readFraction(a), fb = readFraction(b);
+  if (BigStatus s = firstFailure(fa.status(), fb.status()); s != BigStatus::Ok) return s;
+  const bool negative = fa.rn.negative;
+  if (a == b)
+    order = 0;
+  else if (negative != fb.rn.negative)
+    order = negative ? -1 : 1;
+  else {
+    const int magnitudes = fractionsFitSmall(fa, fb) ? compareAs<Small>(fa, fb) : compareAs<Big>(fa, fb);
+    order = negative ? -magnitudes : magnitudes;
+  }
+  return BigStatus::Ok;
+}
+
+}  // namespace ql
