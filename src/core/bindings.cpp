@@ -2,9 +2,59 @@
 
 namespace ql {
 
+extern const std::span<const Binding> evalTable;
+extern const std::span<const Binding> backquoteTable;
+extern const std::span<const Binding> gcTable;
+extern const std::span<const Binding> stringsTable;
+extern const std::span<const Binding> regexTable;
+extern const std::span<const Binding> readPrintTable;
+extern const std::span<const Binding> plistTable;
+extern const std::span<const Binding> listsTable;
+extern const std::span<const Binding> predicatesTable;
+extern const std::span<const Binding> stateTable;
+extern const std::span<const Binding> arithTable;
+extern const std::span<const Binding> compareTable;
+extern const std::span<const Binding> exptTable;
+extern const std::span<const Binding> blockTable;
+extern const std::span<const Binding> conditionalTable;
+extern const std::span<const Binding> loopTable;
+extern const std::span<const Binding> letTable;
+extern const std::span<const Binding> tryTable;
+extern const std::span<const Binding> variableTable;
+extern const std::span<const Binding> definitionTable;
+extern const std::span<const Binding> functionTable;
+extern const std::span<const Binding> valueTable;
+extern const std::span<const Binding> consoleTable;
+extern const std::span<const Binding> outputTable;
+extern const std::span<const Binding> controlTable;
+
 std::span<const std::span<const Binding>> allBindings() {
   static const std::span<const Binding> tables[] = {
-      {},
+      evalTable,
+      backquoteTable,
+      gcTable,
+      stringsTable,
+      regexTable,
+      readPrintTable,
+      plistTable,
+      listsTable,
+      predicatesTable,
+      stateTable,
+      arithTable,
+      compareTable,
+      exptTable,
+      blockTable,
+      conditionalTable,
+      loopTable,
+      letTable,
+      tryTable,
+      variableTable,
+      definitionTable,
+      functionTable,
+      valueTable,
+      consoleTable,
+      outputTable,
+      controlTable,
   };
   return tables;
 }

@@ -1,8 +1,17 @@
 #include "core/machine.h"
 
+#include "core/dispatch.h"
+
 namespace ql {
 
-Machine::Machine() {
+Machine::Machine() : host(nullptr) {
+  host = ownHost.get();
+  createSystemAtoms();
+}
+
+// Adding a name already present changes nothing, so this may run again on
+// a machine that has its atoms.
+void Machine::createSystemAtoms() {
   auto constant = [this](const char16_t* name) { return objList.add(name, Cls::Apval); };
   nil = constant(u"NIL");
   t = constant(u"T");
@@ -17,11 +26,12 @@ Machine::Machine() {
   for (const char16_t* name : {u"FSUBR", u"SUBR", u"EXPR", u"FEXPR", u"MACRO", u"APVAL", u"FIXED",
                                u"BITS", u"STRING", u"FLOAT", u"CPLX"})
     constant(name);
-  objList.add(u"COMPLEX", Cls::Subr);
-  objList.add(u"COMPLEXP", Cls::Subr);
+  registerBuiltin(*this, u"COMPLEX", Cls::Subr);
+  registerBuiltin(*this, u"COMPLEXP", Cls::Subr);
   for (const char16_t* name : {u"WINDOW", u"FILE", u"BLOB", u"COM", u"DIALOG", u"CONTROL", u"HASH",
                                u"RATIONAL"})
     constant(name);
+  registerBuiltins(*this);
   restKw = constant(u"&REST");
   optionalKw = constant(u"&OPTIONAL");
   keyKw = constant(u"&KEY");
@@ -29,7 +39,10 @@ Machine::Machine() {
   wholeKw = constant(u"&WHOLE");
 }
 
-Machine::~Machine() { objList.clear(); }
+Machine::~Machine() {
+  if (journal) std::fclose(journal);
+  objList.clear();
+}
 
 Atom* Machine::fail(Text message) {
   errFlag = true;
@@ -37,20 +50,31 @@ Atom* Machine::fail(Text message) {
   return errState;
 }
 
-Obj* Machine::car(Obj* o) {
-  if (!o || o->isPair()) return o ? asPair(o)->car : nullptr;
-  return fail(u"Аргумент CAR - атом " + asAtom(o)->name);
-}
+Obj* Machine::carOfAtom(Obj* o) { return fail(u"Аргумент CAR - атом " + asAtom(o)->name); }
 
-Obj* Machine::cdr(Obj* o) {
-  if (!o || o->isPair()) return o ? asPair(o)->cdr : nullptr;
-  return fail(u"Аргумент CDR - атом " + asAtom(o)->name);
-}
+Obj* Machine::cdrOfAtom(Obj* o) { return fail(u"Аргумент CDR - атом " + asAtom(o)->name); }
 
 const Text& Machine::printName(const Atom* a) const {
   if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
     return asAtom(a->value)->name;
   return a->name;
+}
+
+}  // namespace ql
+
+namespace ql {
+
+void Machine::startTimeLimit() {
+  timeLimited = settings.tInt > 0;
+  if (timeLimited) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.tInt);
+}
+
+void Machine::checkTimeLimit() {
+  auto now = std::chrono::steady_clock::now();
+  if (now < deadline) return;
+  noteText = u";; Допустимое время вычисления истекло";
+  brkFlag = true;
+  deadline = now + std::chrono::milliseconds(settings.tInt);  // the timer keeps ticking
 }
 
 }  // namespace ql

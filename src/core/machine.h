@@ -5,12 +5,22 @@
 // the matching state atom at once (stateAtom()).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <unordered_map>
+#include <vector>
 
+#include "core/builtin_types.h"
 #include "core/dump.h"
 #include "core/heap.h"
+#include "core/lexemes.h"
+#include "core/host.h"
 #include "core/objlist.h"
 #include "core/settings.h"
+#include "text/regex.h"
 
 namespace ql {
 
@@ -20,9 +30,13 @@ class Machine {
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+  // The system atoms and the builtins, in object-list order; a fresh
+  // machine has them, and initialisation adds them again after a reset.
+  void createSystemAtoms();
 
   Heap heap;
   ObjList objList{heap};
+  Settings settings;
 
   // Interpreter state.
   bool errFlag = false;
@@ -33,7 +47,58 @@ class Machine {
   Text pendingOutput;  // extra output of one evaluation, printed before "==> "
   DumpState dump;
 
+  // Evaluator state (eval.h).
+  Host* host;
+  Ref lexCtx, globCtx, labelsCtx;  // binding lists, newest first
+  bool mvFlag = false;
+  Ref mvList;
+  int evalDepth = 0;
+  int pumpCount = 0;
+  bool busyFlag = false;
+  Ref topExpr, topResult;
+  int traceIndent = 0;
+  std::vector<Atom*> funcStack;     // the function atoms being called, innermost last
+  std::vector<int16_t> loopStack;   // 1 PROG, -1 LOOP/DOTIMES/DOLIST, -2 ITER
+  bool dbgStepMode = false;
+  int dbgState = 0;
+  bool echoFlag = true;   // EchoFlag: the input is echoed before its result
+  bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
+  int globCount = 0;      // bindings in the global context
+  // The collector (gc.h) and the Lisp timer's expression.
+  bool gcBusy = false;
+  bool timerTickBusy = false;
+  bool cycleFlag = false;
+  Ref timerExpr;
+  // The block signals (forms/blocks.h): a RETURN or GO on its way to the
+  // block it addresses.
+  int16_t progSignal = 0;  // -1 RETURN to the innermost PROG, +1 GO
+  int16_t loopSignal = 0;  // -1 RETURN to the innermost LOOP, DOTIMES, DOLIST or ITER
+  // The evaluation time limit (TINT): checked where the evaluator pumps.
+  bool timeLimited = false;
+  std::chrono::steady_clock::time_point deadline;
+
+  // Builtins (dispatch.h): entries by id, ids by upper-case name.
+  std::vector<BuiltinEntry> builtins;
+  std::unordered_map<Text, int32_t> builtinIds;
+  int32_t quoteId = -1, assertId = -1;
+  bool statFlag = false;
+  std::vector<std::pair<Text, int32_t>> statTable;  // name, count; at most NSTA rows
+
   // Reader and printer state (reader.h, printer.h).
+  LexemeTable lexemes;          // LexemeTable: the reader's and ExprToStr's, at most SZLEX
+  LexemeTable diagLexemes;      // printDiag's own table, unbounded: diagnostics disturb nothing
+  std::vector<Pair*> objStack;  // ObjStack: the open lists of the read in progress
+  bool printUnlimited = false;  // PrintUnlimited: no 3000-pair cut
+
+  RegexSettings regex;  // RXPARAM's settings and the compiled pattern (text/regex.h)
+
+  uint64_t gensymCounter = 0;  // the last number GENSYM used; never reset (predicates.cpp)
+
+  // Start-up state (startup/init.h, startup/control.h).
+  std::FILE* journal = nullptr;  // the open journal; nullptr while it is off
+  std::vector<Text> cmdArgs;     // CmdArgTable: "" and the words of CMDLINE
+  double lastEvalSeconds = 0;    // the library load's duration
+  std::mt19937 rnd;              // RND's sequence, seeded at initialisation
 
   // Atoms kept for identity tests; the object list holds them.
   Atom* nil = nullptr;
@@ -52,7 +117,7 @@ class Machine {
   Atom* auxKw = nullptr;
   Atom* wholeKw = nullptr;
 
-  Settings settings;
+  std::unique_ptr<HeadlessHost> ownHost = std::make_unique<HeadlessHost>();
   char16_t decimalSep = u'.';  // the number texts' separator; "." on this build
 
   // The state check: the state atom of the first flag set (break, error,
@@ -78,12 +143,27 @@ class Machine {
 
   // First element and rest through the checked interface: an atom other
   // than NIL raises "Аргумент CAR - атом …" and gives ERRSTATE.
-  Obj* car(Obj* o);
-  Obj* cdr(Obj* o);
+  Obj* car(Obj* o) {
+    if (!o || o->isPair()) return o ? asPair(o)->car : nullptr;
+    return carOfAtom(o);
+  }
+  Obj* cdr(Obj* o) {
+    if (!o || o->isPair()) return o ? asPair(o)->cdr : nullptr;
+    return cdrOfAtom(o);
+  }
 
   // The printed name of an atom: a constant that carries other class bits
   // besides APVAL reads with its value's name.
   const Text& printName(const Atom* a) const;
+
+  void startTimeLimit();
+  void stopTimeLimit() { timeLimited = false; }
+  // Sets the break flag and the note once the limit has run out.
+  void checkTimeLimit();
+
+ private:
+  Obj* carOfAtom(Obj* o);
+  Obj* cdrOfAtom(Obj* o);
 };
 
 }  // namespace ql

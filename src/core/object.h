@@ -50,7 +50,8 @@ struct Atom : Obj {
   int16_t trace = 0;         // flgTrace
   NumCache numCache = NumCache::None;
   uint32_t cls = 0;          // cProp
-  int32_t builtin = -1;      // builtin id taken from the upper-case name, -1 none, -2 unknown yet
+  static constexpr int32_t Unresolved = -2, NoBuiltin = -1;
+  int32_t builtin = Unresolved;  // builtin id of the upper-case name, looked up once
   Obj* value = nullptr;      // aProp: constant value, definition, resource object
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing
@@ -61,6 +62,18 @@ struct Atom : Obj {
 
 inline Pair* asPair(Obj* o) { return static_cast<Pair*>(o); }
 inline Atom* asAtom(Obj* o) { return static_cast<Atom*>(o); }
+
+// List access without errors: the n-th element of a list (0-based), nullptr
+// past its end; first and rest of a pair, nullptr for anything else.
+inline Obj* argAt(Obj* args, int n) {
+  while (args && args->isPair()) {
+    if (n-- == 0) return asPair(args)->car;
+    args = asPair(args)->cdr;
+  }
+  return nullptr;
+}
+inline Obj* first(Obj* args) { return args && args->isPair() ? asPair(args)->car : nullptr; }
+inline Obj* rest(Obj* args) { return args && args->isPair() ? asPair(args)->cdr : nullptr; }
 
 // Called when a count drops to zero: returns the object to its heap.
 void destroyObject(Obj* o);

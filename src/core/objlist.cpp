@@ -50,6 +50,16 @@ void ObjList::remove(TextView name) {
   release(a);
 }
 
+void ObjList::removeAll(const std::vector<Atom*>& atoms) {
+  for (Atom* a : atoms) {
+    auto it = index_.find(a->name);
+    if (it != index_.end() && it->second == a) index_.erase(it);
+  }
+  std::erase_if(order_, [this](Atom* a) { return a && !index_.contains(a->name); });
+  compact();
+  for (Atom* a : atoms) release(a);
+}
+
 void ObjList::clear() {
   std::vector<Atom*> atoms;
   atoms.swap(order_);

@@ -26,6 +26,8 @@ class ObjList {
   Atom* item(std::size_t position) const;  // 1-based
   std::size_t count() const { return index_.size(); }
   void remove(TextView name);
+  // Removes many atoms in one pass.
+  void removeAll(const std::vector<Atom*>& atoms);
   void clear();
 
   template <class F>

@@ -9,6 +9,17 @@
 
 namespace ql {
 
+// The look of a text box: colours are the window system's values (red in the
+// lowest byte), sizes in points.
+struct BoxStyle {
+  int32_t backColor = 0xFFFFFF;
+  int32_t foreColor = 0;
+  Text fontName = u"Courier";
+  int16_t fontSize = 12;
+  bool bold = false;
+  bool italic = false;
+};
+
 struct Settings {
   int32_t szAst = 10000;  // LoopStack and FuncStack
   int32_t szOst = 10000;  // ObjStack, BodyAtomTable, BoundNameTable
@@ -26,6 +37,8 @@ struct Settings {
   int32_t nWin = 20, nFil = 20, nBlo = 20, nCom = 20, nDlg = 10;
   int32_t nSta = 300;
   int32_t tInt = 5000;    // evaluation time limit in ms, 0 none
+  BoxStyle inputStyle;    // the input box and the editor
+  BoxStyle outputStyle;   // the output box
 };
 
 }  // namespace ql

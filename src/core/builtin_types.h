@@ -1,0 +1,52 @@
+// The types of the builtin table, kept apart so that the machine can hold
+// the table without seeing the handlers' helpers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/object.h"
+
+namespace ql {
+
+class Machine;
+
+using Handler = Ref (*)(Machine& m, Obj* args);
+
+struct Binding {
+  const char16_t* name;
+  Handler handler;
+  const char16_t* dumpName = nullptr;
+};
+
+// What a handler receives besides the plain argument list.
+enum class ArgForm : uint8_t {
+  List,       // the argument list (evaluated for SUBR, as written for FSUBR)
+  None,       // NIL: READ, SYSARGC, …
+  Nothing,    // no arguments passed: CLS, ERRORMESSAGE, REFRESH, TERPRI
+  FirstOrNil, // RDS: NIL without arguments, else the first argument
+  Gc,         // refused with arguments
+  Echo,       // (T) without arguments
+  Eq,         // exactly one argument: T without calling the handler
+  Eval,       // a flag set during the call turns the result into its state atom
+  Backquote,  // NIL for NIL, an atom as it is, else the first element
+};
+
+struct BuiltinName {
+  const char16_t* name;
+  uint32_t cls;  // Cls::Subr or Cls::Fsubr
+};
+
+// The 410 registrations in object-list order (three names stand twice).
+std::span<const BuiltinName> builtinRegistrations();
+
+struct BuiltinEntry {
+  Text name;  // upper case
+  uint32_t cls = 0;
+  Handler handler = nullptr;
+  const char16_t* dumpName = nullptr;
+  ArgForm form = ArgForm::List;
+};
+
+}  // namespace ql

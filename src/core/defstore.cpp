@@ -1,0 +1,42 @@
+#include "core/defstore.h"
+
+#include <charconv>
+
+#include "core/eval.h"
+#include "core/printer.h"
+
+namespace ql {
+
+void PUT(Machine& m, Atom* a, uint32_t cls, Obj* definition) {
+  if (m.anyFlag()) return;
+  bool dump = m.dump.on;
+  if (dump) {
+    char digits[16];
+    auto r = std::to_chars(digits, digits + sizeof digits, cls);
+    dumpEnter(m, u"PUT вход: A1=" + printDiag(m, a) + u" A2=" +
+                     ascii(std::string_view(digits, std::size_t(r.ptr - digits))));
+  }
+  assign(a->value, definition);
+  a->cls = cls;
+  if (dump) dumpLeave(m, u"PUT выход", true);
+}
+
+Ref ProgLabels(Machine& m, Obj* body) {
+  Ref labels;
+  for (Obj* p = body; p && p->isPair(); p = asPair(p)->cdr) {
+    Obj* statement = asPair(p)->car;
+    if (statement && statement->isAtom() && statement != m.nil) labels = m.cons(p, labels.get());
+  }
+  return labels;
+}
+
+Obj* Lassoc(Machine& m, Obj* label, Obj* labels) {
+  for (Obj* l = labels; l && l->isPair(); l = asPair(l)->cdr) {
+    Obj* position = asPair(l)->car;
+    if (position && position->isPair() && asPair(position)->car == label) return position;
+  }
+  m.fail(u"Lassoc: Ошибка в Prog");
+  return nullptr;
+}
+
+}  // namespace ql

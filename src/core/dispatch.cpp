@@ -1,0 +1,233 @@
+#include "core/dispatch.h"
+
+#include "core/bindings.h"
+#include "core/eval.h"
+#include "core/printer.h"
+
+namespace ql {
+
+namespace {
+
+struct FormOf {
+  const char16_t* name;
+  ArgForm form;
+};
+
+constexpr FormOf argForms[] = {
+    {u"READ", ArgForm::None},          {u"SYSARGC", ArgForm::None},
+    {u"SYSCOMPNAME", ArgForm::None},   {u"SYSHOME", ArgForm::None},
+    {u"SYSMODE", ArgForm::None},       {u"SYSOSVER", ArgForm::None},
+    {u"SYSSYSDIR", ArgForm::None},     {u"SYSTMPDIR", ArgForm::None},
+    {u"SYSWINDIR", ArgForm::None},     {u"CLS", ArgForm::Nothing},
+    {u"ERRORMESSAGE", ArgForm::Nothing}, {u"REFRESH", ArgForm::Nothing},
+    {u"TERPRI", ArgForm::Nothing},     {u"RDS", ArgForm::FirstOrNil},
+    {u"GC", ArgForm::Gc},              {u"ECHO", ArgForm::Echo},
+    {u"EQ", ArgForm::Eq},              {u"EVAL", ArgForm::Eval},
+    {u"BACKQUOTE", ArgForm::Backquote},
+};
+
+// ---- the builtins run by the dispatcher itself ----
+
+Ref tooManyArgs(Machine& m, TextView name) {
+  return m.fail(u"Call_Fsubr: У функции " + Text(name) + u" более одного аргумента");
+}
+
+// CAR and CDR write their own dump lines with the first argument alone.
+Ref carOrCdr(Machine& m, Obj* args, bool isCar) {
+  const char16_t* name = isCar ? u"CAR" : u"CDR";
+  bool dump = m.dump.on;
+  if (dump) dumpEnter(m, Text(name) + u" вход: A=" + printDiag(m, first(args)));
+  Ref result;
+  Obj* x = first(args);
+  if (!m.isNil(rest(args))) result = tooManyArgs(m, name);
+  else if (m.isNil(x)) result = m.nil;
+  else result = isCar ? m.car(x) : m.cdr(x);
+  if (dump) dumpLeave(m, Text(name) + u" выход: Рез=" + printDiag(m, result.get()), true);
+  return result;
+}
+
+Ref lspCar(Machine& m, Obj* args) { return carOrCdr(m, args, true); }
+Ref lspCdr(Machine& m, Obj* args) { return carOrCdr(m, args, false); }
+Ref lspList(Machine&, Obj* args) { return args; }
+
+Ref lspStat(Machine& m, Obj*) {
+  m.statFlag = true;
+  return m.t;
+}
+
+Ref lspUnstat(Machine& m, Obj*) {
+  m.statFlag = false;
+  return m.nil;
+}
+
+Ref lspUndumpStar(Machine& m, Obj*) {
+  if (m.dump.file) {
+    std::fclose(m.dump.file);
+    m.dump.file = nullptr;
+  }
+  m.dump.on = false;
+  m.dump.fileName.clear();
+  m.host->onDumpSwitched(false);
+  return m.nil;
+}
+
+const Binding dispatcherBindings[] = {
+    {u"CAR", lspCar},     {u"CDR", lspCdr},       {u"LIST", lspList},
+    {u"STAT", lspStat},   {u"UNSTAT", lspUnstat}, {u"UNDUMP*", lspUndumpStar},
+};
+
+// C..R names of two to four letters A or D.
+bool isCxrName(TextView name) {
+  if (name.size() < 4 || name.size() > 6 || name.front() != u'C' || name.back() != u'R')
+    return false;
+  for (char16_t c : name.substr(1, name.size() - 2))
+    if (c != u'A' && c != u'D') return false;
+  return true;
+}
+
+Ref cxr(Machine& m, TextView name, Obj* args) {
+  if (!m.isNil(rest(args))) return tooManyArgs(m, name);
+  return CxrWalk(m, first(args), name.substr(1, name.size() - 2));
+}
+
+// ---- the frame shared by every handler ----
+
+Ref notFound(Machine& m, TextView name) {
+  return m.fail(u"Call_Fsubr: Не найдена функция " + Text(name));
+}
+
+
+Ref runHandler(Machine& m, const BuiltinEntry& e, Obj* arg) {
+  if (!m.dump.on || !e.dumpName) return e.handler(m, arg);
+  dumpEnter(m, Text(e.dumpName) + u" вход: A=" + printDiag(m, arg));
+  Ref result = e.handler(m, arg);
+  dumpLeave(m, Text(e.dumpName) + u" выход: Рез=" + printDiag(m, result.get()), true);
+  return result;
+}
+
+Ref callEntry(Machine& m, int id, TextView name, Obj* args) {
+  const BuiltinEntry& e = m.builtins[std::size_t(id)];
+  if (!e.handler) return isCxrName(e.name) ? cxr(m, e.name, args) : notFound(m, name);
+  switch (e.form) {
+    case ArgForm::List:
+      return runHandler(m, e, args);
+    case ArgForm::None:
+    case ArgForm::Nothing:
+      return runHandler(m, e, nullptr);
+    case ArgForm::FirstOrNil:
+      return runHandler(m, e, m.isNil(args) ? m.nil : first(args));
+    case ArgForm::Gc:
+      if (!m.isNil(args)) return m.fail(u"Call_Fsubr: У функции GC аргументы недопустимы");
+      return runHandler(m, e, nullptr);
+    case ArgForm::Echo:
+      if (m.isNil(args)) return runHandler(m, e, m.cons(m.t, nullptr).get());
+      return runHandler(m, e, args);
+    case ArgForm::Eq:
+      if (!m.isNil(args) && m.isNil(rest(args))) return m.t;
+      return runHandler(m, e, args);
+    case ArgForm::Eval: {
+      Ref result = runHandler(m, e, args);
+      if (Atom* s = m.stateAtom()) return s;
+      return result;
+    }
+    case ArgForm::Backquote: {
+      Ref result = runHandler(m, e, args);
+      if (m.isNil(result.get())) return m.nil;
+      if (result->isAtom()) return result;
+      return first(result.get());
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls) {
+  Atom* a = m.objList.add(name, cls);
+  Text upper = toUpper(name);
+  auto [it, added] = m.builtinIds.emplace(upper, int32_t(m.builtins.size()));
+  if (added) m.builtins.push_back(BuiltinEntry{upper, cls});
+  a->builtin = it->second;
+  return a;
+}
+
+void registerBuiltins(Machine& m) {
+  for (const BuiltinName& b : builtinRegistrations()) registerBuiltin(m, b.name, b.cls);
+  auto bind = [&m](const Binding& b) {
+    auto it = m.builtinIds.find(b.name);
+    if (it == m.builtinIds.end()) return;
+    BuiltinEntry& e = m.builtins[std::size_t(it->second)];
+    e.handler = b.handler;
+    e.dumpName = b.dumpName;
+  };
+  for (const Binding& b : dispatcherBindings) bind(b);
+  for (std::span<const Binding> table : allBindings())
+    for (const Binding& b : table) bind(b);
+  for (const FormOf& f : argForms) {
+    auto it = m.builtinIds.find(f.name);
+    if (it != m.builtinIds.end()) m.builtins[std::size_t(it->second)].form = f.form;
+  }
+  m.quoteId = m.builtinIds.at(u"QUOTE");
+  m.assertId = m.builtinIds.at(u"ASSERT");
+}
+
+int builtinOf(Machine& m, Atom* a) {
+  Atom* named = a;
+  if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
+    named = asAtom(a->value);
+  if (named->builtin == Atom::Unresolved) {
+    auto it = m.builtinIds.find(toUpper(named->name));
+    named->builtin = it == m.builtinIds.end() ? Atom::NoBuiltin : it->second;
+  }
+  return named->builtin;
+}
+
+Ref Call_Fsubr(Machine& m, Atom* a, Obj* args) {
+  m.mvFlag = false;
+  if (Atom* s = m.stateAtom()) return s;
+  if (m.statFlag) StatCount(m, callName(m, a));
+  int id = builtinOf(m, a);
+  if (id < 0) return notFound(m, callName(m, a));
+  return callEntry(m, id, m.builtins[std::size_t(id)].name, args);
+}
+
+Ref callBuiltin(Machine& m, TextView upperName, Obj* args) {
+  m.mvFlag = false;
+  if (Atom* s = m.stateAtom()) return s;
+  if (m.statFlag) StatCount(m, upperName);
+  auto it = m.builtinIds.find(Text(upperName));
+  if (it == m.builtinIds.end()) return notFound(m, upperName);
+  return callEntry(m, it->second, upperName, args);
+}
+
+void StatCount(Machine& m, TextView name) {
+  for (auto& row : m.statTable)
+    if (row.first == name) {
+      ++row.second;
+      return;
+    }
+  // A full table counts no new names.
+  if (m.statTable.size() < std::size_t(m.settings.nSta)) m.statTable.emplace_back(name, 1);
+}
+
+void clearStatTable(Machine& m) { m.statTable.clear(); }
+
+Ref CxrWalk(Machine& m, Obj* x, TextView letters) {
+  if (m.isNil(x)) return m.nil;
+  for (std::size_t i = letters.size(); i-- > 0;) {
+    x = (letters[i] == u'A' || letters[i] == u'a') ? m.car(x) : m.cdr(x);
+    if (m.errFlag) return m.errState;
+    if (m.isNil(x)) return m.nil;
+  }
+  return x;
+}
+
+int ArgCount(const Machine& m, Obj* list) {
+  if (m.isNil(list)) return 0;
+  if (list->isAtom()) return 1;
+  int n = 0;
+  for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) ++n;
+  return n;
+}
+
+}  // namespace ql

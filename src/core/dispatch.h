@@ -1,0 +1,30 @@
+// Builtin dispatch: registering every builtin name with its class, binding
+// the modules' handlers, and Call_Fsubr, which turns a call by name into a
+// call of its handler inside the frame common to all builtins. The call
+// statistics and the builtins the dispatcher runs itself (CAR, CDR, the
+// C..R names, LIST, STAT, UNSTAT, UNDUMP*) live here too.
+#pragma once
+
+#include "core/builtins.h"
+
+namespace ql {
+
+// Adds the builtin names to the object list in registration order.
+void registerBuiltins(Machine& m);
+// Adds one name (also used for the class atoms COMPLEX and COMPLEXP).
+Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls);
+
+// The builtin id a call through this atom reaches, -1 when none: taken from
+// the name the call is made by, so a constant whose value is CAR calls CAR.
+int builtinOf(Machine& m, Atom* a);
+
+Ref Call_Fsubr(Machine& m, Atom* a, Obj* args);
+// Calls a builtin by upper-case name, as Call_Fsubr does for an atom.
+Ref callBuiltin(Machine& m, TextView upperName, Obj* args);
+
+void StatCount(Machine& m, TextView name);
+void clearStatTable(Machine& m);
+Ref CxrWalk(Machine& m, Obj* x, TextView letters);
+int ArgCount(const Machine& m, Obj* list);
+
+}  // namespace ql

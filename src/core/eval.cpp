@@ -1,0 +1,500 @@
+#include "core/eval.h"
+
+#include "core/dispatch.h"
+#include "core/pairlis.h"
+#include "core/printer.h"
+#include "core/structure.h"
+
+namespace ql {
+
+// ---- dump and trace lines ----------------------------------------------
+
+void dumpEnter(Machine& m, TextView text) {
+  ++m.dump.depth;
+  dumpLine(m, text);
+}
+
+void dumpLeave(Machine& m, TextView text, bool always) {
+  if (!always && m.dump.depth <= 0) return;
+  dumpLine(m, text);
+  --m.dump.depth;
+}
+
+namespace {
+
+bool fullDump(const Machine& m) { return m.dump.on && m.dump.all; }
+
+// The nine lines after an entry line that show both contexts.
+void dumpContexts(Machine& m) {
+  const Text lines[] = {u"", u"Лексический контекст:", u"", printDiag(m, m.lexCtx.get()), u"",
+                        u"Глобальный контекст:", u"", printDiag(m, m.globCtx.get()), u""};
+  for (const Text& line : lines) dumpLine(m, line);
+}
+
+void traceLine(Machine& m, TextView text) {
+  if (m.anyFlag()) return;
+  Text line = u"\n";
+  line.append(std::size_t(m.traceIndent), u' ');
+  line.append(text);
+  m.host->appendOutput(line);
+}
+
+void traceCallEntry(Machine& m, Atom* a, Obj* args) {
+  if (!a->trace) return;
+  traceLine(m, u"Вход в функцию " + m.printName(a) + u" Аргументы: " +
+                   StripOuterParens(printDiag(m, args)));
+  m.traceIndent += 2;
+}
+
+void traceCallExit(Machine& m, Atom* a, Obj* result) {
+  if (!a->trace) return;
+  m.traceIndent -= 2;
+  traceLine(m, u"Возврат из функции " + m.printName(a) + u" Результат: " + printDiag(m, result));
+}
+
+}  // namespace
+
+// ---- stacks --------------------------------------------------------------
+
+void ClearFuncStack(Machine& m) { m.funcStack.clear(); }
+
+void PushFunc(Machine& m, Atom* a) {
+  if (m.funcStack.size() >= std::size_t(m.settings.szAst)) {
+    m.fail(u"Переполнение стека FUNC");
+    return;
+  }
+  m.funcStack.push_back(a);
+}
+
+void PopFunc(Machine& m) {
+  if (!m.funcStack.empty()) m.funcStack.pop_back();
+}
+
+void ClearLoopStack(Machine& m) { m.loopStack.clear(); }
+
+void PushLoop(Machine& m, int16_t id) {
+  if (m.loopStack.size() >= std::size_t(m.settings.szAst)) {
+    m.fail(u"Переполнение стека PROG/LOOP");
+    return;
+  }
+  m.loopStack.push_back(id);
+}
+
+int16_t PopLoop(Machine& m) {
+  if (m.loopStack.empty()) return 0;
+  int16_t id = m.loopStack.back();
+  m.loopStack.pop_back();
+  return id;
+}
+
+bool InLoopStack(const Machine& m, int16_t id) {
+  for (int16_t x : m.loopStack)
+    if (x == id) return true;
+  return false;
+}
+
+// ---- contexts -------------------------------------------------------------
+
+void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
+  Ref binding = m.cons(var, m.cons(value, nullptr).get());
+  ctx = m.cons(binding.get(), ctx.get());
+}
+
+Pair* findBinding(Obj* ctx, const Obj* var) {
+  for (Obj* c = ctx; c && c->isPair(); c = asPair(c)->cdr) {
+    Obj* b = asPair(c)->car;
+    if (b && b->isPair() && asPair(b)->car == var) return asPair(b);
+  }
+  return nullptr;
+}
+
+Text callName(const Machine& m, const Atom* a) { return toUpper(m.printName(a)); }
+
+// ---- EVAL -----------------------------------------------------------------
+
+Ref EVAL(Machine& m, Obj* x) {
+  m.mvFlag = false;
+  if (Atom* s = m.stateAtom()) return s;
+  if (!x) return nullptr;
+  if (m.dbgStepMode) m.host->onEval(x);
+  ++m.evalDepth;
+  if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
+  m.busyFlag = true;
+  if (m.dump.on) dumpEnter(m, u"EVAL вход: " + printDiag(m, x));
+  Ref result;
+  if (m.evalDepth > MaxEvalDepth)
+    m.fail(u"EVAL: Превышение допустимой глубины рекурсии");
+  else if (x->isAtom())
+    result = EVATOM(m, asAtom(x));
+  else
+    result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
+  if (m.dump.on) dumpLeave(m, u"EVAL выход: " + printDiag(m, result.get()));
+  --m.evalDepth;
+  if (++m.pumpCount >= 10) {
+    m.pumpCount = 0;
+    m.host->pump();
+    if (m.timeLimited) m.checkTimeLimit();
+  }
+  if (m.dbgStepMode) m.host->onEvalReturn(result.get());
+  if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
+  return result;
+}
+
+Ref EVATOM(Machine& m, Atom* a) {
+  if (Atom* s = m.stateAtom()) return s;
+  bool dump = fullDump(m);
+  if (dump) dumpEnter(m, u"EVATOM вход: " + printDiag(m, a));
+  Ref result;
+  if (a->cls & Cls::Apval)
+    result = m.isNil(a->value) ? a : a->value;
+  else if ((a->cls & Cls::Numeric) || (a->cls & Cls::String))
+    result = a;
+  else if (const Text& name = m.printName(a); !name.empty() && name[0] == u':')
+    result = a;
+  else
+    result = Assoc(m, a);
+  if (dump) dumpLeave(m, u"EVATOM выход: " + printDiag(m, result.get()), true);
+  return result;
+}
+
+Ref Assoc(Machine& m, Atom* a) {
+  bool dump = fullDump(m);
+  if (dump) {
+    dumpEnter(m, u"ASSOC вход: a1 = " + printDiag(m, a));
+    dumpContexts(m);
+  }
+  Ref result;
+  Pair* b = findBinding(m.lexCtx.get(), a);
+  if (!b) b = findBinding(m.globCtx.get(), a);
+  if (b) {
+    Obj* cell = b->cdr;
+    result = cell && cell->isPair() ? asPair(cell)->car : nullptr;
+  } else {
+    result = m.fail(u"Assoc: Символ " + m.printName(a) + u" не имеет значения (не связан).");
+  }
+  if (dump) dumpLeave(m, u"Assoc выход: " + printDiag(m, result.get()), true);
+  return result;
+}
+
+Ref EVLIS(Machine& m, Obj* list) {
+  if (Atom* s = m.stateAtom()) return s;
+  if (m.dump.on) dumpEnter(m, u"LIST вход: A=" + printDiag(m, list));
+  Ref head;
+  Pair* tail = nullptr;
+  for (Obj* p = list; !m.isNil(p);) {
+    Ref v = EVAL(m, m.car(p));
+    if (Atom* s = m.stateAtom()) {
+      head = s;
+      tail = nullptr;
+      break;
+    }
+    Ref cell = m.cons(v.get(), nullptr);
+    if (tail) assign(tail->cdr, cell.get());
+    else head = cell;
+    tail = asPair(cell.get());
+    if (v.get() == m.errState) break;
+    p = m.cdr(p);
+  }
+  if (m.dump.on) dumpLeave(m, u"LIST выход: Рез=" + printDiag(m, head.get()), true);
+  return head;
+}
+
+// ---- application ---------------------------------------------------------
+
+namespace {
+
+Ref applyClosure(Machine& m, Pair* fn, Obj* args) {
+  if (fn->tag != Tag::Protected) return m.fail(u"Apply_: Недопустимое употребление CLOSURE");
+  Obj* second = argAt(fn, 1);
+  Ref savedLex = m.lexCtx;
+  Ref lambda;
+  Obj* ctx;
+  Atom* named = second && second->isAtom() && second != m.nil ? asAtom(second) : nullptr;
+  if (named) {
+    Obj* entry = nullptr;
+    for (Obj* l = m.labelsCtx.get(); l && l->isPair(); l = asPair(l)->cdr)
+      if (first(asPair(l)->car) == named) {
+        entry = asPair(l)->car;
+        break;
+      }
+    lambda = entry ? rest(entry) : named->value;
+    ctx = argAt(fn, 2);
+  } else {
+    lambda = m.cons(second, argAt(fn, 2));
+    ctx = argAt(fn, 3);
+  }
+  m.lexCtx = ctx;
+  Ref evaluated = EVLIS(m, args);
+  if (named) traceCallEntry(m, named, evaluated.get());
+  Ref result = EVLAM(m, lambda.get(), evaluated.get(), fn);
+  if (named) traceCallExit(m, named, result.get());
+  m.lexCtx = savedLex;
+  return result;
+}
+
+Ref badFunction(Machine& m, Obj* fn) {
+  Text head = toUpper(printDiag(m, first(fn)));
+  std::size_t b = head.find_first_not_of(u' '), e = head.find_last_not_of(u' ');
+  if (b != Text::npos && head.substr(b, e - b + 1) == u"FUNCTION")
+    return m.fail(u"Apply_: Недопустимое употребление FUNCTION");
+  return m.fail(u"Apply_: " + printDiag(m, fn) + u" - не является корректным именем функции!");
+}
+
+}  // namespace
+
+Ref Apply_(Machine& m, Obj* fn, Obj* args) {
+  m.mvFlag = false;
+  if (Atom* s = m.stateAtom()) return s;
+  bool dump = fullDump(m);
+  if (dump) dumpEnter(m, u"APPLY_ вход: A1=" + printDiag(m, fn) + u" A2=" + printDiag(m, args));
+  if (!fn) fn = m.nil;
+  Ref result;
+  if (fn->isAtom()) {
+    if (args && args->isAtom() && args != m.nil) args = nullptr;  // (f . x)
+    result = EVFUN(m, asAtom(fn), args);
+  } else {
+    Obj* head = asPair(fn)->car;
+    if (head == m.lambda) {
+      Ref evaluated = EVLIS(m, args);
+      result = EVLAM(m, asPair(fn)->cdr, evaluated.get(), fn);
+    } else if (head == m.nlambda) {
+      result = EVLAM(m, asPair(fn)->cdr, args, fn);
+    } else if (head == m.closure) {
+      result = applyClosure(m, asPair(fn), args);
+    } else {
+      result = badFunction(m, fn);
+    }
+  }
+  if (m.mvFlag)
+    result = first(m.mvList.get());
+  else
+    m.mvList = nullptr;
+  if (dump) dumpLeave(m, u"APPLY_ выход: " + printDiag(m, result.get()));
+  return result;
+}
+
+namespace {
+
+// EXPR and LABELS functions: evaluated arguments, the atom's own context.
+Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
+  if (m.statFlag) StatCount(m, callName(m, a));
+  Ref evaluated = EVLIS(m, args);
+  if (m.errFlag) {
+    PopFunc(m);
+    m.lexCtx = nullptr;
+    return m.errState;
+  }
+  traceCallEntry(m, a, evaluated.get());
+  Ref savedLex = m.lexCtx;
+  m.lexCtx = a->context;
+  if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
+  Ref result = EVLAM(m, lambda, evaluated.get(), nullptr);
+  PopFunc(m);
+  m.lexCtx = savedLex;
+  if (m.errFlag) {
+    m.lexCtx = nullptr;
+    if (a->trace) m.traceIndent -= 2;
+    return m.errState;
+  }
+  traceCallExit(m, a, result.get());
+  return result;
+}
+
+Ref callFexpr(Machine& m, Atom* a, Obj* args) {
+  if (m.statFlag) StatCount(m, callName(m, a));
+  traceCallEntry(m, a, args);
+  Ref savedLex = m.lexCtx;
+  m.lexCtx = a->context;
+  if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+  Ref result = EVLAM(m, a->value, args, nullptr);
+  PopFunc(m);
+  m.lexCtx = savedLex;
+  traceCallExit(m, a, result.get());
+  return result;
+}
+
+Ref callMacro(Machine& m, Atom* a, Obj* args) {
+  Text indent(std::size_t(m.traceIndent), u' ');
+  if (a->trace) {
+    traceLine(m, u"Вход в макро " + m.printName(a) + u"\n" + indent + u"Аргументы: " +
+                     printDiag(m, args) + u"\n");
+    m.traceIndent += 2;
+  }
+  Ref savedLex = m.lexCtx;
+  Ref expansion = EVLAM(m, a->value, args, a);
+  if (a->trace)
+    traceLine(m, u"Макрорасширение: \n" + printDiag(m, expansion.get()) + u"\n\n");
+  m.lexCtx = savedLex;
+  if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+  Ref result = EVAL(m, expansion.get());
+  PopFunc(m);
+  m.lexCtx = savedLex;
+  if (Atom* s = m.stateAtom()) {
+    if (a->trace) m.traceIndent -= 2;
+    return s;
+  }
+  if (a->trace) {
+    m.traceIndent -= 2;
+    traceLine(m, u"Возврат из макро " + m.printName(a) + u" Результат: " +
+                     printDiag(m, result.get()));
+  }
+  return result;
+}
+
+Ref quoteForm(Machine& m, Obj* args) {
+  if (m.isNil(args)) return m.fail(u"EVFUN: Отсутствует аргумент у функции QUOTE");
+  if (!m.isNil(rest(args))) return m.fail(u"EVFUN: Слишком много аргументов у функции QUOTE");
+  return first(args);
+}
+
+Ref makeClosure(Machine& m, Obj* args) {
+  Ref body = CopyTree(m, rest(args));
+  Ref params = CopyTree(m, first(args));
+  Ref closure = m.cons(m.lexCtx.get(), nullptr);
+  closure = m.cons(body.get(), closure.get());
+  closure = m.cons(params.get(), closure.get());
+  closure = m.cons(m.closure, closure.get());
+  ProtectTree(m, closure.get());
+  return closure;
+}
+
+Ref notFound(Machine& m, Atom* a, Obj* args) {
+  return m.fail(u"EVFUN: Не найдена функция " + callName(m, a) + u"\nФункция: " +
+                printDiag(m, a) + u" Аргументы: " + printDiag(m, args));
+}
+
+}  // namespace
+
+Ref EVFUN(Machine& m, Atom* a, Obj* args) {
+  if (Atom* s = m.stateAtom()) return s;
+  bool dump = fullDump(m);
+  if (dump) {
+    dumpEnter(m, u"EVFUN вход: A1=" + printDiag(m, a) + u" A2=" + printDiag(m, args));
+    dumpContexts(m);
+  }
+  Ref result;
+  if (a == m.lambda) {
+    result = makeClosure(m, args);
+    if (dump) dumpLeave(m, u"EVFUN выход: " + printDiag(m, result.get()));
+    return result;
+  }
+  PushFunc(m, a);
+  Obj* local = nullptr;
+  for (Obj* l = m.labelsCtx.get(); l && l->isPair(); l = asPair(l)->cdr)
+    if (first(asPair(l)->car) == a) {
+      local = asPair(l)->car;
+      break;
+    }
+  bool skipExit = false;  // early error returns write no exit line
+  if (local) {
+    result = callExpr(m, a, rest(local), args);
+    skipExit = m.errFlag;
+  } else {
+    switch (a->cls & Cls::CallMask) {
+      case Cls::Subr: {
+        Ref evaluated = EVLIS(m, args);
+        if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
+        result = Call_Fsubr(m, a, evaluated.get());
+        PopFunc(m);
+        break;
+      }
+      case Cls::Fsubr: {
+        int id = builtinOf(m, a);
+        if (id == m.quoteId) {
+          result = quoteForm(m, args);
+        } else if (id == m.assertId && m.dbgState == 0 && !m.dbgStepMode) {
+          result = m.nil;
+        } else {
+          if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+          result = Call_Fsubr(m, a, args);
+        }
+        PopFunc(m);
+        break;
+      }
+      case Cls::Expr:
+        result = callExpr(m, a, a->value, args);
+        skipExit = m.errFlag;
+        break;
+      case Cls::Fexpr:
+        result = callFexpr(m, a, args);
+        break;
+      case Cls::Macro:
+        result = callMacro(m, a, args);
+        skipExit = m.anyFlag();
+        break;
+      default:
+        result = notFound(m, a, args);
+        PopFunc(m);
+        break;
+    }
+  }
+  if (skipExit) return result;
+  if (dump) dumpLeave(m, u"EVFUN выход: " + printDiag(m, result.get()));
+  if (a->tag & Tag::Breakpoint) m.host->onReturn(a, result.get());
+  return result;
+}
+
+// ---- EVLAM ------------------------------------------------------------------
+
+namespace {
+
+// Global variables that the body created survive the call; bindings of
+// dynamic parameters and new bindings of already global variables go.
+void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
+  if (kept == saved) return;
+  for (Obj* c = kept.get(); c && c->isPair() && c != saved.get(); c = asPair(c)->cdr) {
+    Obj* b = asPair(c)->car;
+    Obj* var = first(b);
+    if (var && (var->tag & Tag::Dynamic)) continue;
+    if (findBinding(m.globCtx.get(), var)) continue;
+    m.globCtx = m.cons(b, m.globCtx.get());
+  }
+}
+
+}  // namespace
+
+Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
+  if (Atom* s = m.stateAtom()) return s;
+  bool dump = fullDump(m);
+  if (dump)
+    dumpEnter(m, u"EVLAM вход: A1=" + printDiag(m, lambda) + u" A2=" + printDiag(m, args));
+  Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+  PairLis(m, first(lambda), args, whole);
+  if (m.isNil(lambda) || m.isNil(rest(lambda)))
+    return m.fail(u"EVLAM: опущен список параметров или тело лямбда-выражения");
+  Ref result;
+  for (Obj* body = rest(lambda); !m.isNil(body); body = m.cdr(body)) {
+    Obj* form = m.car(body);
+    if (Atom* s = m.stateAtom()) return s;
+    result = EVAL(m, form);
+    if (Atom* s = m.stateAtom()) return s;
+  }
+  m.lexCtx = savedLex;
+  Ref kept = std::move(m.globCtx);
+  m.globCtx = savedGlob;
+  keepNewGlobals(m, std::move(kept), savedGlob);
+  if (dump) dumpLeave(m, u"EVLAM выход: Рез=" + printDiag(m, result.get()));
+  return result;
+}
+
+}  // namespace ql
+
+namespace ql {
+
+namespace {
+
+// (EVAL x): the value of x evaluated once more, in an empty lexical context.
+Ref lspEval(Machine& m, Obj* args) {
+  Ref savedLex = std::move(m.lexCtx);
+  Ref result = EVAL(m, first(args));
+  m.lexCtx = std::move(savedLex);
+  return result;
+}
+
+const Binding evalBindings[] = {{u"EVAL", lspEval}};
+
+}  // namespace
+
+extern const std::span<const Binding> evalTable = evalBindings;
+
+}  // namespace ql

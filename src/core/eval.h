@@ -1,0 +1,41 @@
+// The evaluator: EVAL and its helpers, the three variable contexts, the
+// multiple-values register, the depth limit, the function and block stacks
+// and the trace lines of traced functions. Lambda-list binding is pairlis.h;
+// builtins are reached through dispatch.h.
+#pragma once
+
+#include "core/machine.h"
+
+namespace ql {
+
+constexpr int MaxEvalDepth = 6000;
+
+Ref EVAL(Machine& m, Obj* x);
+Ref EVATOM(Machine& m, Atom* a);
+Ref Assoc(Machine& m, Atom* a);
+Ref EVLIS(Machine& m, Obj* list);
+Ref Apply_(Machine& m, Obj* function, Obj* args);
+Ref EVFUN(Machine& m, Atom* a, Obj* args);
+Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole);
+
+// The name a call is made by: the printed name in upper case.
+Text callName(const Machine& m, const Atom* a);
+
+void ClearFuncStack(Machine& m);
+void PushFunc(Machine& m, Atom* a);
+void PopFunc(Machine& m);
+void ClearLoopStack(Machine& m);
+void PushLoop(Machine& m, int16_t id);
+int16_t PopLoop(Machine& m);
+bool InLoopStack(const Machine& m, int16_t id);
+
+// Pushes the binding (variable value) onto a context.
+void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value);
+// The binding pair (variable value) of a variable in a context, or nullptr.
+Pair* findBinding(Obj* ctx, const Obj* var);
+
+// Dump lines of the evaluator: an entry line raises the depth.
+void dumpEnter(Machine& m, TextView text);
+void dumpLeave(Machine& m, TextView text, bool always = false);
+
+}  // namespace ql

@@ -1,0 +1,139 @@
+#include "core/gc.h"
+
+#include <charconv>
+#include <unordered_map>
+#include <vector>
+
+#include "core/builtins.h"
+
+namespace ql {
+
+void MarkTree(Machine& m, Obj* x, int mode) {
+  std::vector<Obj*> pending;
+  while (true) {
+    // Walk along rests; first elements wait on the stack.
+    while (x) {
+      if (x->isAtom()) {
+        if (mode) x->tag |= Tag::Mark;
+        else x->tag &= uint8_t(~Tag::Mark);
+        break;
+      }
+      bool marked = x->tag & Tag::Mark;
+      if (mode && marked) {
+        m.cycleFlag = true;
+        break;
+      }
+      if (!mode && !marked) break;
+      if (mode) x->tag |= Tag::Mark;
+      else x->tag &= uint8_t(~Tag::Mark);
+      if (asPair(x)->car) pending.push_back(asPair(x)->car);
+      x = asPair(x)->cdr;
+    }
+    if (pending.empty()) return;
+    x = pending.back();
+    pending.pop_back();
+  }
+}
+
+namespace {
+
+void markRoots(Machine& m) {
+  m.objList.forEach([&m](Atom* a) {
+    MarkTree(m, a->value, 1);
+    MarkTree(m, a->plist, 1);
+    MarkTree(m, a->context, 1);
+  });
+  MarkTree(m, m.lexCtx.get(), 1);
+  MarkTree(m, m.globCtx.get(), 1);
+  MarkTree(m, m.labelsCtx.get(), 1);
+  MarkTree(m, m.mvList.get(), 1);
+  MarkTree(m, m.topExpr.get(), 1);
+  MarkTree(m, m.timerExpr.get(), 1);
+}
+
+// Frees the unmarked pairs that nothing outside them refers to; pairs held
+// from elsewhere are marked, with all they reach, first.
+void sweepPairs(Machine& m) {
+  std::unordered_map<Pair*, uint32_t> inner;  // references from other unmarked pairs
+  m.heap.forEachPair([&](Obj* o) {
+    if (!(o->tag & Tag::Mark)) inner.emplace(asPair(o), 0);
+  });
+  for (auto& [p, count] : inner)
+    for (Obj* child : {p->car, p->cdr})
+      if (child && child->isPair() && !(child->tag & Tag::Mark)) ++inner[asPair(child)];
+  for (auto& [p, count] : inner)
+    if (p->refs > count) MarkTree(m, p, 1);
+  std::vector<Pair*> garbage;
+  for (auto& [p, count] : inner)
+    if (!(p->tag & Tag::Mark)) garbage.push_back(p);
+  for (Pair* p : garbage) retain(p);
+  for (Pair* p : garbage) {
+    assign(p->car, nullptr);
+    assign(p->cdr, nullptr);
+  }
+  for (Pair* p : garbage) release(p);
+}
+
+constexpr uint32_t KeptClasses = Cls::Subr | Cls::Fsubr | Cls::Expr | Cls::Fexpr | Cls::Apval |
+                                 Cls::Macro | Cls::Window | Cls::File | Cls::Blob | Cls::Com |
+                                 Cls::Dialog | Cls::Control | Cls::Hash | Cls::Rational;
+
+// Unused atoms leave the object list; one that something besides the list
+// still holds stays, so its name keeps meaning the same atom.
+int removeAtoms(Machine& m) {
+  std::vector<Atom*> unused;
+  m.objList.forEach([&](Atom* a) {
+    if (!(a->tag & Tag::Mark) && !(a->cls & KeptClasses) && !(a->tag & Tag::Dynamic) && a->refs == 1)
+      unused.push_back(a);
+  });
+  m.objList.removeAll(unused);
+  return int(unused.size());
+}
+
+void clearMarks(Machine& m) {
+  auto clear = [](Obj* o) { o->tag &= uint8_t(~Tag::Mark); };
+  m.heap.forEachPair(clear);
+  m.heap.forEachAtom(clear);
+}
+
+Text decimal(long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
+}
+
+}  // namespace
+
+bool CollectGarbage(Machine& m) {
+  if (m.timerTickBusy) return false;
+  m.gcBusy = true;
+  m.host->setBusyPointer(true);
+  m.host->pump();
+  markRoots(m);
+  long pairsFreed = 0;
+  if (m.evalDepth <= 1) {
+    int32_t before = m.cellCount();
+    sweepPairs(m);
+    pairsFreed = before - m.cellCount();
+  }
+  int atomsRemoved = removeAtoms(m);
+  clearMarks(m);
+  m.noteText = u"Утилизировано ячеек: " + decimal(pairsFreed) + u"; атомов: " +
+               decimal(atomsRemoved) + u".";
+  m.host->setBusyPointer(false);
+  m.host->pump();
+  m.gcBusy = false;
+  return true;
+}
+
+namespace {
+
+Ref lspGc(Machine& m, Obj*) { return CollectGarbage(m) ? m.nil : nullptr; }
+
+const Binding gcBindings[] = {{u"GC", lspGc}};
+
+}  // namespace
+
+extern const std::span<const Binding> gcTable = gcBindings;
+
+}  // namespace ql

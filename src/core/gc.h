@@ -1,0 +1,20 @@
+// The collector. Reference counting frees acyclic garbage at once; the
+// collector frees the rest — cycles of pairs — and removes atoms nothing
+// uses from the object list. A pair is freed only when every reference to
+// it comes from other unreachable pairs: one held from a C++ local or an
+// argument list survives, whatever the roots say.
+#pragma once
+
+#include "core/machine.h"
+
+namespace ql {
+
+// The builtin GC and the automatic collection: sets the note
+// "Утилизировано ячеек: N; атомов: M.". False when a timer tick is running.
+bool CollectGarbage(Machine& m);
+
+// Sets (mode 1) or clears (mode 0) the mark bit of x and everything
+// reachable from it; meeting a marked pair while marking sets CycleFlag.
+void MarkTree(Machine& m, Obj* x, int mode);
+
+}  // namespace ql

@@ -1,0 +1,113 @@
+// The engine's window on the outside world. Every effect beyond pure
+// evaluation goes through a Host: message boxes, the output box, message
+// pumping, waiting, and the debugger's hooks. The development environment
+// and the server supply a Qt host; tests and the web worker a headless one.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "core/object.h"
+#include "core/settings.h"
+
+namespace ql {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Lets pending window events run (never called from the reader, the
+  // printer or the collector's marking and freeing).
+  virtual void pump() {}
+  // Pumps, then sleeps up to ms while idle.
+  virtual void waitPass(int ms);
+  // A message box titled "Quillane" with an OK button.
+  virtual void message(TextView text) = 0;
+  // Text added to the end of the output box (results, trace lines).
+  virtual void appendOutput(TextView text) = 0;
+
+  // The busy mouse pointer over the main window.
+  virtual void setBusyPointer(bool) {}
+
+  // Debugger hooks; inert until a debugger is attached.
+  virtual bool debuggerAttached() const { return false; }
+  virtual void onEval(Obj*) {}
+  virtual void onEvalReturn(Obj*) {}
+  virtual void onCall(Atom*, Obj*) {}
+  virtual void onReturn(Atom*, Obj*) {}
+  virtual void onAssign(Atom*, Obj*) {}
+  virtual void showEvalDepth(int) {}
+  // The dump trace was switched on or off (the menu item shows it).
+  virtual void onDumpSwitched(bool) {}
+
+  // The progress window (PSHOW, PHIDE): shown without waiting, its bar
+  // filled to `percent` of its width and `label` centred on it.
+  virtual void showProgress(double percent, TextView label) {}
+  virtual void hideProgress() {}
+
+  // A new property list (class atom first) for a window, dialog or control,
+  // applied by the subsystem that owns it: false when refused. Until the
+  // windows and dialogs exist, so do no such atoms.
+  virtual bool applyWindowPlist(Obj* plist) { return false; }
+  virtual bool applyDialogPlist(Obj* plist) { return false; }
+  virtual bool applyControlPlist(Obj* plist, Atom* control) { return false; }
+
+  // The main window at start-up and for the console builtins: its caption;
+  // the styles of the boxes (the input box emptied, the output box reset to
+  // one blank); CLS's reset of the output box; showing the output box's end
+  // (not while the debugger's window is shown); the status panels (mode 0
+  // all of them, else the counters) and a repaint.
+  virtual void setCaption(TextView) {}
+  virtual void styleBoxes(const BoxStyle& input, const BoxStyle& output) {}
+  virtual void clearOutput(const BoxStyle& output) {}
+  virtual void revealOutput() {}
+  virtual void refreshStatus(int mode) {}
+  virtual void repaint() {}
+  // The journal was opened or closed (the menu item shows it).
+  virtual void onJournalSwitched(bool) {}
+
+  // An input box titled "Quillane": the answer, "" when cancelled.
+  virtual Text inputBox(TextView prompt) { return {}; }
+  // READ's box, laid over the input box while READ waits. Once Enter was
+  // pressed on a text that readBoxComplete accepts, the poll hands it over
+  // (Ready); Closed when no text can come any more.
+  enum class ReadPoll { Waiting, Ready, Closed };
+  virtual void showReadBox(bool shown) {}
+  virtual ReadPoll pollReadBox(Text& text) { return ReadPoll::Closed; }
+  // An Open dialog starting in `folder`: the chosen name, "" when cancelled.
+  virtual Text chooseOpenFile(TextView filter, TextView folder, TextView title) { return {}; }
+
+  // EXIT: the window position is saved, then the program ends. A host whose
+  // process goes on (the server) returns from endProgram.
+  virtual void saveWindowPosition() {}
+  virtual void endProgram();
+};
+
+// The READ box's rule: counting "(" up and ")" down, strings regardless, the
+// count never went below 0 and ends at 0.
+bool readBoxComplete(TextView text);
+
+// A host without windows: it keeps what would have been shown, and answers
+// the input boxes and READ with the lines of its script.
+class HeadlessHost : public Host {
+ public:
+  void message(TextView text) override { messages.emplace_back(text); }
+  void appendOutput(TextView text) override { output.append(text); }
+  void setCaption(TextView text) override { caption = text; }
+  void styleBoxes(const BoxStyle&, const BoxStyle&) override { output = u" "; }
+  void clearOutput(const BoxStyle&) override { output = u" "; }
+  Text inputBox(TextView prompt) override;
+  ReadPoll pollReadBox(Text& text) override;
+  void endProgram() override { ended = true; }
+
+  // The next line the user types; false when there is none.
+  virtual bool nextLine(Text& line);
+
+  std::vector<Text> messages;
+  Text output;
+  Text caption;
+  std::vector<Text> prompts;  // of the input boxes shown
+  std::deque<Text> script;    // the lines nextLine gives
+  bool ended = false;         // EXIT asked the program to end
+};
+
+}  // namespace ql

@@ -1,0 +1,322 @@
+#include "core/pairlis.h"
+
+#include <vector>
+
+#include "core/atoms.h"
+#include "core/eval.h"
+#include "core/printer.h"
+
+namespace ql {
+
+// ---- LambdaListKind --------------------------------------------------------
+
+namespace {
+
+bool isLambdaKeyword(const Machine& m, const Obj* o) {
+  return o == m.optionalKw || o == m.restKw || o == m.keyKw || o == m.auxKw || o == m.wholeKw;
+}
+
+Obj* variableOf(Obj* e) { return e && e->isPair() ? asPair(e)->car : e; }
+
+bool isTwoElementList(const Machine& m, Obj* e) {
+  if (!e || !e->isPair()) return false;
+  Obj* second = asPair(e)->cdr;
+  return second && second->isPair() && m.isNil(asPair(second)->cdr);
+}
+
+int elementPass(Machine& m, const std::vector<Obj*>& elems) {
+  for (Obj* e : elems) {
+    if (!(e && e->isAtom() && e != m.nil) && !isTwoElementList(m, e)) return -11;
+    Obj* v = variableOf(e);
+    if (!v || !v->isAtom()) return -12;
+    if ((asAtom(v)->cls & Cls::Apval) && !isLambdaKeyword(m, v)) return -13;
+    int count = 0;
+    for (Obj* other : elems)
+      if (variableOf(other) == v) ++count;
+    if (count != 1) return -10;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int LambdaListKind(Machine& m, Obj* list) {
+  if (m.isNil(list)) return 0;
+  if (list->isAtom()) {
+    m.car(list);  // the original reads the first element of the atom
+    return -13;
+  }
+  std::vector<Obj*> elems;
+  Obj* p = list;
+  for (; p && p->isPair(); p = asPair(p)->cdr) elems.push_back(asPair(p)->car);
+  if (!m.isNil(p)) return -11;  // a dotted lambda list
+  if (int code = elementPass(m, elems)) return code;
+
+  int n = int(elems.size()), base = 0, o = 0, r = 0, k = 0, a = 0;
+  for (int pos = 1; pos <= n; ++pos) {
+    Obj* e = elems[pos - 1];
+    if (e == m.wholeKw) {
+      if (pos != 1) return -1;
+      base = 100;
+    } else if (e == m.optionalKw) o = pos;
+    else if (e == m.restKw) r = pos;
+    else if (e == m.keyKw) k = pos;
+    else if (e == m.auxKw) a = pos;
+  }
+  auto atomsUpTo = [&](int x) {
+    for (int i = 0; i < x && i < n; ++i)
+      if (!elems[i] || !elems[i]->isAtom()) return false;
+    return true;
+  };
+  auto atomAt = [&](int pos) { return pos >= 1 && pos <= n && elems[pos - 1]->isAtom(); };
+  if (r && (k || a)) return -6;
+  if (!o && !r && !k && !a) return atomsUpTo(n) ? base : -4;
+  if (o && !r && !k && !a) {
+    if (o == n) return -5;
+    return atomsUpTo(o) ? base + 1 : -4;
+  }
+  if (!o && r) {
+    if (r != n - 1) return -5;
+    if (!atomsUpTo(r)) return -4;
+    return atomAt(r + 1) ? base + 2 : -4;
+  }
+  if (!o && k && !a) {
+    if (k == n) return -5;
+    return atomsUpTo(k) ? base + 3 : -4;
+  }
+  if (o && r) {
+    if (r - o <= 1) return -7;
+    if (r != n - 1) return -5;
+    if (!atomsUpTo(o)) return -4;
+    return atomAt(r + 1) ? base + 4 : -4;
+  }
+  if (o && k && !a) {
+    if (k - o <= 1) return -8;
+    if (k == n) return -5;
+    return atomsUpTo(o) ? base + 5 : -4;
+  }
+  if (!o && !k && a) {
+    if (a == n) return -5;
+    return atomsUpTo(a) ? base + 6 : -4;
+  }
+  if (!o && k && a) {
+    if (a - k <= 1) return -8;
+    if (a == n) return -5;
+    return atomsUpTo(k) ? base + 7 : -4;
+  }
+  if (o && !k && a) {
+    if (a - o <= 1) return -8;
+    if (a == n) return -5;
+    return atomsUpTo(o) ? base + 8 : -4;
+  }
+  // &OPTIONAL, &KEY and &AUX: the elements before &OPTIONAL may be lists.
+  if (k - o <= 1 || a - k <= 1) return -8;
+  if (a == n) return -5;
+  return base + 9;
+}
+
+// ---- PairLis ------------------------------------------------------------------
+
+namespace {
+
+enum Reason { TooFew = 1, TooMany, UnexpectedEnd, NoColon, UnknownKey };
+
+struct Binder {
+  Machine& m;
+  Obj* formals;  // as printed in messages
+  Obj* actuals;
+  Obj* whole;
+
+  void bind(Obj* var, Obj* value) {
+    if (var->tag & Tag::Dynamic) pushBinding(m, m.globCtx, var, value);
+    else pushBinding(m, m.lexCtx, var, value);
+    if (m.host->debuggerAttached()) m.host->onAssign(asAtom(var), value);
+  }
+
+  // An atom is bound to NIL, (variable form) to the form's value. False
+  // when the form failed.
+  bool bindDefault(Obj* spec) {
+    if (spec->isAtom()) {
+      bind(spec, m.nil);
+      return true;
+    }
+    Ref v = EVAL(m, argAt(spec, 1));
+    if (m.errFlag) return false;
+    bind(asPair(spec)->car, v.get());
+    return true;
+  }
+
+  static Text nameOf(const Machine& m, Obj* o) {
+    return o && o->isAtom() ? m.printName(asAtom(o)) : Text();
+  }
+
+  void fail(Reason reason, Obj* culprit = nullptr) {
+    Text line;
+    switch (reason) {
+      case TooFew: line = u"PairLis: Слишком мало фактических параметров "; break;
+      case TooMany: line = u"PairLis: Слишком много фактических параметров "; break;
+      case UnexpectedEnd: line = u"PairLis: Неожиданный конец фактических параметров "; break;
+      case NoColon:
+        line = u"PairLis: Ключевой параметр " + nameOf(m, culprit) + u" без двоеточия";
+        break;
+      case UnknownKey:
+        line = u"PairLis: Аргумент " + nameOf(m, culprit) +
+               u" не входит в список ключевых параметров";
+        break;
+    }
+    Text function;
+    if (m.isNil(whole))
+      function = u"Функция: " + (m.funcStack.empty() ? Text() : callName(m, m.funcStack.back()));
+    else
+      function = u"Лямбда-выражение: " + printDiag(m, whole);
+    m.fail(line + u"\n\n" + function + u"\nФормальные  параметры: " + printDiag(m, formals) +
+           u"\nФактические параметры: " + printDiag(m, actuals));
+  }
+};
+
+bool startsWithColon(const Machine& m, Obj* o) {
+  if (!o || !o->isAtom()) return false;
+  const Text& name = m.printName(asAtom(o));
+  return !name.empty() && name[0] == u':';
+}
+
+// The sections of a valid lambda list.
+struct Sections {
+  std::vector<Obj*> required, optional, keys, aux;
+  Obj* restVar = nullptr;
+};
+
+Sections sectionsOf(Machine& m, Obj* formals) {
+  Sections s;
+  std::vector<Obj*>* into = &s.required;
+  bool afterRest = false;
+  for (Obj* p = formals; p && p->isPair(); p = asPair(p)->cdr) {
+    Obj* e = asPair(p)->car;
+    if (e == m.optionalKw) into = &s.optional;
+    else if (e == m.keyKw) into = &s.keys;
+    else if (e == m.auxKw) into = &s.aux;
+    else if (e == m.restKw) afterRest = true;
+    else if (afterRest) s.restVar = e;
+    else into->push_back(e);
+  }
+  return s;
+}
+
+void bindKeys(Binder& b, const std::vector<Obj*>& keys, Obj*& actual) {
+  Machine& m = b.m;
+  std::vector<bool> supplied(keys.size(), false);
+  if (!m.isNil(actual)) {
+    while (!m.isNil(actual)) {
+      Obj* keyword = first(actual);
+      Obj* next = rest(actual);
+      if (m.isNil(next)) return b.fail(UnexpectedEnd);
+      if (!startsWithColon(m, keyword)) return b.fail(NoColon, keyword);
+      Atom* var = MakeAtom(m, TextView(m.printName(asAtom(keyword))).substr(1));
+      std::size_t found = keys.size();
+      for (std::size_t i = 0; i < keys.size() && found == keys.size(); ++i)
+        if (!supplied[i] && variableOf(keys[i]) == var) found = i;
+      if (found == keys.size()) return b.fail(UnknownKey, keyword);
+      supplied[found] = true;
+      b.bind(var, first(next));
+      actual = rest(next);
+    }
+  }
+  // Every key not supplied gets its default, even after a default failed.
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (!supplied[i]) b.bindDefault(keys[i]);
+}
+
+bool bindAux(Binder& b, const std::vector<Obj*>& aux) {
+  for (Obj* spec : aux)
+    if (!b.bindDefault(spec)) return false;
+  return true;
+}
+
+void bindByKind(Binder& b, int kind, Obj* formals, Obj* actual) {
+  Machine& m = b.m;
+  if (kind == 0) {
+    Obj* f = formals;
+    for (; !m.isNil(f) && !m.isNil(actual); f = rest(f), actual = rest(actual))
+      b.bind(first(f), first(actual));
+    if (!m.isNil(f)) return b.fail(TooFew);
+    if (!m.isNil(actual)) return b.fail(TooMany);
+    return;
+  }
+  Sections s = sectionsOf(m, formals);
+  for (Obj* var : s.required) {
+    if (m.isNil(actual)) return b.fail(TooFew);
+    b.bind(var, first(actual));
+    actual = rest(actual);
+  }
+  bool keywordsEndOptionals = kind == 5 || kind == 9;
+  std::size_t opt = 0;
+  for (; opt < s.optional.size() && !m.isNil(actual); ++opt) {
+    if (keywordsEndOptionals && startsWithColon(m, first(actual))) break;
+    b.bind(variableOf(s.optional[opt]), first(actual));
+    actual = rest(actual);
+  }
+  for (; opt < s.optional.size(); ++opt)
+    if (!b.bindDefault(s.optional[opt])) return;
+  switch (kind) {
+    case 1:
+      if (!m.isNil(actual)) b.fail(TooMany);
+      return;
+    case 2:
+    case 4:
+      b.bind(s.restVar, m.isNil(actual) ? m.nil : actual);
+      return;
+    case 3:
+    case 5:
+      bindKeys(b, s.keys, actual);
+      return;
+    case 6:
+    case 8:
+      if (!m.isNil(actual)) return b.fail(TooMany);
+      bindAux(b, s.aux);
+      return;
+    case 7:
+    case 9:
+      bindKeys(b, s.keys, actual);
+      if (!m.errFlag) bindAux(b, s.aux);
+      return;
+  }
+}
+
+void dumpBlock(Machine& m, TextView head, Obj* formals, Obj* actuals) {
+  Text prefixOnly;
+  const Text lines[] = {Text(head) + u"A1=" + printDiag(m, formals) + u" A2=" +
+                            printDiag(m, actuals) + u" Flg=",
+                        u"Лексический контекст:", printDiag(m, m.lexCtx.get()),
+                        u"Глобальный контекст:", printDiag(m, m.globCtx.get())};
+  for (const Text& line : lines) {
+    dumpLine(m, line);
+    dumpLine(m, prefixOnly);
+  }
+}
+
+}  // namespace
+
+void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {
+  bool dump = m.dump.on && m.dump.all;
+  if (dump) {
+    ++m.dump.depth;
+    dumpBlock(m, u"PAIRLIS вход: ", formals, actuals);
+  }
+  int kind = LambdaListKind(m, formals);
+  Binder b{m, formals, actuals, whole};
+  if (kind >= 100) {
+    Obj* var = argAt(formals, 1);
+    Ref wholeList = m.cons(m.isNil(whole) ? m.nil : whole, actuals);
+    pushBinding(m, var->tag & Tag::Dynamic ? m.globCtx : m.lexCtx, var, wholeList.get());
+    formals = rest(rest(formals));
+    b.formals = formals;
+    kind -= 100;
+  }
+  if (kind >= 0) bindByKind(b, kind, formals, actuals);
+  if (dump) {
+    dumpBlock(m, u"PAIRLIS Выход: ", b.formals, actuals);
+    --m.dump.depth;
+  }
+}
+
+}  // namespace ql

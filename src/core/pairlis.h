@@ -1,0 +1,15 @@
+// Lambda-list binding: the kind of a lambda list and PairLis, which binds
+// the parameters of one call onto the lexical context (the global context
+// for dynamic variables). Failures show only as the error flag.
+#pragma once
+
+#include "core/machine.h"
+
+namespace ql {
+
+// 0..9 by the keywords present, +100 with a leading &WHOLE, or a negative
+// code for a malformed list.
+int LambdaListKind(Machine& m, Obj* list);
+void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole);
+
+}  // namespace ql

@@ -1,0 +1,165 @@
+#include "core/printer.h"
+
+#include <span>
+
+#include "core/atoms.h"
+#include "core/builtins.h"
+#include "core/convert.h"
+#include "core/explode.h"
+#include "core/numtext.h"
+#include "core/objtable.h"
+#include "core/reader.h"
+#include "core/structure.h"
+#include "numeric/floattext.h"
+
+namespace ql {
+
+namespace {
+
+void appendAtom(Machine& m, const Atom* a, Text& out) {
+  if (a->cls & Cls::String) {
+    // The text between the quotes, its inner quotes doubled.
+    TextView inner = a->name.size() > 2 ? TextView(a->name).substr(1, a->name.size() - 2) : TextView();
+    out.push_back(u'"');
+    for (char16_t c : inner) {
+      if (c == u'"') out.push_back(c);
+      out.push_back(c);
+    }
+    out.push_back(u'"');
+  } else if (a->cls & Cls::Float) {
+    double v = a->numCache == NumCache::Double ? a->num.d : ValText(a->name);
+    out += Num2FloStr(m, DblText(v));
+  } else {
+    out += a->name;
+  }
+}
+
+// Writes "(" first " . " rest ")" for every pair, first elements before
+// rests. A chain of rests is written in one loop, its ")" all at its end;
+// the stack holds, per first element being written, the rest still to come
+// and the ")" owed by then. Beyond 3000 pairs, or (unlimited) at a pair the
+// text is already inside of, " ... " stands for the pair.
+Text dottedText(Machine& m, Obj* x, bool unlimited) {
+  struct Pending {
+    Obj* rest;
+    std::size_t closers;
+  };
+  std::vector<Pending> stack;
+  std::vector<Pair*> open;  // unlimited: the pairs written "(" and not yet ")"
+  Text out;
+  int count = 0;
+  std::size_t closers = 0;
+  for (;;) {
+    if (x && x->isPair()) {
+      Pair* p = asPair(x);
+      bool cut = unlimited ? (p->tag & WalkMark) != 0 : ++count > kPrintPairLimit;
+      if (!cut) {
+        out.push_back(u'(');
+        if (unlimited) {
+          p->tag |= WalkMark;
+          open.push_back(p);
+        }
+        stack.push_back({p->cdr, closers + 1});
+        x = p->car;
+        closers = 0;
+        continue;
+      }
+      out += u" ... ";
+    } else if (x) {
+      appendAtom(m, asAtom(x), out);
+    } else {
+      out += u"NIL";
+    }
+    out.append(closers, u')');
+    for (; unlimited && closers > 0; --closers) {
+      open.back()->tag &= uint8_t(~WalkMark);
+      open.pop_back();
+    }
+    if (stack.empty()) return out;
+    out += u" . ";
+    x = stack.back().rest;
+    closers = stack.back().closers;
+    stack.pop_back();
+  }
+}
+
+// The list notation of the lexemes of a dotted text: ". (" ... ")" becomes
+// a blank and loses its ")"; ". NIL" goes; all but strings upper-cased.
+Text listNotation(LexemeTable& t) {
+  Text out;
+  out.reserve(t.pool.size());
+  std::vector<uint8_t>& dropped = t.scratch;  // per open "(": was it dropped?
+  dropped.clear();
+  bool dropNext = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    TextView lx = t[i];
+    if (lx == u"(") {
+      dropped.push_back(dropNext);
+      if (!dropNext) out.push_back(u'(');
+      dropNext = false;
+    } else if (lx == u")") {
+      bool drop = !dropped.empty() && dropped.back();
+      if (!dropped.empty()) dropped.pop_back();
+      if (!drop) out.push_back(u')');
+    } else if (lx == u".") {
+      if (t[i + 1] == u"(") {
+        out.push_back(u' ');
+        dropNext = true;
+      } else if (equalsIgnoreCase(t[i + 1], u"NIL")) {
+        ++i;
+      } else {
+        out += u" . ";
+      }
+    } else if (lx.starts_with(u'"')) {
+      out += lx;
+    } else {
+      for (char16_t c : lx) out.push_back(toUpperChar(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Text DottedText(Machine& m, Obj* x) { return dottedText(m, x, m.printUnlimited); }
+
+Text ListNotation(Machine& m, TextView dotted) {
+  Tokenize(m, dotted, false);
+  return m.lexemes.size() == 0 ? Text() : listNotation(m.lexemes);
+}
+
+Text ExprToStr(Machine& m, Obj* x) { return ListNotation(m, DottedText(m, x)); }
+
+Text printDiag(Machine& m, Obj* x) {
+  Text dotted = dottedText(m, x, false);
+  Text error;
+  if (!tokenizeInto(m.diagLexemes, dotted, {.readFlag = false, .decimalSep = m.decimalSep}, error))
+    return dotted;
+  return listNotation(m.diagLexemes);
+}
+
+Text StripOuterParens(TextView text) {
+  TextView t = text;
+  while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+  if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') return Text(t.substr(1, t.size() - 2));
+  return Text(text);
+}
+
+Ref lspOutput(Machine& m, Obj* args) {
+  if (!args || !args->isPair()) return m.fail(u"OUTPUT: опущен аргумент");
+  Text text = ExprToStr(m, first(args));
+  if (m.errFlag) return m.errState;
+  if (!text.starts_with(u'"')) text = u'"' + text + u'"';
+  return MakeAtom(m, text);
+}
+
+const Binding readPrintBindings[] = {
+    {u"OUTPUT", lspOutput},
+    {u"EXPLODE", lspExplode, u"EXPLODE"},
+    {u"IMPLODE", lspImplode, u"IMPLODE"},
+    {u"OBJLIST", lspObjList},
+};
+extern const std::span<const Binding> readPrintTable = readPrintBindings;
+
+}  // namespace ql

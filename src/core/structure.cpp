@@ -1,0 +1,302 @@
+#include "core/structure.h"
+
+#include <algorithm>
+
+namespace ql {
+
+void RestWalk::next() {
+  at_ = asPair(at_)->cdr;
+  ++steps_;
+  if (at_ == mark_) {
+    cycled_ = true;
+    return;
+  }
+  if (steps_ == power_) {
+    mark_ = at_;
+    power_ *= 2;
+    steps_ = 0;
+  }
+}
+
+namespace {
+
+bool fresh(const Obj* o) { return o && o->isPair() && !(o->tag & WalkMark); }
+
+// What a visit hands on: the object to walk first, then the second one.
+struct Next {
+  Obj* first = nullptr;
+  Obj* second = nullptr;
+};
+
+// Depth-first walk that meets each pair once: onPair(pair) gives what to
+// walk on with, onAtom(atom) sees every atom reached.
+template <class OnPair, class OnAtom>
+void walkOnce(Obj* x, OnPair onPair, OnAtom onAtom) {
+  std::vector<Pair*> seen;
+  std::vector<Obj*> later;
+  for (;;) {
+    if (fresh(x)) {
+      Pair* p = asPair(x);
+      p->tag |= WalkMark;
+      seen.push_back(p);
+      Next next = onPair(p);
+      if (next.second) later.push_back(next.second);
+      x = next.first;
+      continue;
+    }
+    if (x && x->isAtom()) onAtom(asAtom(x));
+    if (later.empty()) break;
+    x = later.back();
+    later.pop_back();
+  }
+  for (Pair* p : seen) p->tag &= uint8_t(~WalkMark);
+}
+
+// The pairs a walk is inside of, outermost first, with what each faces:
+// the copy made of it, or the pair it is compared with.
+struct PathEntry {
+  Pair* pair;
+  Pair* partner;
+};
+
+// A chain of rests being walked: its current pair and partner, and where
+// its pairs begin on the path.
+struct Chain {
+  Pair* pair;
+  Pair* partner;
+  std::size_t pathStart;
+};
+
+class Path {
+ public:
+  void enter(Pair* p, Pair* partner) {
+    p->tag |= WalkMark;
+    entries_.push_back({p, partner});
+  }
+  std::size_t size() const { return entries_.size(); }
+  // The partner of a pair on the path.
+  Pair* partnerOf(const Obj* p) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+      if (it->pair == p) return it->partner;
+    return nullptr;
+  }
+  void leaveFrom(std::size_t start) {
+    for (std::size_t i = start; i < entries_.size(); ++i) entries_[i].pair->tag &= uint8_t(~WalkMark);
+    entries_.resize(start);
+  }
+
+ private:
+  std::vector<PathEntry> entries_;
+};
+
+class Copier {
+ public:
+  explicit Copier(Machine& m) : m_(m) {}
+
+  Ref copy(Pair* x) {
+    Pair* root = open(x);
+    Ref result = Ref::adopt(root);
+    chains_.push_back({x, root, 0});
+    descend(x, root);
+    while (!chains_.empty()) {
+      Chain& c = chains_.back();
+      Obj* rest = c.pair->cdr;
+      if (!fresh(rest)) {
+        c.partner->cdr = shared(rest);
+        path_.leaveFrom(c.pathStart);
+        chains_.pop_back();
+        continue;
+      }
+      Pair* src = asPair(rest);
+      Pair* dup = open(src);
+      c.partner->cdr = dup;
+      c.pair = src;
+      c.partner = dup;
+      descend(src, dup);
+    }
+    return result;
+  }
+
+ private:
+  // A new pair for src, owned by the caller, with src entered on the path.
+  Pair* open(Pair* src) {
+    Pair* dup = m_.heap.newPair();
+    dup->tag = src->tag;
+    path_.enter(src, dup);
+    return dup;
+  }
+  // A rest or first element that needs no new pair: an atom, or a pair on
+  // the path, which stands for the copy made of it. Counted for the caller.
+  Obj* shared(Obj* o) {
+    Obj* s = o && o->isPair() ? path_.partnerOf(o) : o;
+    retain(s);
+    return s;
+  }
+  // Copies the first elements down from src, a chain for each pair met.
+  void descend(Pair* src, Pair* dup) {
+    while (fresh(src->car)) {
+      Pair* inner = asPair(src->car);
+      Pair* innerDup = open(inner);
+      dup->car = innerDup;
+      chains_.push_back({inner, innerDup, path_.size() - 1});
+      src = inner;
+      dup = innerDup;
+    }
+    dup->car = shared(src->car);
+  }
+
+  Machine& m_;
+  Path path_;
+  std::vector<Chain> chains_;
+};
+
+class Comparer {
+ public:
+  explicit Comparer(Machine& m) : m_(m) {}
+
+  bool equal(Obj* a, Obj* b) {
+    bool result = compare(a, b);
+    path_.leaveFrom(0);
+    return result;
+  }
+
+ private:
+  enum class Verdict { Same, Differ, Descend };
+
+  Verdict leaf(Obj* a, Obj* b) const {
+    if (m_.isNil(a) || m_.isNil(b)) return m_.isNil(a) && m_.isNil(b) ? Verdict::Same : Verdict::Differ;
+    if (a == b) return Verdict::Same;
+    if (a->isAtom() || b->isAtom()) return Verdict::Differ;
+    if (a->tag & WalkMark) return path_.partnerOf(a) == b ? Verdict::Same : Verdict::Differ;
+    return Verdict::Descend;
+  }
+
+  bool compare(Obj* a, Obj* b) {
+    Verdict v = leaf(a, b);
+    if (v != Verdict::Descend) return v == Verdict::Same;
+    chains_.push_back({asPair(a), asPair(b), 0});
+    path_.enter(asPair(a), asPair(b));
+    if (!descend(asPair(a), asPair(b))) return false;
+    while (!chains_.empty()) {
+      Chain& c = chains_.back();
+      Obj* ra = c.pair->cdr;
+      Obj* rb = c.partner->cdr;
+      v = leaf(ra, rb);
+      if (v == Verdict::Differ) return false;
+      if (v == Verdict::Same) {
+        path_.leaveFrom(c.pathStart);
+        chains_.pop_back();
+        continue;
+      }
+      c.pair = asPair(ra);
+      c.partner = asPair(rb);
+      path_.enter(c.pair, c.partner);
+      if (!descend(c.pair, c.partner)) return false;
+    }
+    return true;
+  }
+
+  // Compares the first elements down from a and b, a chain for each pair.
+  bool descend(Pair* a, Pair* b) {
+    for (;;) {
+      Verdict v = leaf(a->car, b->car);
+      if (v != Verdict::Descend) return v == Verdict::Same;
+      a = asPair(a->car);
+      b = asPair(b->car);
+      chains_.push_back({a, b, path_.size()});
+      path_.enter(a, b);
+    }
+  }
+
+  Machine& m_;
+  Path path_;
+  std::vector<Chain> chains_;
+};
+
+// Adds x unless present; a full table only notes the overflow.
+template <class T>
+void addOnce(std::vector<T>& table, T x, AtomTables& tables) {
+  if (std::find(table.begin(), table.end(), x) != table.end()) return;
+  if (table.size() >= tables.capacity) {
+    tables.overflow = true;
+    return;
+  }
+  table.push_back(x);
+}
+
+Obj* restOf(Obj* o) { return o && o->isPair() ? asPair(o)->cdr : nullptr; }
+Obj* firstOf(Obj* o) { return o && o->isPair() ? asPair(o)->car : nullptr; }
+
+}  // namespace
+
+void ProtectTree(Machine&, Obj* x) {
+  walkOnce(
+      x,
+      [](Pair* p) {
+        p->tag |= Tag::Protected;
+        return Next{p->car, p->cdr};
+      },
+      [](Atom*) {});
+}
+
+Ref CopyTree(Machine& m, Obj* x) {
+  if (!x || x->isAtom()) return x;
+  return Copier(m).copy(asPair(x));
+}
+
+int ListLen(Machine& m, Obj* x) {
+  if (m.isNil(x)) return -1;
+  if (x->isAtom()) return 0;
+  RestWalk walk(x);
+  int count = 0;
+  for (; walk.pair(); walk.next()) ++count;
+  if (!walk.cycled()) return count;
+  // The distinct pairs: the cycle and the tail before it.
+  Obj* ahead = x;
+  for (std::size_t i = 0; i < walk.cycleLength(); ++i) ahead = asPair(ahead)->cdr;
+  int tail = 0;
+  for (Obj* behind = x; behind != ahead; ++tail) {
+    behind = asPair(behind)->cdr;
+    ahead = asPair(ahead)->cdr;
+  }
+  return tail + int(walk.cycleLength());
+}
+
+bool InList(Obj* x, Obj* list) {
+  for (RestWalk walk(list); Pair* p = walk.pair(); walk.next())
+    if (p->car == x) return true;
+  return false;
+}
+
+bool EqualTree(Machine& m, Obj* a, Obj* b) { return Comparer(m).equal(a, b); }
+
+void CollectBodyAtoms(Machine& m, AtomTables& tables, Obj* x) {
+  Atom* prog = m.objList.find(u"PROG");
+  Atom* go = m.objList.find(u"GO");
+  walkOnce(
+      x,
+      [&](Pair* p) -> Next {
+        if (p->car && p->car == prog) {
+          CollectProgVars(tables, p->cdr);
+          return {restOf(p->cdr)};
+        }
+        if (p->car && p->car == go) {
+          if (Obj* label = firstOf(p->cdr)) addOnce(tables.boundNames, label, tables);
+          return {};
+        }
+        return {p->car, p->cdr};
+      },
+      [&](Atom* a) { addOnce(tables.bodyAtoms, a, tables); });
+}
+
+void CollectProgVars(AtomTables& tables, Obj* holder) {
+  for (RestWalk walk(firstOf(holder)); Pair* p = walk.pair(); walk.next()) {
+    if (tables.boundNames.size() >= tables.capacity) {
+      tables.overflow = true;
+      return;
+    }
+    tables.boundNames.push_back(p->car);
+  }
+}
+
+}  // namespace ql

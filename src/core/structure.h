@@ -1,0 +1,74 @@
+// Walkers over S-expressions shared by the whole interpreter: protecting a
+// structure, deep copying, list length, membership, structural equality and
+// the atom collectors behind FUNCTION. Every walker goes iteratively along
+// rests and keeps its own stack for first elements, so neither long lists
+// nor deep nesting use the C++ stack, and every walker ends on shared and
+// cyclic structure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/machine.h"
+
+namespace ql {
+
+// A tag bit that a walker sets on the pairs it is inside of (or has seen)
+// and clears before it returns; no pair carries it between walks.
+constexpr uint8_t WalkMark = 0x40;
+
+// Steps along a chain of rests and notices, by Brent's method, when the
+// chain comes back on itself; every pair of the chain is met once at least.
+class RestWalk {
+ public:
+  explicit RestWalk(Obj* list) : at_(list), mark_(list) {}
+  // The current pair; nullptr at the end of the chain or once it has cycled.
+  Pair* pair() const { return !cycled_ && at_ && at_->isPair() ? asPair(at_) : nullptr; }
+  // What ended the chain: its last rest (nullptr, NIL or a dotted atom).
+  Obj* end() const { return at_; }
+  bool cycled() const { return cycled_; }
+  // The length of the cycle, once cycled() holds.
+  std::size_t cycleLength() const { return steps_; }
+  void next();
+
+ private:
+  Obj* at_;
+  Obj* mark_;
+  std::size_t steps_ = 0, power_ = 1;
+  bool cycled_ = false;
+};
+
+// Sets the protected bit on every pair of x, each visited once.
+void ProtectTree(Machine& m, Obj* x);
+// A deep copy: new pairs with the source's tag bits, the very atoms of the
+// source. Shared parts are copied once per occurrence; a pair met again
+// inside itself (a cycle) makes the copy refer back to its own copy.
+Ref CopyTree(Machine& m, Obj* x);
+// -1 for NIL, 0 for another atom, else the number of pairs along the rests
+// (a dotted end ends the count; a circular list counts its distinct pairs).
+int ListLen(Machine& m, Obj* x);
+// True when an element of the list is the very object x.
+bool InList(Obj* x, Obj* list);
+// Structural equality, atoms by identity and both forms of NIL alike. Where
+// the walk over `a` comes back into itself, the two sides are equal only
+// when `b` came back to the pair that faced that pair of `a` before.
+bool EqualTree(Machine& m, Obj* a, Obj* b);
+
+// The tables FUNCTION fills to find the variables a closure must capture.
+// Neither grows beyond SZOST entries; what does not fit sets `overflow`.
+struct AtomTables {
+  explicit AtomTables(std::size_t capacity) : capacity(capacity) {}
+  std::vector<Atom*> bodyAtoms;  // BodyAtomTable: each atom once, in the order met
+  std::vector<Obj*> boundNames;  // BoundNameTable: parameters, PROG variables, GO labels
+  std::size_t capacity;
+  bool overflow = false;
+};
+
+// Adds the atoms of x to bodyAtoms and the variables and labels of its PROG
+// and GO forms to boundNames; PROG and GO themselves are not collected.
+void CollectBodyAtoms(Machine& m, AtomTables& tables, Obj* x);
+// Appends the elements of the holder's first element to boundNames.
+void CollectProgVars(AtomTables& tables, Obj* holder);
+
+}  // namespace ql

@@ -1,0 +1,192 @@
+#include "core/toplevel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include "core/atoms.h"
+#include "core/dispatch.h"
+#include "core/eval.h"
+#include "core/printer.h"
+#include "core/reader.h"
+#include "core/structure.h"
+
+namespace ql {
+
+InputScan scanInput(TextView input) {
+  InputScan scan{InputScan::Complete, {}, 0};
+  bool inString = false, inComment = false;
+  int depth = 0;
+  std::size_t significant = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    char16_t c = input[i];
+    if (c == u'"') inString = !inString;
+    if (c == u'\n') inComment = false;
+    if (inComment) continue;
+    if (!inString) {
+      if (c == u';' || (c == u'/' && i + 1 < input.size() && input[i + 1] == u'/')) {
+        inComment = true;
+        continue;
+      }
+      if (c == u'(') ++depth;
+      if (c == u')' && --depth < 0) {
+        scan.kind = InputScan::EarlyClose;
+        scan.closeAt = i + 1;
+        return scan;
+      }
+    }
+    if (c < 16 && c != u'\n') continue;
+    scan.readerText.push_back(c);
+    if (c > 15) ++significant;
+  }
+  if (depth != 0) scan.kind = InputScan::Unbalanced;
+  else if (significant == 0) scan.kind = InputScan::Empty;
+  return scan;
+}
+
+namespace {
+
+Text decimal(long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
+}
+
+Text twoDigits(int v) {
+  Text t = decimal(v);
+  return t.size() < 2 ? u"0" + t : t;
+}
+
+// "mm-dd-yyyy hh:mm:ss", the form of the journal and the dump file.
+Text dateTimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return twoDigits(tm.tm_mon + 1) + u"-" + twoDigits(tm.tm_mday) + u"-" +
+         decimal(tm.tm_year + 1900) + u" " + twoDigits(tm.tm_hour) + u":" +
+         twoDigits(tm.tm_min) + u":" + twoDigits(tm.tm_sec);
+}
+
+void writeDumpClosing(Machine& m) {
+  const Text lines[] = {u"", u"***", dateTimeText() + u" Конец...", u"***", u""};
+  int depth = m.dump.depth;
+  m.dump.depth = 0;  // the block has no prefix
+  for (const Text& line : lines) dumpLine(m, line);
+  m.dump.depth = depth;
+}
+
+void bindStar(Machine& m) {
+  Atom* star = MakeAtom(m, u"*");
+  Obj* value = m.topResult.get();
+  if (Pair* b = findBinding(m.globCtx.get(), star)) {
+    Obj* cell = b->cdr;
+    if (cell && cell->isPair()) assign(asPair(cell)->car, value);
+    else assign(b->cdr, m.cons(value, nullptr).get());
+  } else {
+    pushBinding(m, m.globCtx, star, value);
+  }
+}
+
+// The extra values of a VALUES call, one line each after an empty line.
+Text extraValues(Machine& m) {
+  if (!m.mvFlag) return {};
+  Text x = u"\n";
+  Obj* values = m.mvList.get();
+  for (Obj* p = rest(values); p && p->isPair(); p = asPair(p)->cdr)
+    x += ExprToStr(m, asPair(p)->car) + u"\n";
+  m.mvList = nullptr;
+  return x;
+}
+
+}  // namespace
+
+Text statisticsText(Machine& m) {
+  auto& rows = m.statTable;
+  // The exchange sort of the original keeps rows of equal count in a
+  // particular order; a stable sort by count gives the same order.
+  for (std::size_t j = 0; j + 1 < rows.size(); ++j)
+    for (std::size_t k = j + 1; k < rows.size(); ++k)
+      if (rows[k].second < rows[j].second) std::swap(rows[j], rows[k]);
+  Text text = u"\n*** Статистика обращений ***\n";
+  for (const auto& [name, count] : rows) {
+    text += name;
+    if (name.size() < 25) text += u" " + Text(25 - name.size(), u'.');
+    text += u"  " + decimal(count) + u"\n";
+  }
+  rows.clear();
+  return text;
+}
+
+void runCycle(Machine& m, TextView raw, TextView reader) {
+  Host& host = *m.host;
+  // Read.
+  ClearLoopStack(m);
+  ClearFuncStack(m);
+  m.errFlag = false;
+  m.errText.clear();
+  m.noteText.clear();
+  m.topExpr = ReadExpr(m, reader);
+  if (m.errFlag) {
+    host.appendOutput(Text(raw) + u"\n==> " + printDiag(m, m.topExpr.get()) + u"\n" + m.errText +
+                      u"\n");
+    m.topExpr = nullptr;
+    m.busyFlag = false;
+    return;
+  }
+  // Echo.
+  if (m.echoFlag) {
+    Text echo = Text(raw) + u"\n";
+    if (!m.noteText.empty()) echo += u"\n;; " + m.noteText + u"\n";
+    host.appendOutput(echo);
+  }
+  // Prepare.
+  m.clearFlags();
+  m.noteText.clear();
+  m.clsFlag = false;
+  m.pendingOutput.clear();
+  if (m.statFlag) clearStatTable(m);
+  int32_t baseCells = m.cellCount(), baseAtoms = m.atomCount();
+  m.pumpCount = 0;
+  // Evaluate under the time limit.
+  m.startTimeLimit();
+  m.topResult = nullptr;
+  Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+  m.topResult = EVAL(m, m.topExpr.get());
+  m.stopTimeLimit();
+  if (m.anyFlag()) {
+    m.lexCtx = savedLex;
+    m.globCtx = savedGlob;
+  }
+  // Print.
+  if (m.errFlag) {
+    if (m.isNil(m.topResult.get())) m.topResult = m.errState;
+    host.appendOutput(m.pendingOutput + u"\n" + m.errText + u"\n==> " +
+                      ExprToStr(m, m.topResult.get()) + u"\n\n");
+  } else if (!m.clsFlag) {
+    Text r = ExprToStr(m, m.topResult.get());
+    Text line = m.pendingOutput + u"\n==> " + r + extraValues(m) + u"\n";
+    if (!m.noteText.empty()) line += u";; " + m.noteText + u"\n";
+    host.appendOutput(line);
+  }
+  m.pendingOutput.clear();
+  // The variable `*`, also after errors and breaks.
+  bindStar(m);
+  m.topResult = nullptr;
+  m.topExpr = nullptr;
+  m.mvFlag = false;
+  m.mvList = nullptr;
+  if (m.statFlag && !m.statTable.empty()) host.appendOutput(statisticsText(m));
+  if (m.dump.on) writeDumpClosing(m);
+  int glob = ListLen(m, m.globCtx.get());
+  m.globCount = glob < 1 ? 0 : glob;
+  // Finish.
+  (void)baseCells;
+  (void)baseAtoms;
+  m.errFlag = false;
+  m.noteText.clear();
+  m.errText.clear();
+  m.brkFlag = m.stopFlag = false;
+  m.busyFlag = false;
+}
+
+}  // namespace ql

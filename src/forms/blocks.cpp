@@ -1,0 +1,175 @@
+#include "forms/blocks.h"
+
+#include <algorithm>
+
+#include "core/builtins.h"
+#include "core/defstore.h"
+#include "core/eval.h"
+#include "core/printer.h"
+#include "forms/support.h"
+
+namespace ql {
+
+Ref returnedValue(Machine& m, Obj* v) {
+  if (m.isNil(v)) return m.nil;
+  Obj* x = m.car(v);
+  return x ? x : m.nil;
+}
+
+bool enterBlock(Machine& m, int16_t id) {
+  std::size_t before = m.loopStack.size();
+  PushLoop(m, id);
+  return m.loopStack.size() > before;
+}
+
+void dumpBlockStack(Machine& m) {
+  if (!m.dump.on) return;
+  for (TextView line : {u"", u" Стек PROG/LOOP:", u""}) dumpLine(m, line);
+  for (std::size_t i = m.loopStack.size(); i-- > 0;) {
+    int16_t id = m.loopStack[i];
+    TextView kind = id == ProgBlock ? u"[Prog]" : id == LoopBlock ? u"[Loop]" : u"[????]";
+    dumpLine(m, u"  " + decimalText(static_cast<long long>(i + 1)) + u"  " + Text(kind));
+  }
+  dumpLine(m, u"");
+}
+
+namespace {
+
+// (RETURN form ...): the evaluated arguments, for the innermost block.
+Ref lspReturn(Machine& m, Obj* args) {
+  if (m.loopStack.empty()) return m.fail(u"RETURN: Вызов вне PROG/LOOP");
+  formEnter(m, u"RETURN", args);
+  Ref result = m.isNil(args) ? m.nil : args;
+  if (m.loopStack.back() <= 0) m.loopSignal = -1;
+  else m.progSignal = -1;
+  formLeave(m, u"RETURN", result.get());
+  return result;
+}
+
+// (GO label): the form's arguments, for the innermost PROG; the loops in
+// between stop on the signal and pass it on.
+Ref lspGo(Machine& m, Obj* args) {
+  const auto& stack = m.loopStack;
+  if (stack.empty() ||
+      (stack.back() < 0 && std::none_of(stack.begin(), stack.end(), [](int16_t id) { return id > 0; })))
+    return m.fail(u"GO: Вызов вне PROG");
+  if (m.isNil(args)) return m.fail(u"GO: Не задана метка");
+  if (stack.back() < 0) m.loopSignal = 0;
+  formEnter(m, u"GO", args);
+  m.progSignal = 1;
+  formLeave(m, u"GO", args);
+  return args;
+}
+
+// One PROG activation: its variables, its labels and the walk of its body.
+class Prog {
+ public:
+  Prog(Machine& m, Obj* args) : m_(m), args_(args), savedLex_(m.lexCtx) {}
+
+  Ref run() {
+    formEnter(m_, u"PROG", args_);
+    pushed_ = enterBlock(m_, ProgBlock);
+    if (!bindVariables()) {
+      leaveBlock();
+      m_.lexCtx = savedLex_;
+      return m_.errState;
+    }
+    Ref result = walkBody();
+    if (stateExit_) {
+      leaveBlock();  // the catcher restores the contexts
+      return result;
+    }
+    formLeave(m_, u"PROG", result.get());
+    leaveBlock();
+    m_.lexCtx = savedLex_;
+    return result;
+  }
+
+ private:
+  void leaveBlock() {
+    if (pushed_) PopLoop(m_);
+  }
+
+  // Each variable is bound as (var), which reads as NIL until assigned.
+  bool bindVariables() {
+    if (m_.isNil(args_)) {
+      m_.fail(u"PROG: Отсутствует список параметров");
+      return false;
+    }
+    Obj* vars = first(args_);
+    if (!m_.isNil(vars) && vars->isAtom()) {
+      m_.fail(u"PROG: На месте списка параметров стоит атом");
+      return false;
+    }
+    for (Obj* p = vars; !m_.isNil(p); p = m_.cdr(p)) {
+      Obj* var = m_.car(p);
+      if (m_.errFlag) return false;
+      if (var && var->isPair()) {
+        m_.fail(u"PROG: Один из аргументов списка параметров - не атом");
+        return false;
+      }
+      Ref binding = m_.cons(var ? var : m_.nil, nullptr);
+      m_.lexCtx = m_.cons(binding.get(), m_.lexCtx.get());
+    }
+    return true;
+  }
+
+  // The result of the body; a flag raised inside it ends the walk with the
+  // state atom and sets stateExit_.
+  Ref walkBody() {
+    Obj* body = rest(args_);
+    Ref labels = ProgLabels(m_, body);
+    m_.progSignal = 0;
+    for (Obj* p = body; !m_.isNil(p);) {
+      Obj* statement = m_.car(p);
+      if (m_.errFlag) return stateExit();
+      if (!statement || statement->isAtom()) {  // a label, or NIL
+        p = asPair(p)->cdr;
+        continue;
+      }
+      if (m_.dump.on) dumpLine(m_, u"PROG оператор=" + printDiag(m_, statement));
+      Ref v = EVAL(m_, statement);
+      if (m_.anyFlag()) return stateExit();
+      if (m_.progSignal < 0) {
+        m_.progSignal = 0;
+        return returnedValue(m_, v.get());
+      }
+      if (m_.progSignal > 0) {
+        m_.progSignal = 0;
+        Ref label = returnedValue(m_, v.get());
+        if (m_.errFlag) return m_.errState;
+        Obj* at = Lassoc(m_, label.get(), labels.get());
+        if (!at) return m_.fail(u"PROG: Не найдена метка " + nameOf(label.get()));
+        p = asPair(at)->cdr;
+        continue;
+      }
+      p = asPair(p)->cdr;
+    }
+    return m_.nil;
+  }
+
+  Ref stateExit() {
+    stateExit_ = true;
+    return m_.stateAtom();
+  }
+
+  Machine& m_;
+  Obj* args_;
+  Ref savedLex_;
+  bool pushed_ = false;
+  bool stateExit_ = false;
+};
+
+Ref lspProg(Machine& m, Obj* args) { return Prog(m, args).run(); }
+
+const Binding blockBindings[] = {
+    {u"PROG", lspProg},
+    {u"GO", lspGo},
+    {u"RETURN", lspReturn},
+};
+
+}  // namespace
+
+extern const std::span<const Binding> blockTable = blockBindings;
+
+}  // namespace ql

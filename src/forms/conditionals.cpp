@@ -1,0 +1,135 @@
+// AND, OR, COND, IF, WHEN, UNLESS, PROG1, PROG2 and PROGN. IF, WHEN and
+// UNLESS build a COND argument list and hand it to COND, whose dump lines
+// then show inside theirs. The sequencing forms stop on a pending RETURN or
+// GO and pass its value on; AND and OR do not look at the signals.
+#include "core/atoms.h"
+#include "core/builtins.h"
+#include "core/eval.h"
+#include "forms/blocks.h"
+#include "forms/support.h"
+
+namespace ql {
+
+namespace {
+
+// AND stops at the first NIL, OR at the first value that is not NIL.
+Ref andOr(Machine& m, Obj* args, bool isAnd) {
+  TextView name = isAnd ? u"AND" : u"OR";
+  formEnter(m, name, args);
+  Ref result = isAnd ? m.t : m.nil;
+  for (Obj* p = args; !m.isNil(p); p = asPair(p)->cdr) {
+    Obj* form = m.car(p);
+    if (m.errFlag) return m.errState;
+    result = EVAL(m, form);
+    if (Atom* s = m.stateAtom()) return s;
+    if (m.isNil(result.get()) == isAnd) break;
+  }
+  if (!result) result = m.nil;
+  formLeave(m, name, result.get());
+  return result;
+}
+
+Ref lspAnd(Machine& m, Obj* args) { return andOr(m, args, true); }
+Ref lspOr(Machine& m, Obj* args) { return andOr(m, args, false); }
+
+// The forms after a true test; a signal ends them with the value that
+// carries it.
+Ref clauseForms(Machine& m, Obj* forms) {
+  Ref r;
+  for (Obj* p = forms; !m.isNil(p); p = asPair(p)->cdr) {
+    Obj* form = m.car(p);
+    if (m.errFlag) return m.errState;
+    r = EVAL(m, form);
+    if (signalPending(m)) return r;
+    if (Atom* s = m.stateAtom()) return s;
+  }
+  return r;
+}
+
+Ref lspCond(Machine& m, Obj* args) {
+  formEnter(m, u"COND", args);
+  Ref result = m.nil;
+  for (Obj* p = args; !m.isNil(p); p = asPair(p)->cdr) {
+    Obj* clause = m.car(p);
+    Obj* test = m.errFlag ? nullptr : m.car(clause);  // an atom clause fails here
+    if (m.errFlag) return m.errState;
+    Ref v = EVAL(m, test);
+    if (Atom* s = m.stateAtom()) return s;
+    if (m.isNil(v.get())) continue;
+    Obj* forms = asPair(clause)->cdr;
+    result = m.isNil(forms) ? Ref(m.fail(u"COND: Неожиданное окончание")) : clauseForms(m, forms);
+    break;
+  }
+  formLeave(m, u"COND", result.get());
+  return result;
+}
+
+Ref list2(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get()); }
+
+// (IF test then [else]) runs as (COND (test then) (T else)).
+Ref lspIf(Machine& m, Obj* args) {
+  int n = countArgs(m, args);
+  if (m.errFlag) return m.errState;
+  if (n < 2 || n > 3) return m.fail(u"IF: неверное число параметров");
+  Ref elseForm = n == 3 ? Ref(argAt(args, 2)) : list2(m, MakeAtom(m, u"QUOTE"), m.nil);
+  Ref clauses = list2(m, list2(m, argAt(args, 0), argAt(args, 1)).get(),
+                      list2(m, m.t, elseForm.get()).get());
+  return lspCond(m, clauses.get());
+}
+
+// WHEN and UNLESS run as the one clause (test form ...).
+Ref oneClause(Machine& m, Obj* args, Obj* test, TextView countMessage) {
+  int n = countArgs(m, args);
+  if (m.errFlag) return m.errState;
+  if (n < 2) return m.fail(Text(countMessage));
+  Ref clause = m.cons(test, rest(args));
+  return lspCond(m, m.cons(clause.get(), nullptr).get());
+}
+
+Ref lspWhen(Machine& m, Obj* args) {
+  return oneClause(m, args, first(args),
+                   u"WHEN: неверное число параметров (должно быть не менее двух)");
+}
+
+Ref lspUnless(Machine& m, Obj* args) {
+  Ref test = list2(m, MakeAtom(m, u"NOT"), first(args));
+  return oneClause(m, args, test.get(),
+                   u"UNLESS: неверное число параметров (должно быть не менее двух)");
+}
+
+// PROG1 keeps the first value, PROG2 the second, PROGN (keep 0) the last.
+Ref sequence(Machine& m, Obj* args, int keep) {
+  Ref result = m.nil;
+  int i = 0;
+  for (Obj* p = args; !m.isNil(p); p = asPair(p)->cdr) {
+    Obj* form = m.car(p);
+    if (m.errFlag) return m.errState;
+    Ref v = EVAL(m, form);
+    if (Atom* s = m.stateAtom()) return s;
+    if (signalPending(m)) return v;
+    if (keep == 0 || keep == ++i) result = v;
+  }
+  return result;
+}
+
+Ref lspProg1(Machine& m, Obj* args) { return sequence(m, args, 1); }
+Ref lspProg2(Machine& m, Obj* args) { return sequence(m, args, 2); }
+Ref lspProgn(Machine& m, Obj* args) { return sequence(m, args, 0); }
+
+const Binding conditionalBindings[] = {
+    {u"AND", lspAnd},
+    {u"OR", lspOr},
+    {u"COND", lspCond},
+    {u"IF", lspIf, u"IF"},
+    {u"WHEN", lspWhen, u"WHEN"},
+    {u"UNLESS", lspUnless, u"UNLESS"},
+    {u"PROG1", lspProg1, u"PROG1"},
+    {u"PROG2", lspProg2, u"PROG2"},
+    {u"PROGN", lspProgn, u"PROGN"},
+};
+
+}  // namespace
+
+extern const std::span<const Binding> conditionalTable = conditionalBindings;
+
+}  // namespace ql

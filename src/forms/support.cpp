@@ -1,0 +1,48 @@
+#include "forms/support.h"
+
+#include <charconv>
+
+#include "core/eval.h"
+#include "core/printer.h"
+
+namespace ql {
+
+void formEnter(Machine& m, TextView name, Obj* args) {
+  if (m.dump.on) dumpEnter(m, Text(name) + u" вход: A=" + printDiag(m, args));
+}
+
+void formLeave(Machine& m, TextView name, Obj* result) {
+  if (m.dump.on) dumpLeave(m, Text(name) + u" выход: Рез=" + printDiag(m, result), true);
+}
+
+void watchAssign(Machine& m, Obj* var, Obj* value) {
+  if (m.host->debuggerAttached() && var && var->isAtom()) m.host->onAssign(asAtom(var), value ? value : m.nil);
+}
+
+void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
+  Ref cell = m.cons(value, nullptr);
+  cell->tag = tag;
+  assign(binding->cdr, cell.get());
+}
+
+int countArgs(Machine& m, Obj* list) {
+  int n = 0;
+  for (Obj* p = list; !m.isNil(p); p = asPair(p)->cdr) {
+    if (p->isAtom()) {
+      m.cdr(p);
+      return -1;
+    }
+    ++n;
+  }
+  return n;
+}
+
+Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->name : Text(); }
+
+Text decimalText(long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
+}
+
+}  // namespace ql

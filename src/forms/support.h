@@ -1,0 +1,31 @@
+// Helpers shared by the special forms: the dump lines of forms that write
+// their own, the debugger's watch hook, assignment into a binding and the
+// counting of argument lists.
+#pragma once
+
+#include "core/machine.h"
+
+namespace ql {
+
+// "NAME вход: A=<args>" and "NAME выход: Рез=<result>", while the dump is on.
+void formEnter(Machine& m, TextView name, Obj* args);
+void formLeave(Machine& m, TextView name, Obj* result);
+
+// Shows a variable's new value to the debugger, when one is attached.
+void watchAssign(Machine& m, Obj* var, Obj* value);
+
+// Gives a binding (variable value) a new value cell holding the value, so
+// that every holder of the binding sees it; the cell gets the tag given.
+void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag);
+
+// The elements of an argument list. A list ending in an atom other than NIL
+// raises the error of reading that atom's rest and gives -1.
+int countArgs(Machine& m, Obj* list);
+
+// The name of an object in messages: an atom's stored name, "" for a pair.
+Text nameOf(const Obj* o);
+
+// An integer as decimal text.
+Text decimalText(long long v);
+
+}  // namespace ql

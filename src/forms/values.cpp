@@ -1,0 +1,59 @@
+// Multiple values: VALUES leaves all its arguments in the machine's values
+// register and gives the first; MULTIPLE-VALUE-BIND binds what a form left
+// there for the extent of a body.
+#include "core/builtins.h"
+#include "core/eval.h"
+
+namespace ql {
+
+namespace {
+
+Ref lspValues(Machine& m, Obj* args) {
+  if (m.isNil(args)) {  // no values at all: NIL, and nothing to show
+    m.mvFlag = false;
+    m.mvList = nullptr;
+    return m.nil;
+  }
+  m.mvFlag = true;
+  m.mvList = args;
+  return first(args);
+}
+
+// (MULTIPLE-VALUE-BIND (var ...) form body...). Variables beyond the values
+// get an empty value cell, values beyond the variables are ignored.
+Ref lspMultipleValueBind(Machine& m, Obj* args) {
+  EVAL(m, argAt(args, 1));
+  Ref savedLex = m.lexCtx;
+  Ref frame;
+  Pair* tail = nullptr;
+  Obj* values = m.mvList.get();
+  for (Obj* v = first(args); v && v->isPair(); v = asPair(v)->cdr) {
+    Obj* value = values && values->isPair() ? asPair(values)->car : nullptr;
+    values = values && values->isPair() ? asPair(values)->cdr : nullptr;
+    Ref binding = m.cons(asPair(v)->car, m.cons(value, nullptr).get());
+    Ref cell = m.cons(binding.get(), nullptr);
+    if (tail) assign(tail->cdr, cell.get());
+    else frame = cell;
+    tail = asPair(cell.get());
+  }
+  if (tail) {
+    assign(tail->cdr, m.lexCtx.get());
+    m.lexCtx = frame;
+  }
+  m.mvFlag = false;
+  Ref result = m.nil;
+  for (Obj* p = rest(rest(args)); p && p->isPair(); p = asPair(p)->cdr) result = EVAL(m, asPair(p)->car);
+  m.lexCtx = savedLex;
+  return result;
+}
+
+const Binding valueBindings[] = {
+    {u"VALUES", lspValues},
+    {u"MULTIPLE-VALUE-BIND", lspMultipleValueBind},
+};
+
+}  // namespace
+
+extern const std::span<const Binding> valueTable = valueBindings;
+
+}  // namespace ql

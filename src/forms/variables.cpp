@@ -1,0 +1,209 @@
+#include "forms/variables.h"
+
+#include <algorithm>
+
+#include "core/builtins.h"
+#include "core/eval.h"
+#include "core/numtext.h"
+#include "core/structure.h"
+#include "forms/support.h"
+
+namespace ql {
+
+namespace {
+
+// The note of a new global variable; SETQ and SET begin every further line
+// with ";; ", DEFGLOB does not.
+void noteGlobal(Machine& m, const Atom* var, bool marked) {
+  Text line = u"Создана глобальная переменная " + var->name;
+  if (m.noteText.empty()) m.noteText = line;
+  else m.noteText += (marked ? u"\n;; " : u"\n") + line;
+}
+
+bool isKeyword(const Atom* a) { return !a->name.empty() && a->name[0] == u':'; }
+
+// Exactly FIXED, FLOAT, BITS or STRING in the low 16 bits of the class word.
+bool hasValueClass(const Atom* a) {
+  uint32_t low = a->cls & 0xFFFF;
+  return low == Cls::Fixed || low == Cls::Float || low == Cls::Bits || low == Cls::String;
+}
+
+// The refusal of SETQ, DEFVAR and DEFGLOB for a constant or a number or
+// string atom; false (error raised) when refused.
+bool mayAssign(Machine& m, const Atom* a, TextView who) {
+  if (isKeyword(a) || (a->cls & Cls::Apval)) {
+    m.fail(Text(who) + u": Попытка превратить константу " + a->name + u" в переменную");
+    return false;
+  }
+  if (hasValueClass(a)) {
+    m.fail(Text(who) + u": Попытка изменить значение числовой/битовой/строковой константы");
+    return false;
+  }
+  return true;
+}
+
+// SETQ and SET check their pairs alike: the count first, then each variable.
+bool evenCount(Machine& m, Obj* args, TextView who) {
+  int n = countArgs(m, args);
+  if (m.errFlag) return false;
+  if (m.isNil(args) || n % 2 != 0) {
+    m.fail(Text(who) + u": число параметров должно быть четным");
+    return false;
+  }
+  return true;
+}
+
+Ref lspSetq(Machine& m, Obj* args) {
+  Ref result = m.nil;
+  if (evenCount(m, args, u"SETQ")) {
+    for (Obj* p = args; !m.isNil(p); p = rest(rest(p))) {
+      Obj* var = first(p);
+      if (!var || var->isPair()) {
+        result = m.fail(u"SETQ: первый аргумент пары - не атом");
+        break;
+      }
+      if (!mayAssign(m, asAtom(var), u"SETQ")) {
+        result = m.errState;
+        break;
+      }
+      Ref value = EVAL(m, argAt(p, 1));
+      if (Atom* s = m.stateAtom()) {
+        result = s;
+        break;
+      }
+      assignVariable(m, asAtom(var), value.get());
+      result = value;
+    }
+  } else {
+    result = m.errState;
+  }
+  m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  return result;
+}
+
+bool isStringOrNumberName(Machine& m, const Atom* a) {
+  return (a->cls & Cls::String) || NumKind(a->name, m.decimalSep) != 0;
+}
+
+Ref lspSet(Machine& m, Obj* args) {
+  if (!evenCount(m, args, u"SET")) return m.errState;
+  Ref result = m.nil;
+  for (Obj* p = args; !m.isNil(p); p = rest(rest(p))) {
+    Obj* var = first(p);
+    if (!var || var->isPair()) return m.fail(u"SET: первый аргумент пары - не атом");
+    Atom* a = asAtom(var);
+    if (isKeyword(a) || (a->cls & Cls::Apval))
+      return m.fail(u"SET: Попытка превратить константу " + a->name + u" в переменную");
+    if (isStringOrNumberName(m, a))
+      return m.fail(u"SET: Попытка изменить значение числовой или строковой константы");
+    result = argAt(p, 1);
+    assignVariable(m, a, result.get());
+  }
+  return result;
+}
+
+// (CSETQ name form): name becomes a constant holding the form's value.
+Ref lspCsetq(Machine& m, Obj* args) {
+  formEnter(m, u"CSETQ", args);
+  Ref result;
+  if (m.isNil(rest(args))) {
+    result = m.fail(u"CSETQ: не задан 2-й параметр");
+  } else {
+    Ref value = EVAL(m, argAt(args, 1));
+    if (Atom* s = m.stateAtom()) return s;
+    Obj* name = first(args);
+    if (!name || name->isPair())
+      result = m.fail(u"CSETQ: первый аргумент - не атом");
+    else if (isStringOrNumberName(m, asAtom(name)) || (asAtom(name)->cls & Cls::Apval))
+      result = m.fail(u"CSETQ: попытка изменить значение константы");
+    else if (findBinding(m.lexCtx.get(), name))
+      result = m.fail(u"Csetq - попытка превратить переменную в константу");
+    else if (findBinding(m.globCtx.get(), name))
+      result = m.fail(u"CSETQ: попытка превратить переменную в константу");
+    else {
+      Atom* a = asAtom(name);
+      Obj* v = value ? value.get() : m.nil;
+      assign(a->value, v);
+      ProtectTree(m, v);
+      a->cls = (v->isAtom() ? asAtom(v)->cls : 0) | Cls::Apval;
+      result = a;
+    }
+  }
+  formLeave(m, u"CSETQ", result.get());
+  return result;
+}
+
+// (DEFVAR name [form]), also DEFDYN: name becomes a dynamic variable, bound
+// globally to the form's value when it had no binding there.
+Ref lspDefVar(Machine& m, Obj* args) {
+  formEnter(m, u"DEFVAR", args);
+  Ref result;
+  Obj* name = first(args);
+  if (!name || name->isPair()) {
+    result = m.fail(u"DEFVAR: аргумент - не атом");
+  } else if (!mayAssign(m, asAtom(name), u"DEFVAR")) {
+    result = m.errState;
+  } else {
+    bool given = !m.isNil(rest(args));
+    Ref value = given ? EVAL(m, argAt(args, 1)) : Ref();
+    if (Atom* s = m.stateAtom()) return s;
+    if (!(name->tag & Tag::Dynamic)) {
+      name->tag |= Tag::Dynamic;
+      if (given && !findBinding(m.globCtx.get(), name)) pushBinding(m, m.globCtx, name, value.get());
+    }
+    result = name;
+  }
+  formLeave(m, u"DEFVAR", result.get());
+  return result;
+}
+
+// (DEFGLOB name [form]): a global binding of name unless it has one.
+Ref lspDefGlob(Machine& m, Obj* args) {
+  formEnter(m, u"DEFGLOB", args);
+  Ref result;
+  Obj* name = first(args);
+  if (name && (name->tag & Tag::Dynamic)) {
+    result = m.fail(u"DEFGLOB: Символ " + nameOf(name) + u" - динамическая переменная");
+  } else if (!name || name->isPair()) {
+    result = m.fail(u"DEFGLOB: первый аргумент - не атом");
+  } else if (!mayAssign(m, asAtom(name), u"DEFGLOB")) {
+    result = m.errState;
+  } else {
+    Ref value = m.isNil(rest(args)) ? Ref(m.nil) : EVAL(m, argAt(args, 1));
+    if (Atom* s = m.stateAtom()) return s;
+    if (!findBinding(m.globCtx.get(), name)) {
+      pushBinding(m, m.globCtx, name, value.get());
+      noteGlobal(m, asAtom(name), false);
+    }
+    result = name;
+  }
+  formLeave(m, u"DEFGLOB", result.get());
+  return result;
+}
+
+const Binding variableBindings[] = {
+    {u"SETQ", lspSetq, u"SETQ"},
+    {u"SET", lspSet, u"SET"},
+    {u"CSETQ", lspCsetq},
+    {u"DEFVAR", lspDefVar},
+    {u"DEFDYN", lspDefVar},
+    {u"DEFGLOB", lspDefGlob},
+};
+
+}  // namespace
+
+void assignVariable(Machine& m, Atom* var, Obj* value) {
+  watchAssign(m, var, value);
+  if (Pair* b = findBinding(m.lexCtx.get(), var)) {
+    setBindingValue(m, b, value, b->tag);
+  } else if (Pair* g = findBinding(m.globCtx.get(), var)) {
+    setBindingValue(m, g, value, 0);
+  } else {
+    pushBinding(m, m.globCtx, var, value);
+    noteGlobal(m, var, true);
+  }
+}
+
+extern const std::span<const Binding> variableTable = variableBindings;
+
+}  // namespace ql

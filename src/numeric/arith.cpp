@@ -1,0 +1,286 @@
+// The arithmetic builtins: the folds PLUS, DIFFERENCE, TIMES and DIVIDE over
+// any mix of number classes, ADD1, SUB1 and MINUS on one real number, and
+// QUOTIENT and REMAINDER on two integers. A fold carries one running class
+// and promotes it as arguments of higher classes arrive; short integers
+// stay machine integers until an operation overflows.
+#include <cmath>
+#include <cstdlib>
+
+#include "core/builtins.h"
+#include "core/printer.h"
+#include "numeric/complex.h"
+#include "numeric/floattext.h"
+#include "numeric/numutil.h"
+
+namespace ql {
+
+namespace {
+
+constexpr uint32_t kFoldClasses = Cls::Fixed | Cls::Rational | Cls::Float | Cls::Complex;
+constexpr uint32_t kRealClasses = Cls::Fixed | Cls::Rational | Cls::Float;
+
+enum class Op { Add, Sub, Mul, Div };
+
+// False, with `acc` unchanged, when the result would overflow.
+bool smallOp(Op op, int64_t& acc, int64_t v) {
+  int64_t r = 0;
+  bool overflow = true;
+  switch (op) {
+    case Op::Add: overflow = __builtin_add_overflow(acc, v, &r); break;
+    case Op::Sub: overflow = __builtin_sub_overflow(acc, v, &r); break;
+    case Op::Mul: overflow = __builtin_mul_overflow(acc, v, &r); break;
+    case Op::Div: break;
+  }
+  if (!overflow) acc = r;
+  return !overflow;
+}
+
+BigStatus exactOp(Op op, bool rational, TextView a, TextView b, Text& out) {
+  switch (op) {
+    case Op::Add: return rational ? RatAdd(a, b, out) : BigAdd(a, b, out);
+    case Op::Sub: return rational ? RatSub(a, b, out) : BigSub(a, b, out);
+    case Op::Mul: return rational ? RatMul(a, b, out) : BigMul(a, b, out);
+    case Op::Div: return RatDiv(a, b, out);
+  }
+  return BigStatus::Ok;
+}
+
+double doubleOp(Op op, double a, double b) {
+  switch (op) {
+    case Op::Add: return a + b;
+    case Op::Sub: return a - b;
+    case Op::Mul: return a * b;
+    case Op::Div: return a / b;
+  }
+  return 0;
+}
+
+BigStatus complexOp(Machine& m, Op op, TextView a, TextView b, Text& out) {
+  switch (op) {
+    case Op::Add: return cxAdd(m, a, b, out);
+    case Op::Sub: return cxSub(m, a, b, out);
+    case Op::Mul: return cxMul(m, a, b, out);
+    case Op::Div: return cxDiv(m, a, b, out);
+  }
+  return BigStatus::Ok;
+}
+
+// "0" becomes "-0", "-5" becomes "5".
+Text flipSign(const Text& part) { return part.starts_with(u'-') ? part.substr(1) : u"-" + part; }
+
+// The result so far of a fold. A FIXED value is held in `small` while it
+// fits, else in `text`, which also holds RATIONAL and COMPLEX values; a
+// FLOAT value is held in `d`.
+struct Accumulator {
+  uint32_t cls = 0;
+  bool isSmall = false;
+  int64_t small = 0;
+  Text text;
+  double d = 0;
+
+  void start(const Atom* a, uint32_t kind) {
+    cls = kind;
+    isSmall = kind == Cls::Fixed && smallValue(a, small);
+    if (kind == Cls::Float)
+      d = floatValue(a);
+    else if (!isSmall)
+      text = a->name;
+  }
+
+  const Text& exact() {
+    if (isSmall) {
+      text = intText(small);
+      isSmall = false;
+    }
+    return text;
+  }
+
+  BigStatus combine(Machine& m, Op op, const Atom* a, uint32_t kind) {
+    if (cls == Cls::Complex || kind == Cls::Complex) return complexStep(m, op, a);
+    if (cls == Cls::Float || kind == Cls::Float) return floatStep(m, op, a, kind);
+    if (cls == Cls::Fixed && kind == Cls::Fixed) {
+      int64_t v;
+      if (isSmall && smallValue(a, v) && smallOp(op, small, v)) return BigStatus::Ok;
+      if (op != Op::Div) return exactOp(op, false, exact(), a->name, text);
+      text = exact() + u"/" + a->name;
+      cls = Cls::Rational;
+      return BigStatus::Ok;
+    }
+    cls = Cls::Rational;
+    return exactOp(op, true, exact(), a->name, text);
+  }
+
+  // A conversion of a name of 300 characters or more sets the error flag.
+  BigStatus floatStep(Machine& m, Op op, const Atom* a, uint32_t kind) {
+    if (cls != Cls::Float) {
+      d = isSmall ? double(small) : RatStrToDbl(m, text);
+      cls = Cls::Float;
+    }
+    const double v = kind == Cls::Float ? floatValue(a) : exactDouble(m, a, kind);
+    d = doubleOp(op, d, v);
+    return m.errFlag || !std::isfinite(d) ? BigStatus::Overflow : BigStatus::Ok;
+  }
+
+  BigStatus complexStep(Machine& m, Op op, const Atom* a) {
+    const Text held = cls == Cls::Float ? floatResultText(d) : exact();
+    cls = Cls::Complex;
+    return complexOp(m, op, held, a->name, text);
+  }
+
+  // The result after the last of `count` arguments.
+  Ref finish(Machine& m, TextView name, Op op, int count) {
+    const bool single = count == 1;
+    BigStatus status = BigStatus::Ok;
+    switch (cls) {
+      case Cls::Float:
+        if (single && op == Op::Sub) d = -d;
+        if (single && op == Op::Div) d = 1 / d;
+        return floatResult(m, name, d);
+      case Cls::Complex:
+        if (op == Op::Add || op == Op::Sub) {
+          Text re, im;
+          cxSplit(text, re, im);
+          if (re == u"0" && im == u"0") return smallResult(m, 0);
+          if (single && op == Op::Sub) text = u"#C(" + flipSign(re) + u" " + flipSign(im) + u")";
+        }
+        if (single && op == Op::Div) status = cxDiv(m, u"#C(1 0)", text, text);
+        return textResult(m, name, status, text);
+      default:
+        if (single && op == Op::Sub) {
+          if (isSmall) return smallResult(m, -small);
+          status = exactOp(op, cls == Cls::Rational, u"0", text, text);
+        }
+        if (single && op == Op::Div) status = RatDiv(u"1", exact(), text);
+        if (isSmall) return smallResult(m, small);
+        return textResult(m, name, status, text);
+    }
+  }
+};
+
+// The value of a later DIVIDE argument, its name's leading number, is 0.
+bool divisorIsZero(const Atom* a, uint32_t kind) {
+  if (kind == Cls::Fixed) return a->name == u"0";
+  return kind == Cls::Float && floatValue(a) == 0;  // a rational is never 0
+}
+
+Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
+  if (m.isNil(args)) {
+    if (op == Op::Div) return m.fail(u"DIVIDE: нет аргументов");
+    return smallResult(m, op == Op::Mul ? 1 : 0);
+  }
+  Accumulator acc;
+  int count = 0;
+  for (Obj* list = args; list && list->isPair(); list = asPair(list)->cdr) {
+    Obj* x = asPair(list)->car;
+    if (!isAtomArg(x)) return m.fail(Text(name) + u": Один из аргументов - не атом");
+    const uint32_t kind = numberKind(x, kFoldClasses);
+    if (!kind || (kind == Cls::Complex && !cxIsNumber(m, asAtom(x)->name)))
+      return m.fail(Text(name) + u": Один из аргументов (" + printDiag(m, x) + u") имеет нечисловой тип");
+    const Atom* a = asAtom(x);
+    if (++count == 1) {
+      acc.start(a, kind);
+      if (op == Op::Mul && kind == Cls::Float && std::fabs(acc.d) < 1e-15) return smallResult(m, 0);
+      continue;
+    }
+    if (op == Op::Div && divisorIsZero(a, kind)) return m.fail(u"Divide: деление на нуль");
+    if (BigStatus s = acc.combine(m, op, a, kind); s != BigStatus::Ok) return failStatus(m, name, s);
+  }
+  return acc.finish(m, name, op, count);
+}
+
+Ref lspPlus(Machine& m, Obj* args) { return fold(m, args, u"PLUS", Op::Add); }
+Ref lspDifference(Machine& m, Obj* args) { return fold(m, args, u"DIFFERENCE", Op::Sub); }
+Ref lspTimes(Machine& m, Obj* args) { return fold(m, args, u"TIMES", Op::Mul); }
+Ref lspDivide(Machine& m, Obj* args) { return fold(m, args, u"DIVIDE", Op::Div); }
+
+// ADD1, SUB1 and MINUS: x + delta, or -x when `negate`.
+Ref realStep(Machine& m, const Atom* a, uint32_t kind, TextView name, int delta, bool negate) {
+  if (kind == Cls::Float) return floatResult(m, name, negate ? -floatValue(a) : floatValue(a) + delta);
+  int64_t v;
+  if (smallValue(a, v)) return smallResult(m, negate ? -v : v + delta);  // |v| < 10^18
+  Text out;
+  const bool rational = kind == Cls::Rational;
+  BigStatus status = negate ? exactOp(Op::Sub, rational, u"0", a->name, out)
+                            : exactOp(delta > 0 ? Op::Add : Op::Sub, rational, a->name, u"1", out);
+  return textResult(m, name, status, out);
+}
+
+Ref addOne(Machine& m, Obj* args, const char16_t* name, int delta) {
+  const Text n(name);
+  if (m.isNil(args)) return m.fail(n + u": Опущен аргумент");
+  Obj* x = first(args);
+  if (!isAtomArg(x)) return m.fail(n + u": Аргумент - не атом");
+  const uint32_t kind = numberKind(x, kRealClasses);
+  if (!kind) return m.fail(n + u": Аргумент - не число");
+  if (!m.isNil(rest(args))) return m.fail(n + u": Более одного аргумента");
+  return realStep(m, asAtom(x), kind, n, delta, false);
+}
+
+Ref lspAdd1(Machine& m, Obj* args) { return addOne(m, args, u"ADD1", 1); }
+Ref lspSub1(Machine& m, Obj* args) { return addOne(m, args, u"SUB1", -1); }
+
+// The two MINUS messages spell "Aргумент" with a Latin A.
+Ref lspMinus(Machine& m, Obj* args) {
+  if (!m.isNil(rest(args))) return m.fail(u"MINUS: У функции более одного аргумента");
+  if (m.isNil(args)) return m.fail(u"MINUS: Опущен аргумент");
+  Obj* x = first(args);
+  if (!isAtomArg(x)) return m.fail(u"MINUS: Aргумент - не атом");
+  const uint32_t kind = numberKind(x, kRealClasses);
+  if (!kind) return m.fail(u"MINUS: Aргумент - не число");
+  return realStep(m, asAtom(x), kind, u"MINUS", 0, true);
+}
+
+// QUOTIENT and REMAINDER: truncated quotient; the remainder is negative
+// exactly when the operand signs differ.
+Ref integerDivide(Machine& m, Obj* args, const char16_t* name, bool remainder) {
+  const Text n(name);
+  if (m.isNil(args)) return m.fail(n + u": нет аргументов");
+  Obj* x = first(args);
+  if (!isAtomArg(x)) return m.fail(n + u": Первый аргумент - не атом");
+  if (!(classOf(x) & Cls::Fixed)) return m.fail(n + u": Первый аргумент - не число FIXED");
+  Obj* tail = rest(args);
+  if (m.isNil(tail)) return m.fail(n + u": Опущен второй аргумент");
+  Obj* y = first(tail);
+  if (!isAtomArg(y)) return m.fail(n + u": Второй аргумент - не атом");
+  if (!(classOf(y) & Cls::Fixed)) return m.fail(n + u": Второй аргумент - не число FIXED");
+  if (!m.isNil(rest(tail))) return m.fail(n + u": Более 2-х аргументов");
+  const Atom *a = asAtom(x), *b = asAtom(y);
+  if (BigCmp(b->name, u"0") == 0) return m.fail(n + u": Попытка деления на нуль");
+  int64_t u, v;
+  if (smallValue(a, u) && smallValue(b, v)) {  // |u|, |v| < 10^18
+    if (!remainder) return smallResult(m, u / v);
+    const int64_t r = std::llabs(u) % std::llabs(v);
+    return smallResult(m, (u < 0) != (v < 0) ? -r : r);
+  }
+  Text q, r;
+  int zero = 0;
+  const BigStatus status = BigDivMod(a->name, b->name, q, r, zero);
+  return textResult(m, n, status, remainder ? r : q);
+}
+
+Ref lspQuotient(Machine& m, Obj* args) { return integerDivide(m, args, u"QUOTIENT", false); }
+Ref lspRemainder(Machine& m, Obj* args) { return integerDivide(m, args, u"REMAINDER", true); }
+
+const Binding arithBindings[] = {
+    {u"PLUS", lspPlus, u"PLUS"},
+    {u"+", lspPlus, u"PLUS"},
+    {u"DIFFERENCE", lspDifference, u"DIFFERENCE"},
+    {u"-", lspDifference, u"DIFFERENCE"},
+    {u"TIMES", lspTimes, u"TIMES"},
+    {u"*", lspTimes, u"TIMES"},
+    {u"DIVIDE", lspDivide, u"DIVIDE"},
+    {u"/", lspDivide, u"DIVIDE"},
+    {u"ADD1", lspAdd1, u"ADD1"},
+    {u"SUB1", lspSub1, u"SUB1"},
+    {u"MINUS", lspMinus, u"MINUS"},
+    {u"QUOTIENT", lspQuotient, u"QUOTIENT"},
+    {u"\\", lspQuotient, u"QUOTIENT"},
+    {u"REMAINDER", lspRemainder, u"REMAINDER"},
+    {u"%", lspRemainder, u"REMAINDER"},
+};
+
+}  // namespace
+
+extern const std::span<const Binding> arithTable = arithBindings;
+
+}  // namespace ql

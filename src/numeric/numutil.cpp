@@ -1,0 +1,60 @@
+#include "numeric/numutil.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/atoms.h"
+#include "core/convert.h"
+#include "core/numtext.h"
+#include "numeric/floattext.h"
+
+namespace ql {
+
+uint32_t numberKind(const Obj* o, uint32_t accepted) {
+  const uint32_t cls = classOf(o) & accepted;
+  for (uint32_t kind : {Cls::Fixed, Cls::Rational, Cls::Float, Cls::Complex})
+    if (cls & kind) return kind;
+  return 0;
+}
+
+double floatValue(const Atom* a) {
+  return a->numCache == NumCache::Double ? a->num.d : ValText(a->name);
+}
+
+double exactDouble(Machine& m, const Atom* a, uint32_t kind) {
+  if (kind == Cls::Rational) return RatStrToDbl(m, a->name);
+  int64_t v;
+  return smallValue(a, v) ? double(v) : StrToDbl(m, a->name);
+}
+
+Atom* failStatus(Machine& m, TextView name, BigStatus status) {
+  if (status == BigStatus::NotDigits) return m.fail(Text(name) + u": Один из аргументов - не число");
+  return m.fail(Text(name) + u": переполнение");
+}
+
+Ref textResult(Machine& m, TextView name, BigStatus status, TextView text) {
+  if (status != BigStatus::Ok) return failStatus(m, name, status);
+  Atom* a = MakeAtom(m, text);
+  return a ? Ref(a) : Ref(m.errState);
+}
+
+Text intText(int64_t v) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  return ascii(std::string_view(digits, std::size_t(end - digits)));
+}
+
+Ref smallResult(Machine& m, int64_t v) { return MakeAtom(m, intText(v)); }
+
+Ref floatResult(Machine& m, TextView name, double v) {
+  if (!std::isfinite(v)) return failStatus(m, name, BigStatus::Overflow);
+  return textResult(m, name, BigStatus::Ok, floatResultText(v));
+}
+
+bool interrupted(Machine& m) {
+  m.host->pump();
+  if (m.timeLimited) m.checkTimeLimit();
+  return m.brkFlag;
+}
+
+}  // namespace ql

@@ -1,0 +1,49 @@
+// What the numeric builtins share: reading number arguments (short FIXED
+// atoms carry their int64 value, FLOAT atoms their double, so the common
+// cases need neither text nor GMP) and making result atoms. Every result
+// goes through MakeAtom, so equal values stay one atom.
+#pragma once
+
+#include <cstdint>
+
+#include "core/machine.h"
+#include "numeric/bigtext.h"
+
+namespace ql {
+
+// An absent element counts as NIL: an atom without a class.
+inline bool isAtomArg(const Obj* o) { return !o || o->isAtom(); }
+inline uint32_t classOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->cls : 0; }
+
+// The first of FIXED, RATIONAL, FLOAT and COMPLEX that the atom's class has
+// among `accepted`; 0 when none.
+uint32_t numberKind(const Obj* o, uint32_t accepted);
+
+// The value of a FIXED atom short enough to be cached.
+inline bool smallValue(const Atom* a, int64_t& v) {
+  if (a->numCache != NumCache::Int) return false;
+  v = a->num.i;
+  return true;
+}
+// A FLOAT atom's value.
+double floatValue(const Atom* a);
+// The double of a FIXED (`StrToDbl`) or RATIONAL (`RatStrToDbl`) atom; a
+// name of 300 characters or more sets the error flag and gives 0.
+double exactDouble(Machine& m, const Atom* a, uint32_t kind);
+
+// The builtin's refusal of a failed exact or complex computation:
+// "NAME: переполнение" for a result too long or beyond the double range.
+Atom* failStatus(Machine& m, TextView name, BigStatus status);
+// The atom of an exact or complex number text, or the failure.
+Ref textResult(Machine& m, TextView name, BigStatus status, TextView text);
+Text intText(int64_t v);
+Ref smallResult(Machine& m, int64_t v);
+// The FLOAT atom of the float result text; a value beyond the double range
+// is refused with "NAME: переполнение".
+Ref floatResult(Machine& m, TextView name, double v);
+
+// Between the steps of a long computation: pumps, checks the time limit,
+// and answers whether the break flag is set.
+bool interrupted(Machine& m);
+
+}  // namespace ql

@@ -1,0 +1,180 @@
+#include "startup/control.h"
+
+#include <ctime>
+#include <string>
+
+#include "core/handlers.h"
+#include "platform/paths.h"
+#include "text/strings.h"
+
+namespace ql {
+
+namespace {
+
+Text twoDigits(int v) { return ascii(std::string(v < 10 ? "0" : "") + std::to_string(v)); }
+
+void writeLine(std::FILE* file, TextView text) {
+  std::string line = toUtf8(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fflush(file);
+}
+
+bool isExactString(Obj* x) { return x && x->isAtom() && asAtom(x)->cls == Cls::String; }
+
+void closeDumpFile(Machine& m) {
+  if (!m.dump.file) return;
+  std::fclose(m.dump.file);
+  m.dump.file = nullptr;
+}
+
+// ---- builtins ----
+
+Ref lspStopStar(Machine& m, Obj* args) {
+  if (hasArg(args, 0)) {
+    if (!isExactString(first(args))) return m.fail(u"STOP: Параметр должен быть строкой");
+    m.host->message(asAtom(first(args))->name);
+  }
+  m.stopFlag = true;
+  return m.stopState;
+}
+
+// Files, windows and automation objects close with their own tables.
+Ref lspExit(Machine& m, Obj* args) {
+  bool withText = hasArg(args, 0);
+  if (withText && !isExactString(first(args))) return m.fail(u"EXIT: Параметр должен быть строкой");
+  closeDumpFile(m);
+  if (withText) m.host->message(asAtom(first(args))->name);
+  m.host->saveWindowPosition();
+  closeJournal(m);
+  m.host->endProgram();
+  return m.nil;
+}
+
+Ref lspLogStar(Machine& m, Obj*) {
+  if (m.journal) return m.nil;
+  if (!openJournal(m))
+    return m.fail(u"LOG*: Не удалось открыть журнал " + fromUtf8(journalPath().string()));
+  m.host->onJournalSwitched(true);
+  m.host->refreshStatus(0);
+  return m.t;
+}
+
+Ref lspUnlogStar(Machine& m, Obj*) {
+  if (!m.journal) return m.nil;
+  closeJournal(m);
+  m.host->onJournalSwitched(false);
+  m.host->refreshStatus(0);
+  return m.t;
+}
+
+// A name without a dot gets ".dmp"; an extension of up to three letters
+// becomes "dmp"; a dot further from the end, even in a folder's name,
+// leaves the name as it is.
+Text dumpFileName(TextView name) {
+  std::size_t dot = name.rfind(u'.');
+  if (dot == TextView::npos) return Text(name) + u".dmp";
+  if (dot + 4 >= name.size()) return Text(name.substr(0, dot + 1)) + u"dmp";
+  return Text(name);
+}
+
+Ref lspDumpStar(Machine& m, Obj* args) {
+  Text name;
+  if (!hasArg(args, 0)) {
+    name = m.host->chooseOpenFile(u"Файлы DUMP|*.dmp", fromUtf8(homeFolder().string()),
+                                  u"Выбор DUMP-файла");
+    m.dump.all = false;
+  } else {
+    if (!isStringAtom(first(args))) {
+      m.fail(u"DUMP*: Аргумент должен быть строкового типа");
+      return m.nil;
+    }
+    name = dumpFileName(stringText(first(args)));
+    m.dump.all = hasArg(args, 1);
+  }
+  m.host->repaint();
+  m.host->pump();
+  if (name.empty()) return m.nil;
+  Text path = fromUtf8(programPath(name).string());
+  closeDumpFile(m);
+  m.dump.on = false;
+  m.dump.file = std::fopen(toUtf8(path).c_str(), "a");
+  if (!m.dump.file) {
+    m.dump.fileName.clear();
+    m.host->onDumpSwitched(false);
+    return m.fail(u"DUMP*: Не удалось открыть файл " + path);
+  }
+  writeDumpBlock(m, dateTimeStamp() + u" Начало...");
+  m.dump.fileName = path;
+  m.dump.on = true;
+  m.host->onDumpSwitched(true);
+  m.host->refreshStatus(0);
+  return m.t;
+}
+
+const Binding controlBindings[] = {
+    {u"STOP*", lspStopStar},   {u"EXIT", lspExit},     {u"LOG*", lspLogStar},
+    {u"UNLOG*", lspUnlogStar}, {u"DUMP*", lspDumpStar},
+};
+
+}  // namespace
+
+Text dateTimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return twoDigits(tm.tm_mon + 1) + u"-" + twoDigits(tm.tm_mday) + u"-" +
+         ascii(std::to_string(tm.tm_year + 1900)) + u" " + twoDigits(tm.tm_hour) + u":" +
+         twoDigits(tm.tm_min) + u":" + twoDigits(tm.tm_sec);
+}
+
+std::filesystem::path journalPath() { return homeFolder() / "quillane.log"; }
+
+bool openJournal(Machine& m) {
+  if (m.journal) return true;
+  m.journal = std::fopen(journalPath().c_str(), "a");
+  if (!m.journal) return false;
+  journalLine(m, u"Журнал открыт");
+  return true;
+}
+
+void closeJournal(Machine& m) {
+  if (!m.journal) return;
+  journalLine(m, u"Журнал закрыт");
+  std::fclose(m.journal);
+  m.journal = nullptr;
+}
+
+void journalLine(Machine& m, TextView text) {
+  if (m.journal) writeLine(m.journal, u"<<< " + dateTimeStamp() + u" " + Text(text) + u" >>>");
+}
+
+// Empty pieces between line ends are left out; the last piece is always written.
+void journalRecord(Machine& m, TextView text) {
+  if (!m.journal) return;
+  writeLine(m.journal, dateTimeStamp());
+  for (;;) {
+    std::size_t end = text.find_first_of(u"\r\n");
+    if (end == TextView::npos) break;
+    if (end > 0) writeLine(m.journal, text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  writeLine(m.journal, text);
+}
+
+void journalCycle(Machine& m, TextView input) {
+  if (!m.journal) return;
+  Text text(input);
+  if (m.errFlag) text += u"\n" + m.errText;
+  if (m.errFlag || !m.clsFlag) text += u"\n==> " + printDiag(m, m.topResult.get());
+  journalRecord(m, text);
+}
+
+void writeDumpBlock(Machine& m, TextView line) {
+  if (!m.dump.file) return;
+  for (TextView l : {TextView(), TextView(u"***"), line, TextView(u"***"), TextView()})
+    writeLine(m.dump.file, l);
+}
+
+extern const std::span<const Binding> controlTable = controlBindings;
+
+}  // namespace ql

@@ -1,0 +1,92 @@
+#include "startup/init.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "core/atoms.h"
+#include "core/eval.h"
+#include "core/printer.h"
+#include "platform/paths.h"
+#include "startup/config.h"
+#include "startup/control.h"
+#include "startup/version.h"
+
+namespace ql {
+
+namespace {
+
+void emptyTables(Machine& m) {
+  m.lexemes = LexemeTable();
+  m.objStack.clear();
+  ClearLoopStack(m);
+  ClearFuncStack(m);
+  m.statTable.clear();
+}
+
+void setVersion(Machine& m) {
+  Text caption = versionText();
+  m.host->setCaption(caption);
+  assign(m.ver->value, MakeString(m, caption));
+}
+
+// The library loads as (RDS "<file>"), built as data; only its report, or
+// with the echo on its result, is shown, never an error.
+void loadLibrary(Machine& m) {
+  Host& host = *m.host;
+  m.settings.lib = libraryPath(m.settings.lib);
+  const Text& lib = m.settings.lib;
+  if (lib.empty()) return;
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(programPath(lib), ignored)) {
+    host.message(u"Библиотека " + lib + u" не найдена!");
+    return;
+  }
+  m.clearFlags();
+  auto start = std::chrono::steady_clock::now();
+  m.topExpr = m.cons(MakeAtom(m, u"RDS"), m.cons(MakeString(m, lib), nullptr).get());
+  m.topResult = EVAL(m, m.topExpr.get());
+  m.lastEvalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!m.noteText.empty()) host.appendOutput(u"\n;; " + m.noteText + u"\n");
+  else if (m.echoFlag) host.appendOutput(u"\n==> " + ExprToStr(m, m.topResult.get()) + u"\n");
+  host.refreshStatus(0);
+  host.revealOutput();
+  host.pump();
+  m.topExpr = nullptr;
+  m.topResult = nullptr;
+  m.clearFlags();
+  m.noteText.clear();
+}
+
+}  // namespace
+
+std::vector<Text> splitCommandLine(TextView cmdLine) {
+  std::vector<Text> words{Text()};
+  Text word;
+  for (char16_t c : Text(cmdLine) + u" ") {
+    if (c != u' ') word.push_back(c);
+    else if (!word.empty()) words.push_back(std::exchange(word, Text()));
+  }
+  return words;
+}
+
+void InitLisp(Machine& m) {
+  Host& host = *m.host;
+  m.echoFlag = false;
+  if (loadConfig(configFilePath(), Desktop, m.settings, [&host](TextView text) { host.message(text); }))
+    host.styleBoxes(m.settings.inputStyle, m.settings.outputStyle);
+  emptyTables(m);
+  if (m.settings.log && !openJournal(m))
+    host.message(u"Не удалось открыть журнал " + fromUtf8(journalPath().string()));
+  m.cmdArgs = splitCommandLine(m.settings.cmdLine);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  m.rnd.seed(unsigned(tm.tm_sec));
+  m.createSystemAtoms();
+  setVersion(m);
+  loadLibrary(m);
+  m.echoFlag = true;
+}
+
+}  // namespace ql

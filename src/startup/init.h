@@ -1,0 +1,19 @@
+// Interpreter initialisation: builds a working machine from the
+// configuration file — the settings and the boxes' styles, empty stacks and
+// tables, the journal, the command-line words, the RND seed, the system
+// atoms and every builtin, the caption and _VER — and loads the library
+// that LIB names. It runs at start and again after a reset.
+#pragma once
+
+#include <vector>
+
+#include "core/machine.h"
+
+namespace ql {
+
+void InitLisp(Machine& m);
+
+// The words of a CMDLINE value, split at blanks only, after the empty slot 0.
+std::vector<Text> splitCommandLine(TextView cmdLine);
+
+}  // namespace ql

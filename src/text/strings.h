@@ -1,0 +1,30 @@
+// The string builtins (STRLEN, STRMID, STRCAT, ...) and the helpers they
+// share with the regular-expression builtins: the text of a STRING atom,
+// string and number results, and the longest text a string atom holds.
+// Positions and lengths count UTF-16 code units; character codes are the
+// units' values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/builtins.h"
+
+namespace ql {
+
+// The object list keys string texts with 16-bit lengths: a text longer
+// than this has no string atom.
+constexpr std::size_t MaxStringLength = 32764;
+
+bool isStringAtom(const Obj* o);
+// The text of a STRING atom, without its quotes.
+Text stringText(const Obj* o);
+// True, after failing with "<who>: длина строки превышает 32764 символа",
+// for a text beyond MaxStringLength.
+bool tooLong(Machine& m, TextView who, TextView text);
+// The string atom of a text, or that failure.
+Ref stringResult(Machine& m, TextView who, TextView text);
+// The FIXED atom of an integer.
+Atom* fixedResult(Machine& m, int64_t value);
+
+}  // namespace ql

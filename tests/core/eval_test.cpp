@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "core/atoms.h"
+#include "core/eval.h"
+#include "core/pairlis.h"
+#include "core/printer.h"
+#include "core/reader.h"
+#include "core/toplevel.h"
+
+namespace ql {
+namespace {
+
+struct EvalTest : ::testing::Test {
+  Machine m;
+  HeadlessHost& host = *m.ownHost;
+
+  Ref read(const char* text) { return ReadExpr(m, fromUtf8(text)); }
+  // Evaluates one input the way the top level does; the result's text, or
+  // the error message.
+  std::string eval(const char* text) {
+    m.clearFlags();
+    Ref x = read(text);
+    Ref r = EVAL(m, x.get());
+    std::string out = m.errFlag ? toUtf8(m.errText) : toUtf8(ExprToStr(m, r.get()));
+    m.clearFlags();
+    return out;
+  }
+};
+
+TEST_F(EvalTest, LambdaListKinds) {
+  struct Case {
+    const char* list;
+    int kind;
+  } cases[] = {
+      {"NIL", 0},
+      {"(A B)", 0},
+      {"(A &OPTIONAL (B 1))", 1},
+      {"(A &REST R)", 2},
+      {"(&KEY K)", 3},
+      {"(A &OPTIONAL B &REST R)", 4},
+      {"(&OPTIONAL B &KEY K)", 5},
+      {"(&AUX (Z 0))", 6},
+      {"(&KEY K &AUX Z)", 7},
+      {"(&OPTIONAL B &AUX Z)", 8},
+      {"(&OPTIONAL B &KEY K &AUX Z)", 9},
+      {"(&WHOLE W A)", 100},
+      {"(&WHOLE W &REST R)", 102},
+      {"(A &WHOLE W)", -1},
+      {"((A 1) B)", -4},
+      {"(&OPTIONAL)", -5},
+      {"(&REST A B)", -5},
+      {"(&REST R &KEY K)", -6},
+      {"(&OPTIONAL &REST R)", -7},
+      {"(&KEY K &OPTIONAL B)", -8},
+      {"(A A)", -10},
+      {"(A &OPTIONAL A)", -10},
+      {"(A (B 1 2))", -11},
+      {"(A NIL)", -11},
+      {"(((X Y) 2))", -12},
+      {"(T)", -13},
+      {"((A 1) &OPTIONAL B &KEY K &AUX Z)", 9},
+      {"((A 1) &OPTIONAL B &KEY K)", -4},
+      {"(A . B)", -11},
+  };
+  for (const Case& c : cases) {
+    Ref list = read(c.list);
+    EXPECT_EQ(LambdaListKind(m, list.get()), c.kind) << c.list;
+  }
+  Ref atom = read("X");
+  EXPECT_EQ(LambdaListKind(m, atom.get()), -13);
+  EXPECT_EQ(toUtf8(m.errText), "Аргумент CAR - атом X");
+}
+
+TEST_F(EvalTest, Binding) {
+  struct Case {
+    const char* form;
+    const char* result;
+  } cases[] = {
+      {"((LAMBDA NIL 1))", "1"},
+      {"((LAMBDA (A &OPTIONAL (B (CAR (LIST A)))) (LIST A B)) 5)", "(5 5)"},
+      {"((LAMBDA (A &OPTIONAL B) (LIST A B)) 5 6)", "(5 6)"},
+      {"((LAMBDA (A &REST R) R) 1)", "NIL"},
+      {"((LAMBDA (A &REST R) R) 1 2 3)", "(2 3)"},
+      {"((LAMBDA (A &OPTIONAL B &KEY K) (LIST A B K)) 1 :K 2)", "(1 NIL 2)"},
+      {"((LAMBDA (&KEY X Y) (LIST X Y)) :y 1 :x 2)", "(2 1)"},
+      {"((LAMBDA (A &OPTIONAL B &AUX (C (LIST A B))) C) 1 2)", "(1 2)"},
+      {"((LAMBDA (&WHOLE W A) W) 1)", "((LAMBDA (&WHOLE W A) W) 1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.form), c.result) << c.form;
+}
+
+TEST_F(EvalTest, BindingFailures) {
+  struct Case {
+    const char* form;
+    const char* firstLine;
+  } cases[] = {
+      {"((LAMBDA NIL 1) 2)", "PairLis: Слишком много фактических параметров "},
+      {"((LAMBDA (A B) 1) 2)", "PairLis: Слишком мало фактических параметров "},
+      {"((LAMBDA (&KEY Y) Y) :Y)", "PairLis: Неожиданный конец фактических параметров "},
+      {"((LAMBDA (&KEY Y) Y) 'Y 1)", "PairLis: Ключевой параметр Y без двоеточия"},
+      {"((LAMBDA (&KEY Y &AUX Z) Y) :Z 1)",
+       "PairLis: Аргумент :Z не входит в список ключевых параметров"},
+      {"((LAMBDA (A &AUX Z) A) 1 2)", "PairLis: Слишком много фактических параметров "},
+      {"((LAMBDA (X)) 1)", "EVLAM: опущен список параметров или тело лямбда-выражения"},
+  };
+  for (const Case& c : cases) {
+    std::string message = eval(c.form);
+    EXPECT_EQ(message.substr(0, message.find('\n')), c.firstLine) << c.form;
+  }
+}
+
+TEST_F(EvalTest, ClosuresKeepTheirContext) {
+  EXPECT_EQ(eval("((LAMBDA (X) ((LAMBDA (Y) (LIST X Y)) 2)) 1)"), "(1 2)");
+  // The function position is not evaluated: a list there must be a lambda.
+  EXPECT_EQ(eval("(((LAMBDA (X) X) 1) 2)"),
+            "Apply_: ((LAMBDA (X) X) 1) - не является корректным именем функции!");
+  EXPECT_EQ(eval("((LAMBDA (X) (LAMBDA (Y) Y)) 1)"), "(CLOSURE (Y) (Y) ((X 1)))");
+  // An unprotected closure list in function position is refused.
+  EXPECT_EQ(eval("((QUOTE (CLOSURE (X) (X) NIL)) 1)"),
+            "Apply_: (QUOTE (CLOSURE (X) (X) NIL)) - не является корректным именем функции!");
+  EXPECT_EQ(eval("((CLOSURE (X) (X) NIL) 1)"), "Apply_: Недопустимое употребление CLOSURE");
+  EXPECT_EQ(eval("((FUNCTION X) 1)"), "Apply_: Недопустимое употребление FUNCTION");
+}
+
+TEST_F(EvalTest, DepthIsBalancedAfterErrorsAndLimits) {
+  eval("((LAMBDA (X) (CAR X)) 'A)");
+  EXPECT_EQ(m.evalDepth, 0);
+  m.fail(u"set");
+  Ref x = read("(CAR '(1))");
+  EXPECT_EQ(EVAL(m, x.get()).get(), m.errState);
+  EXPECT_EQ(m.evalDepth, 0);
+  m.clearFlags();
+  m.brkFlag = m.errFlag = true;
+  EXPECT_EQ(EVAL(m, x.get()).get(), m.brkState);
+}
+
+TEST_F(EvalTest, DynamicParametersAreBoundGlobally) {
+  Atom* d = MakeAtom(m, u"D");
+  d->tag |= Tag::Dynamic;
+  EXPECT_EQ(eval("((LAMBDA (D) (CAR (CONTEXT))) 1)"), "NIL");
+  EXPECT_EQ(eval("((LAMBDA (D) (CAR (CDR (CONTEXT)))) 1)"), "((D 1))");
+  EXPECT_EQ(eval("(CONTEXT)"), "(NIL NIL)");
+}
+
+TEST_F(EvalTest, TimeLimitSetsTheBreakFlagWhereTheEvaluatorPumps) {
+  m.settings.tInt = 1;
+  m.startTimeLimit();
+  while (std::chrono::steady_clock::now() < m.deadline) {
+  }
+  Ref x = read("(LIST 1 2 3 4 5 6 7 8 9 10 11 12)");
+  EXPECT_EQ(EVAL(m, x.get()).get(), m.brkState);
+  EXPECT_EQ(toUtf8(m.noteText), ";; Допустимое время вычисления истекло");
+  m.stopTimeLimit();
+}
+
+TEST(TopLevel, BracketScan) {
+  EXPECT_EQ(scanInput(u"(A ; comment )\n B)").kind, InputScan::Complete);
+  EXPECT_EQ(scanInput(u"(A ; comment )\n B)").readerText, u"(A \n B)");
+  EXPECT_EQ(scanInput(u"(A \"; no)\" B)").kind, InputScan::Complete);
+  EXPECT_EQ(scanInput(u"(A // comment )\n)").kind, InputScan::Complete);
+  EXPECT_EQ(scanInput(u"(A").kind, InputScan::Unbalanced);
+  InputScan early = scanInput(u" )(");
+  EXPECT_EQ(early.kind, InputScan::EarlyClose);
+  EXPECT_EQ(early.closeAt, 2u);
+  EXPECT_EQ(scanInput(u"\n\t; only a comment").kind, InputScan::Empty);
+  EXPECT_EQ(scanInput(u"   ").kind, InputScan::Complete);
+}
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "core/atoms.h"
+#include "core/gc.h"
+
+namespace ql {
+namespace {
+
+// A ring of n pairs whose last rest points back at the first.
+Ref ring(Machine& m, int n) {
+  Ref head = m.cons(m.t, nullptr);
+  Pair* last = asPair(head.get());
+  for (int i = 1; i < n; ++i) {
+    Ref cell = m.cons(m.t, nullptr);
+    assign(last->cdr, cell.get());
+    last = asPair(cell.get());
+  }
+  assign(last->cdr, head.get());
+  return head;
+}
+
+TEST(Gc, FreesDroppedCyclesAndReportsThem) {
+  Machine m;
+  int32_t cells = m.cellCount();
+  ring(m, 3);  // dropped at once; counting cannot free it
+  EXPECT_EQ(m.cellCount(), cells + 3);
+  ASSERT_TRUE(CollectGarbage(m));
+  EXPECT_EQ(m.cellCount(), cells);
+  EXPECT_EQ(toUtf8(m.noteText).rfind("Утилизировано ячеек: 3; атомов: ", 0), 0u);
+}
+
+TEST(Gc, KeepsCyclesHeldFromOutside) {
+  Machine m;
+  Ref held = ring(m, 4);
+  Ref inner = m.cons(held.get(), nullptr);  // held by a C++ local, reachable from no root
+  int32_t cells = m.cellCount();
+  CollectGarbage(m);
+  EXPECT_EQ(m.cellCount(), cells);
+  // A long held chain survives too, and marks are cleared afterwards.
+  Obj* p = held.get();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(p->tag & Tag::Mark, 0);
+    p = asPair(p)->cdr;
+  }
+  EXPECT_EQ(p, held.get());
+}
+
+TEST(Gc, KeepsWhatRootsReach) {
+  Machine m;
+  Atom* x = MakeAtom(m, u"HOLDER");
+  {
+    Ref r = ring(m, 5);
+    assign(x->value, r.get());
+  }
+  m.objList.add(u"HOLDER", 0)->cls = Cls::Apval;  // a constant is kept as an atom
+  int32_t cells = m.cellCount();
+  CollectGarbage(m);
+  EXPECT_EQ(m.cellCount(), cells);
+  assign(x->value, nullptr);
+  CollectGarbage(m);
+  EXPECT_EQ(m.cellCount(), cells - 5);
+}
+
+TEST(Gc, NoPairsFreedAboveDepthOne) {
+  Machine m;
+  ring(m, 3);
+  m.evalDepth = 2;
+  CollectGarbage(m);
+  EXPECT_EQ(toUtf8(m.noteText).rfind("Утилизировано ячеек: 0; ", 0), 0u);
+  m.evalDepth = 0;
+  CollectGarbage(m);
+  EXPECT_EQ(toUtf8(m.noteText).rfind("Утилизировано ячеек: 3; ", 0), 0u);
+}
+
+TEST(Gc, RemovesUnusedAtomsByClass) {
+  Machine m;
+  MakeAtom(m, u"LONELY");
+  MakeAtom(m, u"1.5");
+  MakeAtom(m, u"#C(1 2)");
+  MakeAtom(m, u"1/3");
+  MakeAtom(m, u"\"text\"");
+  Atom* dynamic = MakeAtom(m, u"DYN");
+  dynamic->tag |= Tag::Dynamic;
+  Atom* held = MakeAtom(m, u"HELD");
+  Ref keep = held;  // held from outside the object list
+  CollectGarbage(m);
+  EXPECT_EQ(m.objList.find(u"LONELY"), nullptr);
+  EXPECT_EQ(m.objList.find(u"1.5000000000000000E+0"), nullptr);
+  EXPECT_EQ(m.objList.find(u"#C(1 2)"), nullptr);
+  EXPECT_EQ(m.objList.find(u"\"text\""), nullptr);
+  EXPECT_NE(m.objList.find(u"1/3"), nullptr);
+  EXPECT_NE(m.objList.find(u"DYN"), nullptr);
+  EXPECT_EQ(m.objList.find(u"HELD"), held);
+  EXPECT_NE(m.objList.find(u"CAR"), nullptr);
+}
+
+TEST(Gc, MarkTreeSetsTheCycleFlagOnSharedSublists) {
+  Machine m;
+  Ref shared = m.cons(m.t, nullptr);
+  Ref twice = m.cons(shared.get(), m.cons(shared.get(), nullptr).get());
+  m.cycleFlag = false;
+  MarkTree(m, twice.get(), 1);
+  EXPECT_TRUE(m.cycleFlag);
+  MarkTree(m, twice.get(), 0);
+  EXPECT_EQ(shared->tag & Tag::Mark, 0);
+  Ref plain = m.cons(m.t, m.cons(m.nil, nullptr).get());
+  m.cycleFlag = false;
+  MarkTree(m, plain.get(), 1);
+  EXPECT_FALSE(m.cycleFlag);
+  MarkTree(m, plain.get(), 0);
+}
+
+TEST(Gc, LongStructuresDoNotExhaustTheStack) {
+  Machine m;
+  int32_t cells = m.cellCount();
+  {
+    Ref deep;
+    for (int i = 0; i < 300000; ++i) deep = m.cons(deep.get(), m.t);
+    Ref r = ring(m, 300000);
+    assign(asPair(r.get())->car, deep.get());
+  }
+  CollectGarbage(m);
+  EXPECT_EQ(m.cellCount(), cells);
+}
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "core/atoms.h"
+#include "core/printer.h"
+#include "core/reader.h"
+
+namespace ql {
+namespace {
+
+struct PrinterTest : ::testing::Test {
+  Machine m;
+
+  Ref read(const char* utf8) {
+    Ref r = ReadExpr(m, fromUtf8(utf8));
+    EXPECT_FALSE(m.errFlag) << utf8 << ": " << toUtf8(m.errText);
+    return r;
+  }
+  std::string print(Obj* x) { return toUtf8(ExprToStr(m, x)); }
+  // (1 2 ... n)
+  Ref numbers(int n) {
+    Ref list;
+    for (int i = n; i >= 1; --i) list = m.cons(MakeAtom(m, ascii(std::to_string(i))), list.get());
+    return list;
+  }
+  // The list read from the text with its last rest pointing back to its first pair.
+  Ref circular(const char* utf8) {
+    Ref list = read(utf8);
+    Pair* last = asPair(list.get());
+    while (last->cdr) last = asPair(last->cdr);
+    assign(last->cdr, list.get());
+    return list;
+  }
+  void breakCycle(Obj* list) {
+    Pair* p = asPair(list);
+    while (p->cdr != list) p = asPair(p->cdr);
+    assign(p->cdr, nullptr);
+  }
+};
+
+TEST_F(PrinterTest, AtomsPrintByClass) {
+  EXPECT_EQ(print(nullptr), "NIL");
+  EXPECT_EQ(print(m.nil), "NIL");
+  EXPECT_EQ(print(MakeString(m, u"a\"b")), "\"a\"b\"");
+  EXPECT_EQ(toUtf8(DottedText(m, MakeString(m, u"a\"b"))), "\"a\"\"b\"");
+  EXPECT_EQ(print(MakeString(m, u"")), "\"\"");
+  const char* floats[][2] = {{"100.0", "100.0"}, {"1.5", "1.5"}, {"-0.25", "-0.25"}, {"1D20", "1E+20.0"}};
+  for (auto& f : floats) EXPECT_EQ(print(MakeAtom(m, fromUtf8(f[0]))), f[1]) << f[0];
+  EXPECT_EQ(toUtf8(DottedText(m, read("(1.5 . x)").get())), "(1.5 . x)");
+}
+
+TEST_F(PrinterTest, CutsAfter3000Pairs) {
+  m.settings.szLex = 20000;
+  Ref whole = numbers(3000);
+  EXPECT_TRUE(ExprToStr(m, whole.get()).ends_with(u" 2999 3000)"));
+  Ref cut = numbers(3001);
+  Text text = ExprToStr(m, cut.get());
+  EXPECT_TRUE(text.starts_with(u"(1 2 3 "));
+  EXPECT_TRUE(text.ends_with(u" 2999 3000 . ...)")) << toUtf8(text.substr(text.size() - 30));
+  m.printUnlimited = true;
+  EXPECT_TRUE(ExprToStr(m, cut.get()).ends_with(u" 3000 3001)"));
+  EXPECT_FALSE(m.errFlag);
+}
+
+TEST_F(PrinterTest, CyclicStructuresPrintFinitely) {
+  m.settings.szLex = 20000;
+  Ref ring = circular("(A B)");
+  Text limited = ExprToStr(m, ring.get());
+  EXPECT_TRUE(limited.starts_with(u"(A B A B "));
+  EXPECT_TRUE(limited.ends_with(u" . ...)"));
+  EXPECT_TRUE(printDiag(m, ring.get()).ends_with(u" . ...)"));
+  m.printUnlimited = true;
+  EXPECT_EQ(print(ring.get()), "(A B . ...)");
+  EXPECT_EQ(asPair(ring.get())->tag, 0);  // the walk leaves no mark behind
+  breakCycle(ring.get());
+
+  Ref self = read("(X)");
+  assign(asPair(self.get())->car, self.get());
+  EXPECT_EQ(print(self.get()), "(...)");
+  m.printUnlimited = false;
+  EXPECT_EQ(printDiag(m, self.get()).substr(0, 4), u"((((");
+  assign(asPair(self.get())->car, nullptr);
+  EXPECT_FALSE(m.errFlag);
+}
+
+TEST_F(PrinterTest, DiagnosticPrintingDisturbsNothing) {
+  Tokenize(m, u"(X Y)", true);
+  m.settings.szLex = 4;
+  Ref longList = numbers(100);
+  EXPECT_TRUE(printDiag(m, longList.get()).ends_with(u" 99 100)"));
+  // An atom whose name cannot be re-lexed shows as its dotted text.
+  Atom* odd = MakeAtom(m, u"(A");
+  EXPECT_EQ(printDiag(m, odd), u"(A");
+  EXPECT_FALSE(m.errFlag);
+  ASSERT_EQ(m.lexemes.size(), 4u);
+  EXPECT_EQ(m.lexemes[1], u"X");
+
+  m.settings.szLex = 10000;
+  EXPECT_EQ(ExprToStr(m, odd), u"");
+  EXPECT_EQ(toUtf8(m.errText), "Нарушен баланс скобок или неверна скобочная структура");
+  m.clearFlags();
+  EXPECT_EQ(ExprToStr(m, longList.get()).size(), printDiag(m, longList.get()).size());
+}
+
+TEST_F(PrinterTest, OutputMakesAString) {
+  auto output = [&](Obj* x) { return lspOutput(m, m.cons(x, nullptr).get()); };
+  Ref twelve = output(MakeAtom(m, u"12"));
+  EXPECT_EQ(toUtf8(asAtom(twelve.get())->name), "\"12\"");
+  EXPECT_EQ(asAtom(twelve.get())->cls, Cls::String);
+  Atom* s = MakeString(m, u"Hi");
+  EXPECT_EQ(output(s).get(), s);
+  Ref list = output(read("(a \"x\")").get());
+  EXPECT_EQ(toUtf8(asAtom(list.get())->name), "\"(A \"x\")\"");
+  EXPECT_EQ(output(nullptr).get(), MakeString(m, u"NIL"));
+  EXPECT_FALSE(m.errFlag);
+  EXPECT_EQ(lspOutput(m, nullptr), m.errState);
+  EXPECT_EQ(toUtf8(m.errText), "OUTPUT: опущен аргумент");
+}
+
+TEST_F(PrinterTest, StripOuterParens) {
+  const char16_t* cases[][2] = {
+      {u"(F 1 2)", u"F 1 2"}, {u"F 1 2", u"F 1 2"}, {u"  (F 1)  ", u"F 1"},
+      {u" F ", u" F "},       {u"()", u""},         {u"(A) (B)", u"A) (B"},
+  };
+  for (auto& c : cases) EXPECT_EQ(StripOuterParens(c[0]), c[1]) << toUtf8(c[0]);
+}
+
+}  // namespace
+}  // namespace ql

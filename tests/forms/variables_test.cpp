@@ -1,0 +1,93 @@
+#include "core/atoms.h"
+#include "core/structure.h"
+#include "forms_fixture.h"
+
+namespace ql {
+namespace {
+
+using VariablesTest = FormsTest;
+
+TEST_F(VariablesTest, SetqRefreshesTheGlobalCountAndSetDoesNot) {
+  m.globCount = 7;
+  EXPECT_EQ(eval("(SETQ)"), "error: SETQ: число параметров должно быть четным");
+  EXPECT_EQ(m.globCount, 0);  // an empty context counts -1, kept at 0
+  eval("(SETQ A 1 B 2)");
+  EXPECT_EQ(m.globCount, 2);
+  eval("(SET 'C 3)");
+  EXPECT_EQ(m.globCount, 2);
+  EXPECT_EQ(ListLen(m, m.globCtx.get()), 3);
+}
+
+TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {
+  Ref pi = EVAL(m, read("(CSETQ PI 3.14)").get());
+  EXPECT_EQ(pi.get(), atom("PI"));
+  EXPECT_EQ(atom("PI")->cls, Cls::Float | Cls::Apval);
+  EXPECT_EQ(m.printName(atom("PI")), MakeAtom(m, u"3.14")->name);  // read by its value's name
+  EXPECT_EQ(eval("PI"), "3.14");
+  EXPECT_EQ(eval("(SETQ PI 1)"), "error: SETQ: Попытка превратить константу PI в переменную");
+  EXPECT_EQ(eval("(CSETQ L '(1 2))"), "L");
+  Atom* l = atom("L");
+  EXPECT_EQ(l->cls, Cls::Apval);
+  EXPECT_EQ(l->value->tag & Tag::Protected, Tag::Protected);
+  EXPECT_EQ(eval("(RPLACA L 5)").rfind("error: ", 0), 0u);
+}
+
+TEST_F(VariablesTest, AssignmentKeepsTheBindingPair) {
+  eval("(SETQ X 1)");
+  Pair* binding = findBinding(m.globCtx.get(), atom("X"));
+  ASSERT_NE(binding, nullptr);
+  eval("(SETQ X 2)");
+  EXPECT_EQ(findBinding(m.globCtx.get(), atom("X")), binding);
+  EXPECT_EQ(print(binding), "(X 2)");
+  // A PROG variable starts without a value cell and gets one.
+  EXPECT_EQ(eval("(PROG (P) (SETQ P 5) (RETURN P))"), "5");
+}
+
+TEST_F(VariablesTest, DefvarMarksTheAtomDynamic) {
+  eval("(DEFVAR V)");
+  EXPECT_TRUE(atom("V")->tag & Tag::Dynamic);
+  EXPECT_EQ(findBinding(m.globCtx.get(), atom("V")), nullptr);
+  eval("(DEFDYN D 1)");
+  EXPECT_TRUE(atom("D")->tag & Tag::Dynamic);
+  EXPECT_EQ(eval("D"), "1");
+  // A dynamic parameter is bound globally and goes with the call.
+  eval("(DEFUN GETD2 () D)");
+  EXPECT_EQ(eval("((LAMBDA (D) (GETD2)) 2)"), "2");
+}
+
+TEST_F(VariablesTest, TraceLines) {
+  auto lines = dumpLines([&] { eval("(DEFDYN D 1)"); }, {"DEF"});
+  EXPECT_EQ(lines, (std::vector<std::string>{"DEFVAR вход: A=(D 1)", "DEFVAR выход: Рез=D"}));
+  // A failing value form ends CSETQ without its exit line.
+  lines = dumpLines([&] { eval("(CSETQ K (CAR 5))"); }, {"CSETQ"});
+  EXPECT_EQ(lines, (std::vector<std::string>{"CSETQ вход: A=(K (CAR 5))"}));
+  lines = dumpLines([&] { eval("(SETQ A 1 2 3)"); }, {"SETQ"});
+  EXPECT_EQ(lines.back(), "SETQ выход: Рез=ERRSTATE");
+}
+
+// The debugger sees the assignments of SETQ, SET, LET, DO, DOTIMES and
+// DOLIST, not those of DO*.
+TEST_F(VariablesTest, WatchHook) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"(SETQ A 1)", {"A=1"}},
+      {"(SET 'B 2)", {"B=2"}},
+      {"(LET ((A 1) (B)) A)", {"A=1", "B=NIL"}},
+      {"(LET* ((A 1)) A)", {"A=1"}},
+      {"(DOTIMES (I 2))", {"I=0", "I=1"}},
+      {"(DOLIST (X '(P Q)))", {"X=P", "X=Q"}},
+      {"(DO ((I 0 (ADD1 I)) (J)) ((EQ I 2)))", {"I=0", "J=NIL", "I=1", "I=2"}},
+      {"(DO* ((I 0 (ADD1 I))) ((EQ I 2)))", {}},
+  };
+  for (const auto& [form, expected] : cases) {
+    host.assigned.clear();
+    eval(form);
+    EXPECT_EQ(host.assigned, expected) << form;
+  }
+  host.attached = false;
+  host.assigned.clear();
+  eval("(SETQ A 1)");
+  EXPECT_TRUE(host.assigned.empty());
+}
+
+}  // namespace
+}  // namespace ql

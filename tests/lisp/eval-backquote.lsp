@@ -1,0 +1,7 @@
+((LAMBDA (A L) `(X ,A ,@L Y)) 1 '(2 3))
+((LAMBDA (L) `(X ,@L)) NIL)
+((LAMBDA (L) `(X ,@L)) 5)
+((LAMBDA (L) `(,@L X)) 5)
+((LAMBDA (X) `,X) 7)
+`(A "," B)
+((LAMBDA (X) (CONTEXT)) 1)

@@ -1,0 +1,2 @@
+((LAMBDA (X) (EVAL (LIST X (LIST 'QUOTE X)))) '(LAMBDA (X) (EVAL (LIST X (LIST 'QUOTE X)))))
+(CAR '(1 2))

@@ -1,0 +1,54 @@
+// Calling the numeric builtins by any of their names, with results shown as
+// the printer writes them (a FLOAT as 3.0, not by its key) and a failure as
+// "error: <message>".
+#pragma once
+
+#include "core/printer.h"
+#include "text/builtin_call.h"
+
+namespace ql {
+
+extern const std::span<const Binding> arithTable;
+extern const std::span<const Binding> compareTable;
+extern const std::span<const Binding> exptTable;
+
+struct NumericCall : BuiltinCall {
+  static std::span<const Binding> tableOf(const std::string& name) {
+    for (std::span<const Binding> table : {arithTable, compareTable, exptTable})
+      for (const Binding& b : table)
+        if (toUtf8(b.name) == name) return table;
+    ADD_FAILURE() << "no numeric builtin " << name;
+    return arithTable;
+  }
+
+  Ref call(const std::string& name, const std::vector<std::string>& args) {
+    return BuiltinCall::call(tableOf(name), name, args);
+  }
+
+  std::string outcome(Ref r) {
+    if (r.get() != m.errState) return toUtf8(printDiag(m, r.get()));
+    std::string message = "error: " + toUtf8(m.errText);
+    m.clearFlags();
+    return message;
+  }
+
+  std::string run(const std::string& name, const std::vector<std::string>& args) {
+    return outcome(call(name, args));
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* outcome;
+  };
+
+  void expectOutcomes(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string shown = std::string("(") + c.name;
+      for (const std::string& a : c.args) shown += " " + a;
+      EXPECT_EQ(run(c.name, c.args), c.outcome) << shown << ")";
+    }
+  }
+};
+
+}  // namespace ql
