@@ -7,6 +7,7 @@
 #include "core/atoms.h"
 #include "core/dispatch.h"
 #include "core/eval.h"
+#include "core/gc.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
@@ -98,6 +99,15 @@ Text extraValues(Machine& m) {
   return x;
 }
 
+// A zero baseline gives no growth that counts.
+bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms) {
+  auto percent = [](int32_t now, int32_t base) {
+    return base > 0 ? double(now - base) * 100.0 / base : 0.0;
+  };
+  double limit = m.settings.tgc;
+  return percent(m.cellCount(), baseCells) > limit || percent(m.atomCount(), baseAtoms) > limit;
+}
+
 }  // namespace
 
 Text statisticsText(Machine& m) {
@@ -179,9 +189,11 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   if (m.dump.on) writeDumpClosing(m);
   int glob = ListLen(m, m.globCtx.get());
   m.globCount = glob < 1 ? 0 : glob;
-  // Finish.
-  (void)baseCells;
-  (void)baseAtoms;
+  // Finish: the automatic collection when the machine grew by more than TGC percent.
+  if (m.settings.mgc == 0 && grewBeyond(m, baseCells, baseAtoms)) {
+    CollectGarbage(m);
+    host.appendOutput(u"\n;; " + m.noteText + u"\n");
+  }
   m.errFlag = false;
   m.noteText.clear();
   m.errText.clear();

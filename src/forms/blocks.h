@@ -9,7 +9,7 @@
 
 namespace ql {
 
-constexpr int16_t ProgBlock = 1, LoopBlock = -1, IterBlock = -2;
+constexpr int16_t ProgBlock = 1, LoopBlock = -1;
 
 inline bool signalPending(const Machine& m) { return m.progSignal || m.loopSignal; }
 inline void clearSignals(Machine& m) { m.progSignal = m.loopSignal = 0; }

@@ -1,5 +1,7 @@
-#include "forms/variables.h"
-
+// Variables and constants: SETQ and SET assign, CSETQ makes a constant,
+// DEFVAR (also DEFDYN) declares a dynamic variable, DEFGLOB a global one.
+// An assignment gives the binding a new value cell and keeps the binding
+// pair, so every holder of the binding (a closure's context too) sees it.
 #include <algorithm>
 
 #include "core/builtins.h"
@@ -18,6 +20,20 @@ void noteGlobal(Machine& m, const Atom* var, bool marked) {
   Text line = u"Создана глобальная переменная " + var->name;
   if (m.noteText.empty()) m.noteText = line;
   else m.noteText += (marked ? u"\n;; " : u"\n") + line;
+}
+
+// Assigns a variable: its lexical binding, else its global one, else a new
+// global binding with the note.
+void assignVariable(Machine& m, Atom* var, Obj* value) {
+  watchAssign(m, var, value);
+  if (Pair* b = findBinding(m.lexCtx.get(), var)) {
+    setBindingValue(m, b, value, b->tag);
+  } else if (Pair* g = findBinding(m.globCtx.get(), var)) {
+    setBindingValue(m, g, value, 0);
+  } else {
+    pushBinding(m, m.globCtx, var, value);
+    noteGlobal(m, var, true);
+  }
 }
 
 bool isKeyword(const Atom* a) { return !a->name.empty() && a->name[0] == u':'; }
@@ -42,7 +58,7 @@ bool mayAssign(Machine& m, const Atom* a, TextView who) {
   return true;
 }
 
-// SETQ and SET check their pairs alike: the count first, then each variable.
+// The pair count of SETQ and SET: even, and at least one pair.
 bool evenCount(Machine& m, Obj* args, TextView who) {
   int n = countArgs(m, args);
   if (m.errFlag) return false;
@@ -191,18 +207,6 @@ const Binding variableBindings[] = {
 };
 
 }  // namespace
-
-void assignVariable(Machine& m, Atom* var, Obj* value) {
-  watchAssign(m, var, value);
-  if (Pair* b = findBinding(m.lexCtx.get(), var)) {
-    setBindingValue(m, b, value, b->tag);
-  } else if (Pair* g = findBinding(m.globCtx.get(), var)) {
-    setBindingValue(m, g, value, 0);
-  } else {
-    pushBinding(m, m.globCtx, var, value);
-    noteGlobal(m, var, true);
-  }
-}
 
 extern const std::span<const Binding> variableTable = variableBindings;
 

@@ -80,6 +80,17 @@ TEST_F(DefinitionsTest, ClosuresAreProtected) {
   EXPECT_EQ(eval("(FUNCALL F 2)"), "(2 1)");
 }
 
+// The atom tables of FUNCTION hold SZOST atoms; a body with more is refused.
+TEST_F(DefinitionsTest, FunctionRefusesBodiesBeyondItsTables) {
+  Ref big = read("(FUNCTION (LAMBDA (X) (LIST X 1 2 3)))");
+  Ref small = read("(FUNCTION (LAMBDA (X) (LIST X)))");
+  m.settings.szOst = 3;
+  EXPECT_EQ(EVAL(m, big.get()).get(), m.errState);
+  EXPECT_EQ(toUtf8(m.errText), "FUNCTION: Слишком много атомов в теле функции");
+  m.clearFlags();
+  EXPECT_EQ(print(EVAL(m, small.get()).get()), "(CLOSURE (X) ((LIST X)) NIL)");
+}
+
 TEST_F(DefinitionsTest, TraceLines) {
   auto lines = dumpLines([&] { eval("(DEFUN H (X) X)"); }, {"DEFUN", "SEXPR"});
   std::vector<std::string> expected = {

@@ -1,4 +1,5 @@
 (SETQ)
+(SETQ A 0)
 (SETQ A 1 B)
 A
 (SETQ A 1 2 3)
@@ -22,6 +23,7 @@ G1
 (SET '(A) 1)
 (SET 'A 8)
 A
+(SET 'NEWSET 1)
 (CSETQ PI 3.14)
 PI
 (SETQ PI 1)

@@ -9,10 +9,12 @@
 #include "core/machine.h"
 #include "core/toplevel.h"
 #include "platform/stack.h"
+#include "startup/init.h"
 
 namespace {
 
-class StdoutHost : public ql::Host {
+// Shows on standard output; READ and ASK take the following input lines.
+class StdoutHost : public ql::HeadlessHost {
  public:
   void message(ql::TextView text) override {
     std::string s = "[Quillane] " + ql::toUtf8(text) + "\n";
@@ -22,6 +24,14 @@ class StdoutHost : public ql::Host {
     std::string s = ql::toUtf8(text);
     std::fwrite(s.data(), 1, s.size(), stdout);
   }
+  bool nextLine(ql::Text& text) override {
+    std::string line;
+    if (!std::getline(std::cin, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    text = ql::fromUtf8(line);
+    return true;
+  }
+  void endProgram() override { Host::endProgram(); }
 };
 
 int usage() {
@@ -45,12 +55,11 @@ int main(int argc, char** argv) {
   StdoutHost host;
   ql::Machine m;
   m.host = &host;
-  ql::Text pending;
+  ql::InitLisp(m);
+  std::fflush(stdout);
+  ql::Text pending, typed;
   bool havePending = false;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ql::Text typed = ql::fromUtf8(line);
+  while (host.nextLine(typed)) {
     ql::Text text = havePending ? pending + u"\n" + typed : typed;
     ql::InputScan scan = ql::scanInput(text);
     switch (scan.kind) {
