@@ -64,6 +64,17 @@ Atom* MakeAtom(Machine& m, TextView text) {
   return intern(m, text, 0);
 }
 
+Atom* MakeFixed(Machine& m, int64_t v) {
+  bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
+  Atom** slot = small ? &m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] : nullptr;
+  if (slot && *slot) return *slot;
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  Atom* a = intern(m, ascii(std::string_view(buf, std::size_t(r.ptr - buf))), Cls::Fixed);
+  if (slot) *slot = a;
+  return a;
+}
+
 Atom* MakeString(Machine& m, TextView text) {
   Text quoted;
   quoted.reserve(text.size() + 2);

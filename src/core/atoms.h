@@ -12,6 +12,9 @@ namespace ql {
 // text while the error flag is already set.
 Atom* MakeAtom(Machine& m, TextView text);
 
+// The FIXED atom of a value.
+Atom* MakeFixed(Machine& m, int64_t v);
+
 // A string atom for a text without its quotes.
 Atom* MakeString(Machine& m, TextView text);
 

@@ -1,5 +1,6 @@
 #include "core/gc.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 #include <vector>
@@ -86,6 +87,7 @@ int removeAtoms(Machine& m) {
     if (!(a->tag & Tag::Mark) && !(a->cls & KeptClasses) && !(a->tag & Tag::Dynamic) && a->refs == 1)
       unused.push_back(a);
   });
+  if (!unused.empty()) std::fill(m.smallFixed.begin(), m.smallFixed.end(), nullptr);
   m.objList.removeAll(unused);
   return int(unused.size());
 }

@@ -101,32 +101,36 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
 
 void Heap::destroy(Obj* o) {
   if (closing_) return;
-  pending_.push_back(o);
-  if (draining_) return;
+  if (draining_) {
+    pending_.push_back(o);
+    return;
+  }
   draining_ = true;
-  while (!pending_.empty()) {
-    Obj* x = pending_.back();
+  while (true) {
+    while (o) o = freeOne(o);
+    if (pending_.empty()) break;
+    o = pending_.back();
     pending_.pop_back();
-    freeOne(x);
   }
   draining_ = false;
 }
 
-void Heap::freeOne(Obj* o) {
+Obj* Heap::freeOne(Obj* o) {
   if (o->isPair()) {
     Pair* p = asPair(o);
+    Obj* rest = p->cdr;
     dropChild(p->car);
-    dropChild(p->cdr);
     p->~Pair();
     pairs_.give(p);
-  } else {
-    Atom* a = asAtom(o);
-    dropChild(a->value);
-    dropChild(a->plist);
-    dropChild(a->context);
-    a->~Atom();
-    atoms_.give(a);
+    return rest && --rest->refs == 0 ? rest : nullptr;
   }
+  Atom* a = asAtom(o);
+  dropChild(a->value);
+  dropChild(a->plist);
+  dropChild(a->context);
+  a->~Atom();
+  atoms_.give(a);
+  return nullptr;
 }
 
 }  // namespace ql

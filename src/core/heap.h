@@ -76,7 +76,9 @@ class Heap {
   void forEachAtom(F&& fn) const { atoms_.forEachLive(std::forward<F>(fn)); }
 
  private:
-  void freeOne(Obj* o);
+  // Frees one object; returns its rest when that died too, so a list is
+  // freed by a loop rather than through the pending stack.
+  Obj* freeOne(Obj* o);
   void dropChild(Obj* o) {
     if (o && --o->refs == 0) pending_.push_back(o);
   }

@@ -1,5 +1,6 @@
 #include "core/lists.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/atoms.h"
@@ -14,12 +15,13 @@ bool isList(const Obj* x) { return x && x->isPair(); }
 
 Ref outOfRange(Machine& m) { return MakeAtom(m, u"OutOfRange"); }
 
-// The value of a position or count. Values beyond 64 bits saturate: far
-// past any list end, or far below 1.
+// The value of a position or count, saturated to 32 bits: a walk by it
+// ends, even round a circular list.
 int64_t fixedValue(const Obj* x) {
   const Atom* a = static_cast<const Atom*>(x);
-  if (a->numCache == NumCache::Int) return a->num.i;
-  return !a->name.empty() && a->name.front() == u'-' ? INT64_MIN : INT64_MAX;
+  bool negative = !a->name.empty() && a->name.front() == u'-';
+  int64_t v = a->numCache == NumCache::Int ? a->num.i : negative ? INT64_MIN : INT64_MAX;
+  return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }
 
 bool isFixed(const Obj* x) { return x->isAtom() && (static_cast<const Atom*>(x)->cls & Cls::Fixed); }

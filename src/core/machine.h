@@ -64,6 +64,11 @@ class Machine {
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
   int globCount = 0;      // bindings in the global context
+  // FIXED atoms of small values, so arithmetic results skip the text lookup;
+  // the collector empties it when it removes atoms.
+  static constexpr int64_t SmallFixedMin = -1024, SmallFixedMax = 8191;
+  std::vector<Atom*> smallFixed = std::vector<Atom*>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
+
   // The collector (gc.h) and the Lisp timer's expression.
   bool gcBusy = false;
   bool timerTickBusy = false;

@@ -24,7 +24,30 @@ bool isTwoElementList(const Machine& m, Obj* e) {
   return second && second->isPair() && m.isNil(asPair(second)->cdr);
 }
 
-int elementPass(Machine& m, const std::vector<Obj*>& elems) {
+// The elements of a lambda list; most lists are short and need no heap.
+class Elements {
+ public:
+  void push(Obj* e) {
+    if (size_ < Inline) inline_[size_] = e;
+    else {
+      if (more_.empty()) more_.assign(inline_, inline_ + Inline);
+      more_.push_back(e);
+    }
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  Obj* operator[](std::size_t i) const { return size_ <= Inline ? inline_[i] : more_[i]; }
+  Obj* const* begin() const { return size_ <= Inline ? inline_ : more_.data(); }
+  Obj* const* end() const { return begin() + size_; }
+
+ private:
+  static constexpr std::size_t Inline = 16;
+  Obj* inline_[Inline];
+  std::vector<Obj*> more_;
+  std::size_t size_ = 0;
+};
+
+int elementPass(Machine& m, const Elements& elems) {
   for (Obj* e : elems) {
     if (!(e && e->isAtom() && e != m.nil) && !isTwoElementList(m, e)) return -11;
     Obj* v = variableOf(e);
@@ -46,9 +69,9 @@ int LambdaListKind(Machine& m, Obj* list) {
     m.car(list);  // the original reads the first element of the atom
     return -13;
   }
-  std::vector<Obj*> elems;
+  Elements elems;
   Obj* p = list;
-  for (; p && p->isPair(); p = asPair(p)->cdr) elems.push_back(asPair(p)->car);
+  for (; p && p->isPair(); p = asPair(p)->cdr) elems.push(asPair(p)->car);
   if (!m.isNil(p)) return -11;  // a dotted lambda list
   if (int code = elementPass(m, elems)) return code;
 

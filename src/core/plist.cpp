@@ -126,8 +126,6 @@ Ref lspPropList(Machine& m, Obj* args) {
 
 // ---- SPROPL ----
 
-Atom* invalidChange(Machine& m) { return m.fail(u"SPROPL: Недопустимая модификация списка свойств"); }
-
 // The class atoms of a new list must name classes the atom has; they are
 // not stored. Gives false on a class atom the atom lacks.
 bool storedElements(Machine& m, const Atom* x, const std::vector<Obj*>& given,
@@ -194,7 +192,8 @@ Ref spropl(Machine& m, Obj* args) {
   // A dotted or circular list is refused like an atom.
   if (!listElements(m, list, given)) return m.fail(u"SPROPL: Второй аргумент - не список");
   std::vector<Obj*> kept;
-  if (!shapeFits(m, a, given) || !storedElements(m, a, given, kept)) return invalidChange(m);
+  if (!shapeFits(m, a, given) || !storedElements(m, a, given, kept))
+    return m.fail(u"SPROPL: Недопустимая модификация списка свойств");
   if (Atom* refusal = refusedResource(m, given)) return refusal;
   Ref stored;
   for (auto e = kept.rbegin(); e != kept.rend(); ++e) stored = m.cons(*e, stored.get());

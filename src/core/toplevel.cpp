@@ -11,6 +11,7 @@
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
+#include "startup/control.h"
 
 namespace ql {
 
@@ -179,6 +180,7 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
     host.appendOutput(line);
   }
   m.pendingOutput.clear();
+  journalCycle(m, raw);
   // The variable `*`, also after errors and breaks.
   bindStar(m);
   m.topResult = nullptr;

@@ -46,10 +46,12 @@ Stop walkBody(Machine& m, Obj* body, Ref& result, bool clearLoopSignal) {
   return Stop::None;
 }
 
-void enterLoopBlock(Machine& m, TextView name, Obj* args, bool& pushed) {
-  pushed = enterBlock(m, LoopBlock);
+// Pushes the block and writes the entry lines; false when the push failed.
+bool enterLoopBlock(Machine& m, TextView name, Obj* args) {
+  bool pushed = enterBlock(m, LoopBlock);
   formEnter(m, name, args);
   dumpBlockStack(m);
+  return pushed;
 }
 
 Ref leaveLoopBlock(Machine& m, bool pushed, TextView name, Ref result) {
@@ -66,8 +68,7 @@ Ref resultOf(Machine& m, Obj* form) {
 }
 
 Ref lspLoop(Machine& m, Obj* args) {
-  bool pushed;
-  enterLoopBlock(m, u"LOOP", args, pushed);
+  bool pushed = enterLoopBlock(m, u"LOOP", args);
   Ref result;
   if (m.isNil(args)) {
     result = m.fail(u"LOOP: Тело цикла пусто");
@@ -119,8 +120,7 @@ Ref doTimes(Machine& m, Obj* args) {
 }
 
 Ref lspDoTimes(Machine& m, Obj* args) {
-  bool pushed;
-  enterLoopBlock(m, u"DOTIMES", args, pushed);
+  bool pushed = enterLoopBlock(m, u"DOTIMES", args);
   return leaveLoopBlock(m, pushed, u"DOTIMES", doTimes(m, args));
 }
 
@@ -154,8 +154,7 @@ Ref doList(Machine& m, Obj* args) {
 }
 
 Ref lspDoList(Machine& m, Obj* args) {
-  bool pushed;
-  enterLoopBlock(m, u"DOLIST", args, pushed);
+  bool pushed = enterLoopBlock(m, u"DOLIST", args);
   return leaveLoopBlock(m, pushed, u"DOLIST", doList(m, args));
 }
 

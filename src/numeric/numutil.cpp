@@ -44,7 +44,7 @@ Text intText(int64_t v) {
   return ascii(std::string_view(digits, std::size_t(end - digits)));
 }
 
-Ref smallResult(Machine& m, int64_t v) { return MakeAtom(m, intText(v)); }
+Ref smallResult(Machine& m, int64_t v) { return MakeFixed(m, v); }
 
 Ref floatResult(Machine& m, TextView name, double v) {
   if (!std::isfinite(v)) return failStatus(m, name, BigStatus::Overflow);

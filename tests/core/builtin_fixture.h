@@ -34,7 +34,7 @@ struct RecordingHost : HeadlessHost {
   void hideProgress() override { ++hides; }
 
   bool accept = false;  // what the appliers answer
-  std::vector<Obj*> applied;
+  std::vector<Ref> applied;
   bool applyWindowPlist(Obj* plist) override { return apply(plist); }
   bool applyDialogPlist(Obj* plist) override { return apply(plist); }
   bool applyControlPlist(Obj* plist, Atom*) override { return apply(plist); }
@@ -52,6 +52,7 @@ struct BuiltinTest : ::testing::Test {
     host.machine = &m;
     m.host = &host;
   }
+  ~BuiltinTest() override { host.applied.clear(); }  // before the heap goes
 
   Ref read(const std::string& text) {
     Ref r = ReadExpr(m, fromUtf8(text));

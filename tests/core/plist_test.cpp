@@ -103,7 +103,7 @@ TEST_F(PlistTest, WindowListsGoThroughTheHost) {
   // The host refuses until the windows exist.
   EXPECT_EQ(spropl(w, "(WINDOW WIDTH 1 HEIGHT 1 TITLE \"w\" BACKCOLOR 0 WINHANDLE 1)"), refused);
   ASSERT_EQ(host.applied.size(), 1u);
-  EXPECT_EQ(print(host.applied[0]), "(WINDOW WIDTH 1 HEIGHT 1 TITLE \"w\" BACKCOLOR 0 WINHANDLE 1)");
+  EXPECT_EQ(print(host.applied[0].get()), "(WINDOW WIDTH 1 HEIGHT 1 TITLE \"w\" BACKCOLOR 0 WINHANDLE 1)");
   host.accept = true;
   // Another handle is refused without asking the host.
   EXPECT_EQ(spropl(w, "(WINDOW WIDTH 1 HEIGHT 1 TITLE \"w\" BACKCOLOR 0 WINHANDLE 2)"), refused);

@@ -17,7 +17,7 @@ TEST_F(StateTest, ClearErrorKeepsTheMessageForErrorMessage) {
   EXPECT_EQ(print(call("ERRORMESSAGE", nullptr).get()), "\"\"");
   call("RAISEERROR", "(\"boom\")");
   ASSERT_TRUE(m.errFlag);
-  EXPECT_EQ(call("CLEARERROR", "(IGNORED)").get(), m.t);
+  EXPECT_EQ(call("CLEARERROR", nullptr).get(), m.t);
   EXPECT_FALSE(m.errFlag);
   Ref message = call("ERRORMESSAGE", nullptr);
   EXPECT_EQ(print(message.get()), "\"boom\"");

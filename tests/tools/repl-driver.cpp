@@ -16,9 +16,10 @@ namespace {
 // Shows on standard output; READ and ASK take the following input lines.
 class StdoutHost : public ql::HeadlessHost {
  public:
+  // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
     std::string s = "[Quillane] " + ql::toUtf8(text) + "\n";
-    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fwrite(s.data(), 1, s.size(), stderr);
   }
   void appendOutput(ql::TextView text) override {
     std::string s = ql::toUtf8(text);

@@ -1,0 +1,7 @@
+((LAMBDA (X) (RPLACD (CDR (CDR X)) X) NIL) (LIST 'A 'B 'C))
+((LAMBDA (X) NIL) (LIST 'D 'E 'F))
+(GC)
+(GC)
+((LAMBDA (X) (APPLY 'GC NIL) X) (LIST 1 2 3))
+(APPLY 'GC NIL)
+(CAR '(1 2))

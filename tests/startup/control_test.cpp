@@ -1,0 +1,192 @@
+#include "startup/control.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <regex>
+
+#include "platform/paths.h"
+#include "startup/startup_fixture.h"
+
+namespace ql {
+namespace {
+
+const std::regex kStamp(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)");
+
+bool isOpeningBlock(const std::vector<std::string>& l, std::size_t at) {
+  return l.size() >= at + 5 && l[at].empty() && l[at + 1] == "***" &&
+         std::regex_match(l[at + 2], std::regex(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d Начало\.\.\.)")) &&
+         l[at + 3] == "***" && l[at + 4].empty();
+}
+
+using DumpStar = StartupTest;
+
+TEST_F(DumpStar, FileNames) {
+  std::filesystem::create_directory(home_ / "my.dir");
+  struct Case {
+    const char* arg;
+    const char* file;
+  } cases[] = {
+      {"trace", "trace.dmp"}, {"trace.txt", "trace.dmp"}, {"a.trace", "a.trace"},
+      {"x.ab", "x.dmp"},      {"trace.", "trace.dmp"},    {"./my.dir/trace", "my.dir/trace"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(std::string("(DUMP* \"") + c.arg + "\")"), "T") << c.arg;
+    EXPECT_EQ(toUtf8(m.dump.fileName), (home_ / c.file).string());
+    EXPECT_TRUE(m.dump.on);
+  }
+  run("(UNDUMP*)");
+  for (const Case& c : cases) EXPECT_TRUE(isOpeningBlock(lines(home_ / c.file), 0)) << c.file;
+}
+
+TEST_F(DumpStar, EachCallAddsABlockAndClosesThePreviousFile) {
+  run("(DUMP* \"one\" NIL)");
+  EXPECT_TRUE(m.dump.all);
+  std::FILE* first = m.dump.file;
+  run("(DUMP* \"two\")");
+  EXPECT_FALSE(m.dump.all);
+  EXPECT_NE(m.dump.file, first);
+  run("(PRINT 1)");
+  run("(DUMP* \"one\")");
+  run("(UNDUMP*)");
+  auto one = lines(home_ / "one.dmp");
+  ASSERT_EQ(one.size(), 10u);  // two opening blocks, no trace
+  EXPECT_TRUE(isOpeningBlock(one, 0) && isOpeningBlock(one, 5));
+  auto two = lines(home_ / "two.dmp");
+  EXPECT_NE(std::find(two.begin(), two.end(), "PRINT вход: A=(1)"), two.end());
+}
+
+TEST_F(DumpStar, RefusedArgumentLeavesTheTraceAsItWas) {
+  run("(DUMP* \"t\")");
+  std::FILE* file = m.dump.file;
+  Ref r = eval("(DUMP* 5)");
+  EXPECT_EQ(r.get(), m.nil);
+  EXPECT_TRUE(m.errFlag);
+  EXPECT_EQ(toUtf8(m.errText), "DUMP*: Аргумент должен быть строкового типа");
+  EXPECT_EQ(m.dump.file, file);
+  EXPECT_TRUE(m.dump.on);
+}
+
+TEST_F(DumpStar, WithoutArgumentsAsksForTheFile) {
+  m.dump.all = true;
+  EXPECT_EQ(run("(DUMP*)"), "NIL");  // cancelled
+  EXPECT_FALSE(m.dump.all);
+  EXPECT_FALSE(m.dump.on);
+  EXPECT_EQ(host.dialogs, std::vector<std::string>{"Файлы DUMP|*.dmp|" + home_.string() + "|Выбор DUMP-файла"});
+  host.chosenFile = fromUtf8((home_ / "chosen.log").string());
+  EXPECT_EQ(run("(DUMP*)"), "T");
+  EXPECT_TRUE(isOpeningBlock(lines(home_ / "chosen.log"), 0));  // the name as chosen
+}
+
+TEST_F(DumpStar, UnopenableFileFails) {
+  EXPECT_EQ(run("(DUMP* \"/no/such/folder/t\")"),
+            "error: DUMP*: Не удалось открыть файл /no/such/folder/t.dmp");
+  EXPECT_FALSE(m.dump.on);
+}
+
+TEST_F(DumpStar, NestPrefixOfTraceLines) {
+  for (int nest : {0, 1, 2}) {
+    m.settings.nest = int16_t(nest);
+    run("(DUMP* \"n" + std::to_string(nest) + "\")");
+    run("(PRINTS (PRINTS 1))");
+    run("(UNDUMP*)");
+  }
+  auto has = [&](int nest, const std::string& line) {
+    auto l = lines(home_ / ("n" + std::to_string(nest) + ".dmp"));
+    return std::find(l.begin(), l.end(), line) != l.end();
+  };
+  EXPECT_TRUE(has(0, "PRINTS вход: A=(1)"));
+  EXPECT_TRUE(has(1, "[00001] EVAL вход: (PRINTS (PRINTS 1))"));
+  EXPECT_TRUE(has(1, "[00004] PRINTS вход: A=(1)"));
+  EXPECT_TRUE(has(2, "....PRINTS вход: A=(1)"));
+  EXPECT_TRUE(has(2, "...PRINTS выход: Рез=1"));
+}
+
+using Journal = StartupTest;
+
+TEST_F(Journal, LogStarOpensOnceAndUnlogStarCloses) {
+  EXPECT_EQ(run("(LOG*)"), "T");
+  EXPECT_EQ(run("(LOG*)"), "NIL");
+  EXPECT_EQ(run("(UNLOG*)"), "T");
+  EXPECT_EQ(run("(UNLOG*)"), "NIL");
+  auto l = lines(home_ / "quillane.log");
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_TRUE(std::regex_match(l[0], std::regex("<<< " + std::string(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)") + " Журнал открыт >>>")));
+  EXPECT_TRUE(l[1].starts_with("<<< ") && l[1].ends_with(" Журнал закрыт >>>"));
+}
+
+TEST_F(Journal, RecordsCutTheirTextIntoLines) {
+  ASSERT_TRUE(openJournal(m));
+  journalRecord(m, u"(A\r\n\n B)\n");
+  journalRecord(m, u"X");
+  closeJournal(m);
+  auto l = lines(home_ / "quillane.log");
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_TRUE(std::regex_match(l[1], kStamp));
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 2, l.begin() + 5), (std::vector<std::string>{"(A", " B)", ""}));
+  EXPECT_TRUE(std::regex_match(l[5], kStamp));
+  EXPECT_EQ(l[6], "X");
+}
+
+TEST_F(Journal, UnwritableJournalFails) {
+  setenv("QUILLANE_HOME", "/proc/no-such-home", 1);
+  EXPECT_EQ(run("(LOG*)"), "error: LOG*: Не удалось открыть журнал /proc/no-such-home/quillane.log");
+  EXPECT_EQ(m.journal, nullptr);
+}
+
+using Exit = StartupTest;
+
+TEST_F(Exit, RefusedArgumentChangesNothing) {
+  run("(DUMP* \"t\")");
+  run("(LOG*)");
+  EXPECT_EQ(run("(EXIT 5)"), "error: EXIT: Параметр должен быть строкой");
+  EXPECT_EQ(run("(STOP* 'A)"), "error: STOP: Параметр должен быть строкой");
+  EXPECT_FALSE(host.ended);
+  EXPECT_TRUE(m.dump.on && m.dump.file && m.journal);
+}
+
+TEST_F(Exit, ClosesTheFilesAndEndsTheProgram) {
+  run("(DUMP* \"t\")");
+  run("(LOG*)");
+  eval("(EXIT \"до свидания\")");
+  EXPECT_TRUE(host.ended);
+  EXPECT_EQ(host.messages, std::vector<Text>{u"\"до свидания\""});
+  EXPECT_EQ(m.dump.file, nullptr);
+  EXPECT_EQ(m.journal, nullptr);
+  EXPECT_TRUE(lines(home_ / "quillane.log").back().ends_with(" Журнал закрыт >>>"));
+}
+
+// The driver stands beside this test program in the build tree.
+TEST_F(Exit, EndsTheDriverProcess) {
+  std::filesystem::path driver = executableDir() / "repl-driver";
+  ASSERT_TRUE(std::filesystem::exists(driver)) << "build the repl-driver target";
+  writeFile("in.lsp", "(LOG*)\n(PLUS 1 2)\n(EXIT \"bye\")\n(PLUS 3 4)\n");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, (home_ / "in.lsp").c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (home_ / "out.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+  std::string home = home_.string();
+  std::string path = driver.string();
+  char* argv[] = {path.data(), const_cast<char*>("--home"), home.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::string out = readFile("out.txt");
+  EXPECT_TRUE(out.ends_with("(EXIT \"bye\")\n[Quillane] \"bye\"\n")) << out;
+  auto l = lines(home_ / "quillane.log");
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_TRUE(l[0].ends_with(" Журнал открыт >>>"));
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 2, l.begin() + 4), (std::vector<std::string>{"(LOG*)", "==> T"}));
+  EXPECT_EQ(std::vector<std::string>(l.begin() + 5, l.begin() + 7), (std::vector<std::string>{"(PLUS 1 2)", "==> 3"}));
+  EXPECT_TRUE(l[7].ends_with(" Журнал закрыт >>>"));
+}
+
+}  // namespace
+}  // namespace ql
