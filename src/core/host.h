@@ -24,6 +24,12 @@ class Host {
   virtual void message(TextView text) = 0;
   // Text added to the end of the output box (results, trace lines).
   virtual void appendOutput(TextView text) = 0;
+  // A text the read-eval-print cycle composed (echo, result, read error):
+  // the window keeps its box to the last SZOUT * 1024 characters after it.
+  virtual void appendResult(TextView text) { appendOutput(text); }
+  // The cycle is about to evaluate a top-level input: the window locks and
+  // freezes its boxes, shows the hourglass and enables Break.
+  virtual void evaluationStarts() {}
 
   // The busy mouse pointer over the main window.
   virtual void setBusyPointer(bool) {}
@@ -43,6 +49,11 @@ class Host {
   // filled to `percent` of its width and `label` centred on it.
   virtual void showProgress(double percent, TextView label) {}
   virtual void hideProgress() {}
+  // The progress bar over status panel 4 (loading a file, the machine
+  // reset): `value` percent done; endStatusProgress drops the bar, the
+  // panel keeps the bar's picture until its text is written again.
+  virtual void statusProgress(int32_t value) {}
+  virtual void endStatusProgress() {}
 
   // A new property list (class atom first) for a window, dialog or control,
   // applied by the subsystem that owns it: false when refused. Until the

@@ -17,6 +17,9 @@ namespace ql {
 namespace {
 
 void appendAtom(Machine& m, const Atom* a, Text& out) {
+  // A constant that carries its value's class prints as its value.
+  if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
+    a = asAtom(a->value);
   if (a->cls & Cls::String) {
     // The text between the quotes, its inner quotes doubled.
     TextView inner = a->name.size() > 2 ? TextView(a->name).substr(1, a->name.size() - 2) : TextView();

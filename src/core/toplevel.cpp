@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 
 #include "core/atoms.h"
@@ -133,12 +134,13 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   // Read.
   ClearLoopStack(m);
   ClearFuncStack(m);
+  m.progSignal = m.loopSignal = 0;
   m.errFlag = false;
   m.errText.clear();
   m.noteText.clear();
   m.topExpr = ReadExpr(m, reader);
   if (m.errFlag) {
-    host.appendOutput(Text(raw) + u"\n==> " + printDiag(m, m.topExpr.get()) + u"\n" + m.errText +
+    host.appendResult(Text(raw) + u"\n==> " + printDiag(m, m.topExpr.get()) + u"\n" + m.errText +
                       u"\n");
     m.topExpr = nullptr;
     m.busyFlag = false;
@@ -148,12 +150,15 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   if (m.echoFlag) {
     Text echo = Text(raw) + u"\n";
     if (!m.noteText.empty()) echo += u"\n;; " + m.noteText + u"\n";
-    host.appendOutput(echo);
+    host.appendResult(echo);
+    host.revealOutput();
+    host.pump();
   }
   // Prepare.
   m.clearFlags();
   m.noteText.clear();
   m.clsFlag = false;
+  host.evaluationStarts();
   m.pendingOutput.clear();
   if (m.statFlag) clearStatTable(m);
   int32_t baseCells = m.cellCount(), baseAtoms = m.atomCount();
@@ -162,7 +167,9 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.startTimeLimit();
   m.topResult = nullptr;
   Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+  auto start = std::chrono::steady_clock::now();
   m.topResult = EVAL(m, m.topExpr.get());
+  m.lastEvalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.stopTimeLimit();
   if (m.anyFlag()) {
     m.lexCtx = savedLex;
@@ -171,13 +178,13 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   // Print.
   if (m.errFlag) {
     if (m.isNil(m.topResult.get())) m.topResult = m.errState;
-    host.appendOutput(m.pendingOutput + u"\n" + m.errText + u"\n==> " +
+    host.appendResult(m.pendingOutput + u"\n" + m.errText + u"\n==> " +
                       ExprToStr(m, m.topResult.get()) + u"\n\n");
   } else if (!m.clsFlag) {
     Text r = ExprToStr(m, m.topResult.get());
     Text line = m.pendingOutput + u"\n==> " + r + extraValues(m) + u"\n";
     if (!m.noteText.empty()) line += u";; " + m.noteText + u"\n";
-    host.appendOutput(line);
+    host.appendResult(line);
   }
   m.pendingOutput.clear();
   journalCycle(m, raw);

@@ -176,15 +176,21 @@ Ref callWithValues(Machine& m, TextView name, Obj* fn, Obj* list) {
 }
 
 // Arguments after the second are ignored.
-Ref lspApply(Machine& m, Obj* args) { return callWithValues(m, u"APPLY", argAt(args, 0), argAt(args, 1)); }
-Ref lspFuncall(Machine& m, Obj* args) { return callWithValues(m, u"FUNCALL", first(args), rest(args)); }
+Ref lspApply(Machine& m, Obj* args) {
+  return callWithValues(m, u"APPLY", argAt(args, 0), argAt(args, 1));
+}
+
+Ref lspFuncall(Machine& m, Obj* args) {
+  return callWithValues(m, u"FUNCALL", first(args), rest(args));
+}
 
 // (MACROEXPAND name argument...): the macro body's value, not evaluated
 // further; &WHOLE receives NIL in place of the macro's name.
 Ref lspMacroExpand(Machine& m, Obj* args) {
   Obj* name = first(args);
   if (!name || name->isPair()) return m.fail(u"MACROEXPAND: Первый аргумент - не атом");
-  if (!(asAtom(name)->cls & Cls::Macro)) return m.fail(u"MACROEXPAND: Первый аргумент - не имя MACRO");
+  if (!(asAtom(name)->cls & Cls::Macro))
+    return m.fail(u"MACROEXPAND: Первый аргумент - не имя MACRO");
   return EVLAM(m, asAtom(name)->value, rest(args), nullptr);
 }
 

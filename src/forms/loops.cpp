@@ -84,8 +84,10 @@ Ref lspLoop(Machine& m, Obj* args) {
   return leaveLoopBlock(m, pushed, u"LOOP", result);
 }
 
+// A FIXED number itself, not a constant holding one.
 bool isFixed(const Obj* x) {
-  return x && x->isAtom() && (static_cast<const Atom*>(x)->cls & (Cls::Fixed | Cls::Apval)) == Cls::Fixed;
+  if (!x || !x->isAtom()) return false;
+  return (static_cast<const Atom*>(x)->cls & (Cls::Fixed | Cls::Apval)) == Cls::Fixed;
 }
 
 Ref doTimes(Machine& m, Obj* args) {
@@ -211,7 +213,8 @@ class DoForm {
   }
 
   void noteStep(Obj* var, Obj* spec) {
-    if (Obj* form = spec && spec->isPair() ? argAt(spec, 2) : nullptr) steps_.push_back({var, form});
+    Obj* form = spec && spec->isPair() ? argAt(spec, 2) : nullptr;
+    if (form) steps_.push_back({var, form});
   }
 
   // The binding (var value), or (var) when there is no initial form.

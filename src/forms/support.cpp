@@ -16,7 +16,8 @@ void formLeave(Machine& m, TextView name, Obj* result) {
 }
 
 void watchAssign(Machine& m, Obj* var, Obj* value) {
-  if (m.host->debuggerAttached() && var && var->isAtom()) m.host->onAssign(asAtom(var), value ? value : m.nil);
+  if (m.host->debuggerAttached() && var && var->isAtom())
+    m.host->onAssign(asAtom(var), value ? value : m.nil);
 }
 
 void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {

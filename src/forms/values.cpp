@@ -42,7 +42,8 @@ Ref lspMultipleValueBind(Machine& m, Obj* args) {
   }
   m.mvFlag = false;
   Ref result = m.nil;
-  for (Obj* p = rest(rest(args)); p && p->isPair(); p = asPair(p)->cdr) result = EVAL(m, asPair(p)->car);
+  for (Obj* p = rest(rest(args)); p && p->isPair(); p = asPair(p)->cdr)
+    result = EVAL(m, asPair(p)->car);
   m.lexCtx = savedLex;
   return result;
 }

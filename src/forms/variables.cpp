@@ -165,7 +165,8 @@ Ref lspDefVar(Machine& m, Obj* args) {
     if (Atom* s = m.stateAtom()) return s;
     if (!(name->tag & Tag::Dynamic)) {
       name->tag |= Tag::Dynamic;
-      if (given && !findBinding(m.globCtx.get(), name)) pushBinding(m, m.globCtx, name, value.get());
+      if (given && !findBinding(m.globCtx.get(), name))
+        pushBinding(m, m.globCtx, name, value.get());
     }
     result = name;
   }

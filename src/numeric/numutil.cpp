@@ -5,7 +5,9 @@
 
 #include "core/atoms.h"
 #include "core/convert.h"
+#include "core/eval.h"
 #include "core/numtext.h"
+#include "core/printer.h"
 #include "numeric/floattext.h"
 
 namespace ql {
@@ -32,6 +34,12 @@ Atom* failStatus(Machine& m, TextView name, BigStatus status) {
   return m.fail(Text(name) + u": переполнение");
 }
 
+Atom* failNumberText(Machine& m, TextView name) {
+  return m.fail(Text(name) + u": недопустимое числовое значение");
+}
+
+Atom* failArgument(Machine& m, TextView name) { return m.fail(Text(name) + u": недопустимый аргумент"); }
+
 Ref textResult(Machine& m, TextView name, BigStatus status, TextView text) {
   if (status != BigStatus::Ok) return failStatus(m, name, status);
   Atom* a = MakeAtom(m, text);
@@ -49,6 +57,14 @@ Ref smallResult(Machine& m, int64_t v) { return MakeFixed(m, v); }
 Ref floatResult(Machine& m, TextView name, double v) {
   if (!std::isfinite(v)) return failStatus(m, name, BigStatus::Overflow);
   return textResult(m, name, BigStatus::Ok, floatResultText(v));
+}
+
+Ref withDumpNames(Machine& m, Obj* args, TextView entry, TextView exit, Handler work) {
+  if (!m.dump.on) return work(m, args);
+  dumpEnter(m, Text(entry) + u" вход: A=" + printDiag(m, args));
+  Ref result = work(m, args);
+  dumpLeave(m, Text(exit) + u" выход: Рез=" + printDiag(m, result.get()), true);
+  return result;
 }
 
 bool interrupted(Machine& m) {

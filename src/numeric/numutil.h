@@ -34,6 +34,12 @@ double exactDouble(Machine& m, const Atom* a, uint32_t kind);
 // The builtin's refusal of a failed exact or complex computation:
 // "NAME: переполнение" for a result too long or beyond the double range.
 Atom* failStatus(Machine& m, TextView name, BigStatus status);
+// The refusals the numeric builtins share beyond failStatus: a number name
+// its reader refuses (300 characters or more, out of the reader's range) is
+// "NAME: недопустимое числовое значение"; an argument outside the function's
+// domain is "NAME: недопустимый аргумент".
+Atom* failNumberText(Machine& m, TextView name);
+Atom* failArgument(Machine& m, TextView name);
 // The atom of an exact or complex number text, or the failure.
 Ref textResult(Machine& m, TextView name, BigStatus status, TextView text);
 Text intText(int64_t v);
@@ -41,6 +47,10 @@ Ref smallResult(Machine& m, int64_t v);
 // The FLOAT atom of the float result text; a value beyond the double range
 // is refused with "NAME: переполнение".
 Ref floatResult(Machine& m, TextView name, double v);
+
+// Runs a builtin whose dump lines spell its name differently on entry and on
+// exit (its binding has no dump name of its own).
+Ref withDumpNames(Machine& m, Obj* args, TextView entry, TextView exit, Handler work);
 
 // Between the steps of a long computation: pumps, checks the time limit,
 // and answers whether the break flag is set.

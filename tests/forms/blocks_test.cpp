@@ -46,8 +46,9 @@ TEST_F(BlocksTest, SignalsAreConsumedOrCleared) {
   EXPECT_EQ(eval("(PROG () (GO NOWHERE))"), "error: PROG: Не найдена метка NOWHERE");
   EXPECT_EQ(m.progSignal, 0);
   // A caught error drops the GO it overtook.
-  EXPECT_EQ(eval("(PROG () (TRY (AND (GO L) (CAR 5)) EXCEPT 1) (RETURN 'STAYED) L (RETURN 'JUMPED))"),
-            "STAYED");
+  EXPECT_EQ(
+      eval("(PROG () (TRY (AND (GO L) (CAR 5)) EXCEPT 1) (RETURN 'STAYED) L (RETURN 'JUMPED))"),
+      "STAYED");
   EXPECT_EQ(m.progSignal, 0);
   // GO clears a loop signal when it crosses loop entries.
   EXPECT_EQ(eval("(PROG () (LOOP (AND (RETURN 1) (GO L))) L (RETURN 'L))"), "L");
@@ -81,7 +82,8 @@ TEST_F(BlocksTest, LoopsListTheBlockStack) {
   auto at = std::find(lines.begin(), lines.end(), "LOOP вход: A=((RETURN 1))");
   ASSERT_NE(at, lines.end());
   std::vector<std::string> listing(at + 1, at + 7);
-  std::vector<std::string> expected = {"", " Стек PROG/LOOP:", "", "  2  [Loop]", "  1  [Prog]", ""};
+  std::vector<std::string> expected = {"",           " Стек PROG/LOOP:", "",
+                                       "  2  [Loop]", "  1  [Prog]",       ""};
   EXPECT_EQ(listing, expected);
   // After the exit line the listing shows what is left below.
   at = std::find(lines.begin(), lines.end(), "LOOP выход: Рез=1");

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+
+#include <algorithm>
 #include <regex>
 
 #include "platform/paths.h"
@@ -51,9 +53,11 @@ TEST_F(DumpStar, EachCallAddsABlockAndClosesThePreviousFile) {
   run("(PRINT 1)");
   run("(DUMP* \"one\")");
   run("(UNDUMP*)");
+  // The trace of a DUMP* call goes to the file open when it starts.
   auto one = lines(home_ / "one.dmp");
-  ASSERT_EQ(one.size(), 10u);  // two opening blocks, no trace
-  EXPECT_TRUE(isOpeningBlock(one, 0) && isOpeningBlock(one, 5));
+  EXPECT_TRUE(isOpeningBlock(one, 0));
+  EXPECT_EQ(std::count_if(one.begin(), one.end(), [](const std::string& l) { return l.ends_with(" Начало..."); }), 2);
+  EXPECT_EQ(std::find(one.begin(), one.end(), "PRINT вход: A=(1)"), one.end());
   auto two = lines(home_ / "two.dmp");
   EXPECT_NE(std::find(two.begin(), two.end(), "PRINT вход: A=(1)"), two.end());
 }
@@ -101,7 +105,7 @@ TEST_F(DumpStar, NestPrefixOfTraceLines) {
   EXPECT_TRUE(has(1, "[00001] EVAL вход: (PRINTS (PRINTS 1))"));
   EXPECT_TRUE(has(1, "[00004] PRINTS вход: A=(1)"));
   EXPECT_TRUE(has(2, "....PRINTS вход: A=(1)"));
-  EXPECT_TRUE(has(2, "...PRINTS выход: Рез=1"));
+  EXPECT_TRUE(has(2, "..PRINTS выход: Рез=1"));
 }
 
 using Journal = StartupTest;
@@ -167,6 +171,7 @@ TEST_F(Exit, EndsTheDriverProcess) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, (home_ / "in.lsp").c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, (home_ / "out.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (home_ / "err.txt").c_str(), O_WRONLY | O_CREAT, 0644);
   std::string home = home_.string();
   std::string path = driver.string();
   char* argv[] = {path.data(), const_cast<char*>("--home"), home.data(), nullptr};
@@ -179,7 +184,8 @@ TEST_F(Exit, EndsTheDriverProcess) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   std::string out = readFile("out.txt");
-  EXPECT_TRUE(out.ends_with("(EXIT \"bye\")\n[Quillane] \"bye\"\n")) << out;
+  EXPECT_TRUE(out.ends_with("==> 3\n(EXIT \"bye\")\n")) << out;
+  EXPECT_EQ(readFile("err.txt"), "[Quillane] \"bye\"\n");
   auto l = lines(home_ / "quillane.log");
   ASSERT_EQ(l.size(), 8u);
   EXPECT_TRUE(l[0].ends_with(" Журнал открыт >>>"));
