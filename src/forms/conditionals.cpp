@@ -32,6 +32,14 @@ Ref andOr(Machine& m, Obj* args, bool isAnd) {
 Ref lspAnd(Machine& m, Obj* args) { return andOr(m, args, true); }
 Ref lspOr(Machine& m, Obj* args) { return andOr(m, args, false); }
 
+// One form of a clause, as clauseForms treats it.
+Ref clauseForm(Machine& m, Obj* form) {
+  Ref r = EVAL(m, form);
+  if (signalPending(m)) return r;
+  if (Atom* s = m.stateAtom()) return s;
+  return r;
+}
+
 // The forms after a true test; a signal ends them with the value that
 // carries it.
 Ref clauseForms(Machine& m, Obj* forms) {
@@ -39,9 +47,8 @@ Ref clauseForms(Machine& m, Obj* forms) {
   for (Obj* p = forms; !m.isNil(p); p = asPair(p)->cdr) {
     Obj* form = m.car(p);
     if (m.errFlag) return m.errState;
-    r = EVAL(m, form);
-    if (signalPending(m)) return r;
-    if (Atom* s = m.stateAtom()) return s;
+    r = clauseForm(m, form);
+    if (signalPending(m) || m.anyFlag()) return r;
   }
   return r;
 }
@@ -66,11 +73,19 @@ Ref lspCond(Machine& m, Obj* args) {
 
 Ref list2(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get()); }
 
-// (IF test then [else]) runs as (COND (test then) (T else)).
+// (IF test then [else]) runs as (COND (test then) (T else)). Without the
+// dump trace, whose lines are all that building the clauses shows, the
+// same steps run on the forms directly.
 Ref lspIf(Machine& m, Obj* args) {
   int n = countArgs(m, args);
   if (m.errFlag) return m.errState;
   if (n < 2 || n > 3) return m.fail(u"IF: неверное число параметров");
+  if (!m.dump.on) {
+    Ref v = EVAL(m, argAt(args, 0));
+    if (Atom* s = m.stateAtom()) return s;
+    if (!m.isNil(v.get())) return clauseForm(m, argAt(args, 1));
+    return n == 3 ? clauseForm(m, argAt(args, 2)) : Ref(m.nil);
+  }
   Ref elseForm = n == 3 ? Ref(argAt(args, 2)) : list2(m, MakeAtom(m, u"QUOTE"), m.nil);
   Ref clauses = list2(m, list2(m, argAt(args, 0), argAt(args, 1)).get(),
                       list2(m, m.t, elseForm.get()).get());

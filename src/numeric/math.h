@@ -30,7 +30,7 @@ MathMessages mathMessages(TextView name);
 // The argument after the checks, read as doubles: x is the value of a real
 // one, or the real part of a COMPLEX one with y its imaginary part.
 struct MathArg {
-  const Atom* atom = nullptr;
+  Atom* atom = nullptr;
   uint32_t kind = 0;  // Cls::Fixed, Rational, Float or Complex
   double x = 0, y = 0;
   bool complex() const { return kind == Cls::Complex; }
@@ -46,9 +46,10 @@ bool readMathValues(Machine& m, TextView name, MathArg& arg);
 // Both steps, for the functions of any number.
 bool mathArg(Machine& m, Obj* args, const MathMessages& msg, MathArg& arg);
 
-// A FLOAT result: the float result text of v.
-Ref realResult(Machine& m, TextView name, double v);
-// A COMPLEX result: parts written as float result texts ("2.0") when
+// The principal square root re + i*im of a + i*b, through the argument.
+void complexRoot(double a, double b, double& re, double& im);
+
+// A real result is floatResult (numutil.h). A COMPLEX result: parts written as float result texts ("2.0") when
 // `formatted`, else plain as the general text form writes them ("2").
 Ref complexResult(Machine& m, TextView name, double re, double im, bool formatted);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct StartupHost : HeadlessHost {
   int reveals = 0;
   Text chosenFile;            // the Open dialog's answer
   std::vector<std::string> dialogs;
-  int breakAfterPolls = -1;   // >= 0: the READ box stays empty, a break comes after so many polls
+  std::function<void(int)> whileEmpty;  // when set, the READ box stays empty and this runs at each poll
   int polls = 0;
 
   void showReadBox(bool shown) override { readBox.push_back(shown); }
@@ -32,8 +33,8 @@ struct StartupHost : HeadlessHost {
     return chosenFile;
   }
   ReadPoll pollReadBox(Text& text) override {
-    if (breakAfterPolls < 0) return HeadlessHost::pollReadBox(text);
-    if (++polls == breakAfterPolls) machine->brkFlag = true;
+    if (!whileEmpty) return HeadlessHost::pollReadBox(text);
+    whileEmpty(++polls);
     return ReadPoll::Waiting;
   }
   void waitPass(int) override {}

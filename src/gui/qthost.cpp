@@ -1,0 +1,59 @@
+#include "gui/qthost.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "gui/units.h"
+
+namespace ql {
+
+namespace {
+const QString Title = QStringLiteral("Quillane");
+}
+
+void QtHost::pump() { QCoreApplication::processEvents(); }
+
+void QtHost::waitPass(int ms) {
+  pump();
+  if (ms <= 0) return;
+  QEventLoop idle;
+  QTimer::singleShot(ms, &idle, &QEventLoop::quit);
+  idle.exec();
+}
+
+void QtHost::message(TextView text) {
+  QMessageBox box(QMessageBox::NoIcon, Title, qs(text), QMessageBox::Ok, dialogOwner());
+  box.exec();
+}
+
+Text QtHost::inputBox(TextView prompt) {
+  bool accepted = false;
+  QString answer = QInputDialog::getText(dialogOwner(), Title, qs(prompt), QLineEdit::Normal,
+                                         QString(), &accepted);
+  return accepted ? txt(answer) : Text();
+}
+
+Text QtHost::chooseOpenFile(TextView filter, TextView folder, TextView title) {
+  return txt(QFileDialog::getOpenFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter)));
+}
+
+void QtHost::setBusyPointer(bool busy) {
+  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
+
+QString qtFileFilter(TextView filter) {
+  QStringList parts = qs(filter).split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts[i] + QStringLiteral(" (") + parts[i + 1].replace(u';', u' ') + u')';
+  return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace ql

@@ -1,0 +1,79 @@
+#include "platform/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace ql {
+
+std::vector<std::string> splitArguments(TextView arguments) {
+  std::vector<std::string> words;
+  Text word;
+  bool quoted = false, inWord = false;
+  for (char16_t c : arguments) {
+    if (c == u'"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == u' ' && !quoted) {
+      if (inWord) words.push_back(toUtf8(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word.push_back(c);
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(toUtf8(word));
+  return words;
+}
+
+int32_t WaitProcessExit(pid_t pid, const std::function<void()>& pump) {
+  // A short nap between polls keeps a processor free while the program runs.
+  constexpr auto nap = std::chrono::milliseconds(5);
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      continue;  // stopped or continued: still running
+    }
+    if (done < 0 && errno != EINTR) return 0;
+    pump();
+    std::this_thread::sleep_for(nap);
+  }
+}
+
+int16_t lowWord(int32_t code) { return int16_t(uint16_t(uint32_t(code) & 0xFFFF)); }
+
+bool ShellAndWait(TextView program, TextView arguments, int16_t& exitCode,
+                  const std::function<void()>& pump) {
+  std::vector<std::string> words = splitArguments(arguments);
+  words.insert(words.begin(), toUtf8(program));
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    exitCode = -1;
+    return false;
+  }
+  exitCode = lowWord(WaitProcessExit(pid, pump));
+  return true;
+}
+
+int32_t GetMemUsageKB() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return int32_t(resident * sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace ql
