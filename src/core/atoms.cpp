@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/convert.h"
 #include "core/numtext.h"
 
 namespace ql {
@@ -68,9 +69,7 @@ Atom* MakeFixed(Machine& m, int64_t v) {
   bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
   Atom** slot = small ? &m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] : nullptr;
   if (slot && *slot) return *slot;
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  Atom* a = intern(m, ascii(std::string_view(buf, std::size_t(r.ptr - buf))), Cls::Fixed);
+  Atom* a = intern(m, decimalText(v), Cls::Fixed);
   if (slot) *slot = a;
   return a;
 }

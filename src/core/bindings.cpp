@@ -15,6 +15,12 @@ extern const std::span<const Binding> stateTable;
 extern const std::span<const Binding> arithTable;
 extern const std::span<const Binding> compareTable;
 extern const std::span<const Binding> exptTable;
+extern const std::span<const Binding> bitsTable;
+extern const std::span<const Binding> parseTable;
+extern const std::span<const Binding> mathTable;
+extern const std::span<const Binding> elementaryTable;
+extern const std::span<const Binding> trigTable;
+extern const std::span<const Binding> convertTable;
 extern const std::span<const Binding> blockTable;
 extern const std::span<const Binding> conditionalTable;
 extern const std::span<const Binding> loopTable;
@@ -43,6 +49,12 @@ std::span<const std::span<const Binding>> allBindings() {
       arithTable,
       compareTable,
       exptTable,
+      bitsTable,
+      parseTable,
+      mathTable,
+      elementaryTable,
+      trigTable,
+      convertTable,
       blockTable,
       conditionalTable,
       loopTable,

@@ -77,14 +77,18 @@ Text DblText(double v, char16_t decimalSep) {
   return s;
 }
 
+Text decimalText(long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
+}
+
 Text NestPrefix(int nest, int depth) {
   if (nest == 0) return {};
   if (nest == 1) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, depth);
-    std::string digits(buf, r.ptr);
-    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
-    return ascii("[" + digits + "] ");
+    Text digits = decimalText(depth);
+    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), u'0');
+    return u"[" + digits + u"] ";
   }
   return depth > 0 ? Text(std::size_t(depth), u'.') : Text();
 }

@@ -20,6 +20,8 @@ int32_t StrToLng(Machine& m, TextView text);
 int16_t StrToInt(Machine& m, TextView text);
 // A double as C's %.15G writes it, with the machine's decimal separator.
 Text DblText(double v, char16_t decimalSep = u'.');
+// An integer in decimal digits, "-" for a negative value.
+Text decimalText(long long v);
 // The dump-line prefix: by NEST, nothing, "[00012] " or one dot per level.
 Text NestPrefix(int nest, int depth);
 Text Unquote(TextView text);

@@ -1,7 +1,6 @@
 #include "core/defstore.h"
 
-#include <charconv>
-
+#include "core/convert.h"
 #include "core/eval.h"
 #include "core/printer.h"
 
@@ -10,12 +9,7 @@ namespace ql {
 void PUT(Machine& m, Atom* a, uint32_t cls, Obj* definition) {
   if (m.anyFlag()) return;
   bool dump = m.dump.on;
-  if (dump) {
-    char digits[16];
-    auto r = std::to_chars(digits, digits + sizeof digits, cls);
-    dumpEnter(m, u"PUT вход: A1=" + printDiag(m, a) + u" A2=" +
-                     ascii(std::string_view(digits, std::size_t(r.ptr - digits))));
-  }
+  if (dump) dumpEnter(m, u"PUT вход: A1=" + printDiag(m, a) + u" A2=" + decimalText(cls));
   assign(a->value, definition);
   a->cls = cls;
   if (dump) dumpLeave(m, u"PUT выход", true);

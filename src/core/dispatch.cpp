@@ -61,13 +61,7 @@ Ref lspUnstat(Machine& m, Obj*) {
 }
 
 Ref lspUndumpStar(Machine& m, Obj*) {
-  if (m.dump.file) {
-    std::fclose(m.dump.file);
-    m.dump.file = nullptr;
-  }
-  m.dump.on = false;
-  m.dump.fileName.clear();
-  m.host->onDumpSwitched(false);
+  dumpOff(m);
   return m.nil;
 }
 

@@ -13,4 +13,14 @@ void dumpLine(Machine& m, TextView text) {
   std::fwrite(line.data(), 1, line.size(), m.dump.file);
 }
 
+void dumpOff(Machine& m) {
+  if (m.dump.file) {
+    std::fclose(m.dump.file);
+    m.dump.file = nullptr;
+  }
+  m.dump.on = false;
+  m.dump.fileName.clear();
+  m.host->onDumpSwitched(false);
+}
+
 }  // namespace ql

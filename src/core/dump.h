@@ -23,5 +23,8 @@ struct DumpState {
 
 // Writes NestPrefix + text as one line to the dump file, if one is open.
 void dumpLine(Machine& m, TextView text);
+// Switches the trace off as UNDUMP* does: the file closed, its name
+// emptied, the host told.
+void dumpOff(Machine& m);
 
 }  // namespace ql

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/builtins.h"
+#include "core/convert.h"
 
 namespace ql {
 
@@ -98,12 +99,6 @@ void clearMarks(Machine& m) {
   m.heap.forEachAtom(clear);
 }
 
-Text decimal(long v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
-}
-
 }  // namespace
 
 bool CollectGarbage(Machine& m) {
@@ -120,8 +115,8 @@ bool CollectGarbage(Machine& m) {
   }
   int atomsRemoved = removeAtoms(m);
   clearMarks(m);
-  m.noteText = u"Утилизировано ячеек: " + decimal(pairsFreed) + u"; атомов: " +
-               decimal(atomsRemoved) + u".";
+  m.noteText = u"Утилизировано ячеек: " + decimalText(pairsFreed) + u"; атомов: " +
+               decimalText(atomsRemoved) + u".";
   m.host->setBusyPointer(false);
   m.host->pump();
   m.gcBusy = false;

@@ -35,6 +35,12 @@ Text HeadlessHost::inputBox(TextView prompt) {
   return nextLine(answer) ? answer : Text();
 }
 
+bool HeadlessHost::askYesNo(TextView question) {
+  message(question);
+  Text answer;
+  return nextLine(answer) && equalsIgnoreCase(answer, u"Да");
+}
+
 // Lines join until the box's rule accepts them; an empty box waits on.
 Host::ReadPoll HeadlessHost::pollReadBox(Text& text) {
   Text typed, line;

@@ -86,6 +86,16 @@ class Host {
   virtual ReadPoll pollReadBox(Text& text) { return ReadPoll::Closed; }
   // An Open dialog starting in `folder`: the chosen name, "" when cancelled.
   virtual Text chooseOpenFile(TextView filter, TextView folder, TextView title) { return {}; }
+  // A Save dialog, likewise.
+  virtual Text chooseSaveFile(TextView filter, TextView folder, TextView title) { return {}; }
+  // A message box titled "Quillane" with Yes and No: true for Yes. A host
+  // that cannot ask answers No.
+  virtual bool askYesNo(TextView question) { return false; }
+  // The output box's whole text and its replacement (RDS puts a load's
+  // report in front of what the load printed). A host that streams its
+  // output keeps no text: it gives "" and appends a replacement.
+  virtual Text outputText() const { return {}; }
+  virtual void replaceOutput(TextView text) { appendOutput(text); }
 
   // EXIT: the window position is saved, then the program ends. A host whose
   // process goes on (the server) returns from endProgram.
@@ -108,6 +118,8 @@ class HeadlessHost : public Host {
   void clearOutput(const BoxStyle&) override { output = u" "; }
   Text inputBox(TextView prompt) override;
   ReadPoll pollReadBox(Text& text) override;
+  // Shows the question as a message; the next script line "Да" answers Yes.
+  bool askYesNo(TextView question) override;
   void endProgram() override { ended = true; }
 
   // The next line the user types; false when there is none.

@@ -9,22 +9,35 @@ Machine::Machine() : host(nullptr) {
   createSystemAtoms();
 }
 
+namespace {
+
+struct KeptAtom {
+  const char16_t* name;
+  Atom* Machine::*slot;
+};
+
+constexpr KeptAtom keptAtoms[] = {
+    {u"NIL", &Machine::nil},           {u"T", &Machine::t},
+    {u"LAMBDA", &Machine::lambda},     {u"NLAMBDA", &Machine::nlambda},
+    {u"CLOSURE", &Machine::closure},   {u"ERRSTATE", &Machine::errState},
+    {u"BRKSTATE", &Machine::brkState}, {u"STOPSTATE", &Machine::stopState},
+    {u"EXCEPT", &Machine::except},     {u"_VER", &Machine::ver},
+    {u"&REST", &Machine::restKw},      {u"&OPTIONAL", &Machine::optionalKw},
+    {u"&KEY", &Machine::keyKw},        {u"&AUX", &Machine::auxKw},
+    {u"&WHOLE", &Machine::wholeKw},
+};
+
+}  // namespace
+
 // Adding a name already present changes nothing, so this may run again on
 // a machine that has its atoms.
 void Machine::createSystemAtoms() {
-  auto constant = [this](const char16_t* name) { return objList.add(name, Cls::Apval); };
-  nil = constant(u"NIL");
-  t = constant(u"T");
-  lambda = constant(u"LAMBDA");
-  nlambda = constant(u"NLAMBDA");
-  closure = constant(u"CLOSURE");
-  ver = objList.add(u"_VER", Cls::String | Cls::Apval);
-  errState = constant(u"ERRSTATE");
-  brkState = constant(u"BRKSTATE");
-  stopState = constant(u"STOPSTATE");
-  except = constant(u"EXCEPT");
-  for (const char16_t* name : {u"FSUBR", u"SUBR", u"EXPR", u"FEXPR", u"MACRO", u"APVAL", u"FIXED",
-                               u"BITS", u"STRING", u"FLOAT", u"CPLX"})
+  auto constant = [this](const char16_t* name) { objList.add(name, Cls::Apval); };
+  for (const char16_t* name : {u"NIL", u"T", u"LAMBDA", u"NLAMBDA", u"CLOSURE"}) constant(name);
+  objList.add(u"_VER", Cls::String | Cls::Apval);
+  for (const char16_t* name : {u"ERRSTATE", u"BRKSTATE", u"STOPSTATE", u"EXCEPT", u"FSUBR", u"SUBR",
+                               u"EXPR", u"FEXPR", u"MACRO", u"APVAL", u"FIXED", u"BITS", u"STRING",
+                               u"FLOAT", u"CPLX"})
     constant(name);
   registerBuiltin(*this, u"COMPLEX", Cls::Subr);
   registerBuiltin(*this, u"COMPLEXP", Cls::Subr);
@@ -32,11 +45,16 @@ void Machine::createSystemAtoms() {
                                u"RATIONAL"})
     constant(name);
   registerBuiltins(*this);
-  restKw = constant(u"&REST");
-  optionalKw = constant(u"&OPTIONAL");
-  keyKw = constant(u"&KEY");
-  auxKw = constant(u"&AUX");
-  wholeKw = constant(u"&WHOLE");
+  for (const char16_t* name : {u"&REST", u"&OPTIONAL", u"&KEY", u"&AUX", u"&WHOLE"}) constant(name);
+  findSystemAtoms();
+}
+
+void Machine::findSystemAtoms() {
+  for (const KeptAtom& k : keptAtoms) this->*k.slot = objList.find(k.name);
+}
+
+void Machine::dropSystemAtoms() {
+  for (const KeptAtom& k : keptAtoms) this->*k.slot = nullptr;
 }
 
 Machine::~Machine() {

@@ -33,6 +33,10 @@ class Machine {
   // The system atoms and the builtins, in object-list order; a fresh
   // machine has them, and initialisation adds them again after a reset.
   void createSystemAtoms();
+  // The kept system atoms below (nil, t, ...) from one list of names: found
+  // in the object list once it holds them, dropped when it is emptied.
+  void findSystemAtoms();
+  void dropSystemAtoms();
 
   Heap heap;
   ObjList objList{heap};
@@ -101,6 +105,8 @@ class Machine {
 
   // Start-up state (startup/init.h, startup/control.h).
   std::FILE* journal = nullptr;  // the open journal; nullptr while it is off
+  bool journalKept = false;      // the journal was open when the machine was last reset
+  Text lastLoadFolder, lastSaveFolder;  // where RDS's and WRS's dialogs open
   std::vector<Text> cmdArgs;     // CmdArgTable: "" and the words of CMDLINE
   double lastEvalSeconds = 0;    // the library load's duration
   std::mt19937 rnd;              // RND's sequence, seeded at initialisation

@@ -109,12 +109,6 @@ Ref lspSpecialp(Machine& m, Obj* args) {
 
 // ---- GENSYM ----
 
-Text decimal(uint64_t n) {
-  char digits[24];
-  auto r = std::to_chars(digits, digits + sizeof digits, n);
-  return ascii(std::string_view(digits, std::size_t(r.ptr - digits)));
-}
-
 Text gensymPrefix(Machine& m, Obj* args) {
   if (!hasArg(args, 0)) return u"g";
   Obj* x = first(args);
@@ -128,7 +122,7 @@ Ref lspGensym(Machine& m, Obj* args) {
   if (hasArg(args, 1)) return m.fail(u"GENSYM: Аргумент - не атом");
   Text prefix = gensymPrefix(m, args);
   Text name;
-  do name = prefix + decimal(++m.gensymCounter);
+  do name = prefix + decimalText(static_cast<long long>(++m.gensymCounter));
   while (m.objList.keyExist(name));
   Atom* a = MakeAtom(m, name);
   return a ? Ref(a) : Ref(m.errState);

@@ -21,14 +21,7 @@ void appendAtom(Machine& m, const Atom* a, Text& out) {
   if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
     a = asAtom(a->value);
   if (a->cls & Cls::String) {
-    // The text between the quotes, its inner quotes doubled.
-    TextView inner = a->name.size() > 2 ? TextView(a->name).substr(1, a->name.size() - 2) : TextView();
-    out.push_back(u'"');
-    for (char16_t c : inner) {
-      if (c == u'"') out.push_back(c);
-      out.push_back(c);
-    }
-    out.push_back(u'"');
+    out += StringLiteral(a->name);
   } else if (a->cls & Cls::Float) {
     double v = a->numCache == NumCache::Double ? a->num.d : ValText(a->name);
     out += Num2FloStr(m, DblText(v));
@@ -88,7 +81,8 @@ Text dottedText(Machine& m, Obj* x, bool unlimited) {
 
 // The list notation of the lexemes of a dotted text: ". (" ... ")" becomes
 // a blank and loses its ")"; ". NIL" goes; all but strings upper-cased.
-Text listNotation(LexemeTable& t) {
+// A string lexeme holds its inner quotes once; `readable` doubles them.
+Text listNotation(LexemeTable& t, bool readable = false) {
   Text out;
   out.reserve(t.pool.size());
   std::vector<uint8_t>& dropped = t.scratch;  // per open "(": was it dropped?
@@ -114,7 +108,7 @@ Text listNotation(LexemeTable& t) {
         out += u" . ";
       }
     } else if (lx.starts_with(u'"')) {
-      out += lx;
+      out += readable ? StringLiteral(lx) : Text(lx);
     } else {
       for (char16_t c : lx) out.push_back(toUpperChar(c));
     }
@@ -139,6 +133,26 @@ Text printDiag(Machine& m, Obj* x) {
   if (!tokenizeInto(m.diagLexemes, dotted, {.readFlag = false, .decimalSep = m.decimalSep}, error))
     return dotted;
   return listNotation(m.diagLexemes);
+}
+
+Text printReadable(Machine& m, Obj* x) {
+  Text dotted = dottedText(m, x, true);
+  LexemeTable table;
+  Text error;
+  if (!tokenizeInto(table, dotted, {.readFlag = false, .decimalSep = m.decimalSep}, error))
+    return dotted;
+  return listNotation(table, true);
+}
+
+Text StringLiteral(TextView name) {
+  TextView inner = name.size() > 2 ? name.substr(1, name.size() - 2) : TextView();
+  Text out(1, u'"');
+  for (char16_t c : inner) {
+    if (c == u'"') out.push_back(c);
+    out.push_back(c);
+  }
+  out.push_back(u'"');
+  return out;
 }
 
 Text StripOuterParens(TextView text) {

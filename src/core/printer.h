@@ -21,6 +21,12 @@ Text DottedText(Machine& m, Obj* x);
 Text ListNotation(Machine& m, TextView dotted);
 Text ExprToStr(Machine& m, Obj* x);
 Text printDiag(Machine& m, Obj* x);
+// The text the reader reads back as x, for files the system writes: every
+// pair (one met inside itself shows as " ... "), no lexeme limit, a
+// string's inner quotes doubled.
+Text printReadable(Machine& m, Obj* x);
+// A string atom's name with its inner quotes doubled, as the reader takes it.
+Text StringLiteral(TextView name);
 
 // "(F 1 2)" gives "F 1 2": the text trimmed of blanks loses its outer
 // parentheses; a text without them comes back unchanged.

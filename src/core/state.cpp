@@ -113,9 +113,7 @@ Ref lspBoundp(Machine& m, Obj* args) {
 
 // The label without a caption: the percentage rounded, as "45%".
 Text percentText(double percent) {
-  char digits[8];
-  auto r = std::to_chars(digits, digits + sizeof digits, int(std::round(percent)));
-  return ascii(std::string_view(digits, std::size_t(r.ptr - digits))) + u"%";
+  return decimalText(std::lround(percent)) + u"%";
 }
 
 Ref lspPShow(Machine& m, Obj* args) {

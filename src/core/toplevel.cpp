@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <ctime>
 
 #include "core/atoms.h"
+#include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/gc.h"
@@ -48,35 +48,6 @@ InputScan scanInput(TextView input) {
 }
 
 namespace {
-
-Text decimal(long long v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
-}
-
-Text twoDigits(int v) {
-  Text t = decimal(v);
-  return t.size() < 2 ? u"0" + t : t;
-}
-
-// "mm-dd-yyyy hh:mm:ss", the form of the journal and the dump file.
-Text dateTimeText() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return twoDigits(tm.tm_mon + 1) + u"-" + twoDigits(tm.tm_mday) + u"-" +
-         decimal(tm.tm_year + 1900) + u" " + twoDigits(tm.tm_hour) + u":" +
-         twoDigits(tm.tm_min) + u":" + twoDigits(tm.tm_sec);
-}
-
-void writeDumpClosing(Machine& m) {
-  const Text lines[] = {u"", u"***", dateTimeText() + u" Конец...", u"***", u""};
-  int depth = m.dump.depth;
-  m.dump.depth = 0;  // the block has no prefix
-  for (const Text& line : lines) dumpLine(m, line);
-  m.dump.depth = depth;
-}
 
 void bindStar(Machine& m) {
   Atom* star = MakeAtom(m, u"*");
@@ -123,7 +94,7 @@ Text statisticsText(Machine& m) {
   for (const auto& [name, count] : rows) {
     text += name;
     if (name.size() < 25) text += u" " + Text(25 - name.size(), u'.');
-    text += u"  " + decimal(count) + u"\n";
+    text += u"  " + decimalText(count) + u"\n";
   }
   rows.clear();
   return text;
@@ -195,7 +166,7 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.mvFlag = false;
   m.mvList = nullptr;
   if (m.statFlag && !m.statTable.empty()) host.appendOutput(statisticsText(m));
-  if (m.dump.on) writeDumpClosing(m);
+  if (m.dump.on) writeDumpBlock(m, dateTimeStamp() + u" Конец...");
   int glob = ListLen(m, m.globCtx.get());
   m.globCount = glob < 1 ? 0 : glob;
   // Finish: the automatic collection when the machine grew by more than TGC percent.

@@ -40,10 +40,5 @@ int countArgs(Machine& m, Obj* list) {
 
 Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->name : Text(); }
 
-Text decimalText(long long v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
-}
 
 }  // namespace ql

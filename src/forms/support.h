@@ -3,6 +3,7 @@
 // counting of argument lists.
 #pragma once
 
+#include "core/convert.h"
 #include "core/machine.h"
 
 namespace ql {
@@ -26,6 +27,6 @@ int countArgs(Machine& m, Obj* list);
 Text nameOf(const Obj* o);
 
 // An integer as decimal text.
-Text decimalText(long long v);
+
 
 }  // namespace ql

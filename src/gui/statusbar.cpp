@@ -87,6 +87,7 @@ void clsProgBar::ShowProgress(StatusPanels& bar, int panel) {
   // Each rectangle is outlined with the default one-pixel pen, its right
   // and bottom edges left out.
   auto box = [](QPainter& p, int x1, int y1, int x2, int y2, const QColor& fill) {
+    if (x2 <= x1) return;
     p.setBrush(fill);
     p.drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
   };

@@ -105,11 +105,8 @@ Ref lspLeftShift(Machine& m, Obj* args) { return shift(m, args, u"LEFTSHIFT", 1)
 Ref lspRightShift(Machine& m, Obj* args) { return shift(m, args, u"RIGHTSHIFT", -1); }
 
 Ref lspFix2Bit(Machine& m, Obj* args) {
-  Obj* x = first(args);
-  if (!isAtomArg(x)) return m.fail(u"FIX2BIT: Аргумент - не атом");
-  if (!(classOf(x) & Cls::Fixed)) return m.fail(u"FIX2BIT: Аргумент - не имеет тип FIXED");
-  if (!m.isNil(rest(args))) return m.fail(u"FIX2BIT: Более одного аргумента");
-  const Atom* a = asAtom(x);
+  const Atom* a = soleArg(m, args, u"FIX2BIT", Cls::Fixed, u"Аргумент - не имеет тип FIXED");
+  if (!a) return m.errState;
   const double v = exactDouble(m, a, Cls::Fixed);
   if (m.errFlag) return failNumberText(m, u"FIX2BIT");
   // -2147483648 is refused too: the range is symmetric.
@@ -119,11 +116,9 @@ Ref lspFix2Bit(Machine& m, Obj* args) {
 }
 
 Ref lspBit2Fix(Machine& m, Obj* args) {
-  Obj* x = first(args);
-  if (!isAtomArg(x)) return m.fail(u"BIT2FIX: Аргумент - не атом");
-  if (!isBits(x)) return m.fail(u"BIT2FIX: Аргумент должен иметь тип BITS ");
-  if (!m.isNil(rest(args))) return m.fail(u"BIT2FIX: Более одного аргумента");
-  return smallResult(m, int32_t(bitsPattern(asAtom(x)->name)));
+  const Atom* a = soleArg(m, args, u"BIT2FIX", Cls::Bits, u"Аргумент должен иметь тип BITS ");
+  if (!a) return m.errState;
+  return smallResult(m, int32_t(bitsPattern(a->name)));
 }
 
 const Binding bitsBindings[] = {

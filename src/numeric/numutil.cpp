@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/atoms.h"
+#include "core/builtins.h"
 #include "core/convert.h"
 #include "core/eval.h"
 #include "core/numtext.h"
@@ -17,6 +18,15 @@ uint32_t numberKind(const Obj* o, uint32_t accepted) {
   for (uint32_t kind : {Cls::Fixed, Cls::Rational, Cls::Float, Cls::Complex})
     if (cls & kind) return kind;
   return 0;
+}
+
+Atom* soleArg(Machine& m, Obj* args, TextView name, uint32_t cls, TextView notClass) {
+  const Text n(name);
+  Obj* x = first(args);
+  if (!isAtomArg(x)) return m.fail(n + u": Аргумент - не атом"), nullptr;
+  if (!(classOf(x) & cls)) return m.fail(n + u": " + Text(notClass)), nullptr;
+  if (!m.isNil(rest(args))) return m.fail(n + u": Более одного аргумента"), nullptr;
+  return asAtom(x);
 }
 
 double floatValue(const Atom* a) {

@@ -19,6 +19,12 @@ inline uint32_t classOf(const Obj* o) { return o && o->isAtom() ? static_cast<co
 // among `accepted`; 0 when none.
 uint32_t numberKind(const Obj* o, uint32_t accepted);
 
+// The one argument of a builtin that checks, in this order, that it is an
+// atom ("NAME: Аргумент - не атом"), that its class has one of `cls`
+// ("NAME: " and `notClass`) and that no other follows ("NAME: Более одного
+// аргумента"); nullptr after failing.
+Atom* soleArg(Machine& m, Obj* args, TextView name, uint32_t cls, TextView notClass);
+
 // The value of a FIXED atom short enough to be cached.
 inline bool smallValue(const Atom* a, int64_t& v) {
   if (a->numCache != NumCache::Int) return false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/convert.h"
 #include "core/numtext.h"
 #include "platform/paths.h"
 #include "startup/version.h"
@@ -165,7 +166,6 @@ void readKey(const ConfigKey& k, TextView configText, Settings& s,
   storeNumber(k.slot(s), v);
 }
 
-Text decimal(int64_t v) { return ascii(std::to_string(v)); }
 
 }  // namespace
 
@@ -239,7 +239,7 @@ Text configFileText(const Settings& s, Program program) {
   bool desktop = program == Desktop;
   Text t = u"//\n//  Quillane " + Text(desktop ? u"ver " : u"Lib ver ") + versionNumber() + u"\n//\n";
   auto line = [&t](TextView key, TextView value) { t += Text(key) + u"=" + Text(value) + u"\n"; };
-  auto number = [&line](TextView key, int64_t v) { line(key, decimal(v)); };
+  auto number = [&line](TextView key, int64_t v) { line(key, decimalText(v)); };
   number(u"szLex", s.szLex);
   number(u"szHash", s.szHash);
   number(u"szOst", s.szOst);

@@ -38,7 +38,8 @@ Ref lspStopStar(Machine& m, Obj* args) {
   return m.stopState;
 }
 
-// Files, windows and automation objects close with their own tables.
+// Open files, graphics windows and automation objects are not released here
+// yet: their tables belong to modules still to be built.
 Ref lspExit(Machine& m, Obj* args) {
   bool withText = hasArg(args, 0);
   if (withText && !isExactString(first(args))) return m.fail(u"EXIT: Параметр должен быть строкой");

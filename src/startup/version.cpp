@@ -1,5 +1,7 @@
 #include "startup/version.h"
 
+#include "core/convert.h"
+
 #include <string>
 #include <string_view>
 
@@ -7,7 +9,6 @@ namespace ql {
 
 namespace {
 
-Text decimal(int v) { return ascii(std::to_string(v)); }
 
 // __DATE__ is "Mmm dd yyyy" (day blank-padded); the caption wants dd.mm.yyyy.
 Text buildDate() {
@@ -23,7 +24,7 @@ Text buildDate() {
 }  // namespace
 
 Text versionNumber() {
-  return decimal(VersionMajor) + u"." + decimal(VersionMinor) + u"." + decimal(VersionRevision);
+  return decimalText(VersionMajor) + u"." + decimalText(VersionMinor) + u"." + decimalText(VersionRevision);
 }
 
 Text versionText() {

@@ -6,6 +6,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include "core/convert.h"
 #include "core/atoms.h"
 #include "core/dispatch.h"
 #include "core/handlers.h"
@@ -50,7 +51,7 @@ Atom* matcherError(Machine& m, int code) {
   PCRE2_UCHAR buf[256];
   int len = pcre2_get_error_message(code, buf, sizeof buf / sizeof buf[0]);
   Text description(reinterpret_cast<const char16_t*>(buf), std::size_t(len > 0 ? len : 0));
-  return m.fail(description + u" Error number=" + ascii(std::to_string(code)));
+  return m.fail(description + u" Error number=" + decimalText(code));
 }
 
 // The compiled pattern of the settings, compiled again only when they

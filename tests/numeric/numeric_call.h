@@ -11,10 +11,17 @@ namespace ql {
 extern const std::span<const Binding> arithTable;
 extern const std::span<const Binding> compareTable;
 extern const std::span<const Binding> exptTable;
+extern const std::span<const Binding> bitsTable;
+extern const std::span<const Binding> parseTable;
+extern const std::span<const Binding> mathTable;
+extern const std::span<const Binding> elementaryTable;
+extern const std::span<const Binding> trigTable;
+extern const std::span<const Binding> convertTable;
 
 struct NumericCall : BuiltinCall {
   static std::span<const Binding> tableOf(const std::string& name) {
-    for (std::span<const Binding> table : {arithTable, compareTable, exptTable})
+    for (std::span<const Binding> table : {arithTable, compareTable, exptTable, bitsTable, parseTable, mathTable,
+                                           elementaryTable, trigTable, convertTable})
       for (const Binding& b : table)
         if (toUtf8(b.name) == name) return table;
     ADD_FAILURE() << "no numeric builtin " << name;

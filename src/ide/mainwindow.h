@@ -1,0 +1,133 @@
+// The main window of the development environment: a toolbar across the
+// top, the output box, a movable splitter, the input box and six status
+// panels, laid out by the window's own pixel rules; its menus and popup;
+// the commands of the frame and the toolbar with its view modes; and the
+// window's side of the read-eval-print cycle that runs in the input box.
+#pragma once
+
+#include <QMainWindow>
+#include <QTextCharFormat>
+#include <array>
+#include <memory>
+
+#include "core/machine.h"
+#include "gui/statusbar.h"
+#include "ide/history.h"
+
+class QMenu;
+class QToolBar;
+
+namespace ql {
+
+class TextBox;
+
+// A command of a menu or of the toolbar. It is enabled as the window's
+// rules want, and only once the feature behind it exists.
+struct Command {
+  QAction* action = nullptr;
+  bool wanted = true;
+  bool built = false;
+  void want(bool on);
+  void flip() { want(!wanted); }
+  bool enabled() const;
+};
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(Machine& m);
+  ~MainWindow() override;
+
+  // ---- frame (mainwindow.cpp) ----
+  void Activate();
+  void PlaceSplitter();
+  void ShowP(int mode);
+  void appendOutput(TextView text);
+  void appendResult(TextView text);  // keeps the last SZOUT * 1024 characters
+  void styleBoxes(const BoxStyle& input, const BoxStyle& output);
+  void clearOutputBox(const BoxStyle& output);  // CLS: one blank, restyled
+  void revealOutput();
+  void showJournalSwitch(bool on);
+  void showDumpSwitch(bool on);
+  void statusProgress(int32_t value);
+  void endStatusProgress();
+  void clearInput();
+  void clearOutput(bool resetColour);
+  void clearClipboard();
+  void copySelection();
+  void paste();
+  void switchHScroll();
+  void openHelp();
+  void exitProgram();
+
+  // ---- toolbar and view modes (toolbar.cpp) ----
+  static constexpr int ButtonCount = 27;
+  Command& button(int n) { return buttons_[n]; }
+  void clickButton(int n);
+  void ToggleViewMode(int mode);
+
+  // ---- the cycle (cycle.cpp) ----
+  void beginEvaluation();
+  void breakEvaluation();
+  void RecallCommand();
+
+  // Vertical layout, in pixels.
+  int resTop = 0, resHeight = 0, splitGap = 0, inpHeight = 0, statGap = 0, statHeight = 0;
+  std::array<int, 6> panelWidth{};
+  int lastHeight = 0;  // the window's height after the last layout that fitted
+
+  QWidget* frame = nullptr;  // the client area below the menu bar
+  QToolBar* Toolbar1 = nullptr;
+  TextBox* rtfRes = nullptr;
+  QWidget* Picture1 = nullptr;  // the splitter bar
+  TextBox* rtfInp = nullptr;
+  StatusPanels* StatusBar1 = nullptr;
+  QMenu* mnuClip = nullptr;
+
+  TextBox* popupBox = nullptr;  // the box the popup was last opened on
+  int copyBox = 0;              // 1 the output box, -1 the input box, 0 none yet
+  bool inpHScroll = false, resHScroll = false;
+  bool flgCmdFile = false;      // the command-line file was loaded
+  QString columnWidths;         // the object list's column widths, "w1;w2;w3;"
+  int32_t iForeColor = 0, oForeColor = 0;
+  CmdHistory history;
+
+  Command mnuOpen, mnuSave, mnuEditText, mnuIntEd, mnuExtEd, mnuDesign, mnuExit;
+  Command mnuSCom, mnuClear, mnuClo, mnuCli, mnuOnOff, mnuEcho, mnuStat, mnuDump, mnuLog;
+  Command mnuPattern, mnuShowA, mnuObj, mnuAsso, mnuShowDump;
+  Command mnuWindow, mnuGC, mnuBreak, mnuDebug, mnuMakeExe, mnuConfig;
+  Command mnuHelp, mnuAbout;
+  Command mnuCopy, mnuPaste, mnuClearclip, mnuCi, mnuCo, mnuFont, mnuBackColor, mnuForeColor,
+      mnuHScroll;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void createControls();
+  void createMenus();
+  void createToolbar();
+  void Load();
+  void layoutBoxes();
+  void applyVertical();
+  void splitterMove(QMouseEvent* e);
+  void showPopup(TextBox* box, QPoint at, bool pasteAllowed, bool scrolled);
+  void capOutput();
+  QString switchLine() const;
+
+  bool inputKeyPress(QKeyEvent* e);
+  bool submitInput();
+  void finishEvaluation();
+  void setBreakEnabled(bool on);
+  void freezeBoxes(bool frozen);
+
+  Machine& m_;
+  std::array<Command, ButtonCount + 1> buttons_;  // 1-based; separators have no action
+  QTextCharFormat outputFormat_;                  // the colour of new output
+  std::unique_ptr<clsProgBar> progress_;
+  bool cycleRunning_ = false;
+  bool evaluated_ = false;
+};
+
+}  // namespace ql

@@ -1,0 +1,42 @@
+#include "startup/textfile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace ql {
+
+bool readTextFile(const fs::path& file, Text& text) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  std::string bytes;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (ok) text = decodeTextFile(bytes);
+  return ok;
+}
+
+bool replaceTextFile(const fs::path& file, TextView text) {
+  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  std::string bytes = toUtf8(text);
+  bool written = fchmod(fd, 0644) == 0 &&
+                 ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  written = ::close(fd) == 0 && written;
+  std::error_code error;
+  if (written) fs::rename(temp, file, error);
+  if (written && !error) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+}  // namespace ql

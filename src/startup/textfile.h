@@ -1,0 +1,20 @@
+// Text files as the start-up builtins read and write them: read whole and
+// decoded (UTF-8, else Windows-1251), and written in UTF-8 through a
+// temporary file in the same folder that is renamed over the old file, so
+// a failed write never leaves half a file behind.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/text.h"
+
+namespace ql {
+
+// The file's decoded text; false when it cannot be opened or read.
+bool readTextFile(const std::filesystem::path& file, Text& text);
+
+// Replaces the file's contents with the text; false, with the old file
+// untouched, on failure.
+bool replaceTextFile(const std::filesystem::path& file, TextView text);
+
+}  // namespace ql
