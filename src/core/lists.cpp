@@ -173,7 +173,9 @@ Ref lspGetPart(Machine& m, Obj* args) {
   if (!stepTo(m, p, start - 1)) return m.errFlag ? m.errState : outOfRange(m);
   Ref head;
   Pair* tail = nullptr;
-  for (; count > 0 && !m.isNil(p); --count) {
+  for (int64_t taken = 1; count > 0 && !m.isNil(p); --count, ++taken) {
+    // Round a circular list the count alone ends the walk: let Break in.
+    if (taken % 65536 == 0 && m.interrupted()) return m.brkState;
     Obj* element = m.car(p);
     if (m.errFlag) return m.errState;
     Ref pair = m.cons(element, nullptr);

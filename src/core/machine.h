@@ -171,6 +171,13 @@ class Machine {
   void stopTimeLimit() { timeLimited = false; }
   // Sets the break flag and the note once the limit has run out.
   void checkTimeLimit();
+  // For long loops inside one builtin: lets events run, checks the time
+  // limit, and tells whether the evaluation was broken off.
+  bool interrupted() {
+    host->pump();
+    if (timeLimited) checkTimeLimit();
+    return brkFlag;
+  }
 
  private:
   Obj* carOfAtom(Obj* o);

@@ -134,12 +134,6 @@ std::size_t nextChar(TextView t, std::size_t at) {
   return at + (pair ? 2 : 1);
 }
 
-bool interrupted(Machine& m) {
-  m.host->pump();
-  if (m.timeLimited) m.checkTimeLimit();
-  return m.anyFlag();
-}
-
 // Calls `each` for the first match, or for every match while Global is set;
 // after an empty match the search goes on one character further. `each`
 // returns false to stop with the state it set. False when stopped by an
@@ -157,7 +151,7 @@ bool forEachMatch(Machine& m, Search& search, Each each) {
     if (!each()) return false;
     if (!m.regex.global) return true;
     from = search.end() > search.start() ? search.end() : nextChar(search.subject(), search.end());
-    if (found % PollEvery == 0 && interrupted(m)) return false;
+    if (found % PollEvery == 0 && m.interrupted()) return false;
   }
   return true;
 }
