@@ -8,7 +8,6 @@
 
 #include "core/atoms.h"
 #include "core/builtins.h"
-#include "core/convert.h"
 #include "core/numtext.h"
 #include "numeric/numutil.h"
 

@@ -140,15 +140,16 @@ Ref lspFlo2Rat(Machine& m, Obj* args) {
 }
 
 Ref lspNumerator(Machine& m, Obj* args) {
-  Atom* a = checkedNumber(m, args, u"NUMERATOR", Cls::Fixed | Cls::Rational, u"Aргумент NUMERATOR - не FIXED/RATIONAL");
+  Atom* a = checkedNumber(m, args, u"NUMERATOR", Cls::Fixed | Cls::Rational,
+                          u"Aргумент NUMERATOR - не FIXED/RATIONAL");
   if (!a) return m.errState;
   if (a->cls & Cls::Fixed) return a;
   return MakeAtom(m, TextView(a->name).substr(0, a->name.find(u'/')));
 }
 
 Ref lspDenominator(Machine& m, Obj* args) {
-  const Atom* a =
-      checkedNumber(m, args, u"DENOMINATOR", Cls::Fixed | Cls::Rational, u"Aргумент DENOMINATOR - не FIXED/RATIONAL");
+  const Atom* a = checkedNumber(m, args, u"DENOMINATOR", Cls::Fixed | Cls::Rational,
+                                u"Aргумент DENOMINATOR - не FIXED/RATIONAL");
   if (!a) return m.errState;
   if (a->cls & Cls::Fixed) return smallResult(m, 1);
   return MakeAtom(m, TextView(a->name).substr(a->name.find(u'/') + 1));

@@ -72,11 +72,8 @@ Ref mathCh(Machine& m, Obj* args) { return hyperbolic(m, args, u"CH", u"Ch", fal
 Ref mathSh(Machine& m, Obj* args) { return hyperbolic(m, args, u"SH", u"Sh", true); }
 
 const Binding elementaryBindings[] = {
-    {u"SQR", mathSqr, u"SQR"},
-    {u"LOG", mathLog, u"LOG"},
-    {u"EXP", mathExp, u"EXP"},
-    {u"CH", mathCh, u"CH"},
-    {u"SH", mathSh, u"SH"},
+    {u"SQR", mathSqr, u"SQR"}, {u"LOG", mathLog, u"LOG"}, {u"EXP", mathExp, u"EXP"},
+    {u"CH", mathCh, u"CH"},    {u"SH", mathSh, u"SH"},
 };
 
 }  // namespace

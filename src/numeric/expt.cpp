@@ -69,7 +69,7 @@ Ref exactPower(Machine& m, const Text& base, TextView exponent) {
     if (e & 1) status = multiply(result, square, result);
     e >>= 1;
     if (e == 0 || status != BigStatus::Ok) break;
-    if (interrupted(m)) return m.brkState;
+    if (m.interrupted()) return m.brkState;
     status = multiply(square, square, square);
     if (status != BigStatus::Ok) break;
   }

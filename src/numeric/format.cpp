@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "numeric/numutil.h"
 
 namespace ql {
 
@@ -49,10 +50,11 @@ std::vector<Text> splitSections(TextView pattern) {
   return sections;
 }
 
-Text asciiNumber(long v, std::size_t minDigits = 1) {
-  std::string s = std::to_string(v < 0 ? -v : v);
-  if (s.size() < minDigits) s.insert(0, minDigits - s.size(), '0');
-  return (v < 0 ? u"-" : u"") + ascii(s);
+// A count of date or exponent digits, with leading zeros up to `minDigits`.
+Text digitsText(long v, std::size_t minDigits = 1) {
+  Text s = intText(v);
+  if (s.size() < minDigits) s.insert(0, minDigits - s.size(), u'0');
+  return s;
 }
 
 // ---- number patterns ----
@@ -66,7 +68,8 @@ struct Decimal {
   explicit Decimal(double v) {
     if (v == 0) return;
     char buf[64];
-    const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14).ptr;
+    const char* end =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14).ptr;
     const std::string s(buf, std::size_t(end - buf));
     const std::size_t e = s.find('e');
     digits = s.substr(0, 1) + s.substr(2, e - 2);
@@ -126,12 +129,21 @@ std::vector<Token> numberTokens(TextView section) {
       i += 2;
       continue;
     }
-    if (c == u'0') tokens.push_back({Item::Zero, {}});
-    else if (c == u'#') tokens.push_back({Item::Hash, {}});
-    else if (c == u'.' && !point && !exponent) tokens.push_back({Item::Point, {}}), point = true;
-    else if (c == u',') tokens.push_back({Item::Comma, {}});
-    else if (c == u'%') tokens.push_back({Item::Percent, {}});
-    else tokens.push_back({Item::Literal, Text(1, c)});
+    // Only the first "." before the exponent is the decimal point.
+    const bool isPoint = c == u'.' && !point && !exponent;
+    point = point || isPoint;
+    if (c == u'0')
+      tokens.push_back({Item::Zero, {}});
+    else if (c == u'#')
+      tokens.push_back({Item::Hash, {}});
+    else if (isPoint)
+      tokens.push_back({Item::Point, {}});
+    else if (c == u',')
+      tokens.push_back({Item::Comma, {}});
+    else if (c == u'%')
+      tokens.push_back({Item::Percent, {}});
+    else
+      tokens.push_back({Item::Literal, Text(1, c)});
     ++i;
   }
   return tokens;
@@ -147,8 +159,9 @@ struct NumberLayout {
 
   explicit NumberLayout(TextView section) : tokens(numberTokens(section)) {
     auto find = [this](Item item) {
-      return std::size_t(std::find_if(tokens.begin(), tokens.end(), [item](const Token& t) { return t.item == item; }) -
-                         tokens.begin());
+      return std::size_t(
+          std::find_if(tokens.begin(), tokens.end(), [item](const Token& t) { return t.item == item; }) -
+          tokens.begin());
     };
     const std::size_t pointAt = find(Item::Point), expAt = find(Item::Exponent);
     point = pointAt < tokens.size();
@@ -171,8 +184,10 @@ struct NumberLayout {
         // A comma before a later digit place groups; one after the last scales.
         const bool placeAfter = std::any_of(tokens.begin() + long(i), tokens.begin() + long(intEnd),
                                             [](const Token& u) { return u.isPlace(); });
-        if (placeAfter) grouping = true;
-        else ++scaleCommas;
+        if (placeAfter)
+          grouping = true;
+        else
+          ++scaleCommas;
       }
     }
   }
@@ -228,7 +243,8 @@ void writeFractionPart(Text& out, const NumberLayout& layout, const std::string&
       appendLiteral(out, t);
       continue;
     }
-    if (t.item == Item::Zero || digits.find_first_not_of('0', k) != std::string::npos) out += char16_t(digits[k]);
+    if (t.item == Item::Zero || digits.find_first_not_of('0', k) != std::string::npos)
+      out += char16_t(digits[k]);
     ++k;
   }
 }
@@ -239,12 +255,14 @@ void writeFractionPart(Text& out, const NumberLayout& layout, const std::string&
 void writeExponentPart(Text& out, const NumberLayout& layout, int exponent) {
   const Text& mark = layout.tokens[layout.fracEnd].text;
   out += mark[0];
-  if (exponent < 0) out += u'-';
-  else if (mark[1] == u'+') out += u'+';
+  if (exponent < 0)
+    out += u'-';
+  else if (mark[1] == u'+')
+    out += u'+';
   std::size_t zeros = 0;
   for (std::size_t i = layout.fracEnd + 1; i < layout.tokens.size(); ++i)
     zeros += layout.tokens[i].item == Item::Zero;
-  const Text digits = asciiNumber(std::abs(exponent), std::max<std::size_t>(zeros, 1));
+  const Text digits = digitsText(std::abs(exponent), std::max<std::size_t>(zeros, 1));
   const std::size_t first = layout.firstPlace(layout.fracEnd + 1, layout.tokens.size());
   if (first == layout.tokens.size()) out += digits;
   for (std::size_t i = layout.fracEnd + 1; i < layout.tokens.size(); ++i) {
@@ -258,20 +276,18 @@ bool formatNumber(double magnitude, bool negative, TextView section, Text& out) 
   magnitude *= std::pow(100.0, layout.percents) / std::pow(1000.0, layout.scaleCommas);
   if (!std::isfinite(magnitude)) return false;
   Decimal d(magnitude);
+  if (layout.scientific)
+    d.round(std::max(layout.intPlaces + layout.fracPlaces, 1));
+  else
+    d.round(d.point + layout.fracPlaces);
   // The digits before the point: the integer digits, or as many as the
   // mantissa has places.
-  int split = d.point;
-  if (layout.scientific) {
-    d.round(std::max(layout.intPlaces + layout.fracPlaces, 1));
-    split = layout.intPlaces;
-  } else {
-    d.round(d.point + layout.fracPlaces);
-    split = d.point;
-  }
+  const int split = layout.scientific ? layout.intPlaces : d.point;
   std::string intDigits, fracDigits;
   for (int i = 0; i < split; ++i) intDigits += d.at(i);
   intDigits.erase(0, std::min(intDigits.find_first_not_of('0'), intDigits.size()));
-  if (int(intDigits.size()) < layout.minIntDigits) intDigits.insert(0, std::size_t(layout.minIntDigits) - intDigits.size(), '0');
+  if (int(intDigits.size()) < layout.minIntDigits)
+    intDigits.insert(0, std::size_t(layout.minIntDigits) - intDigits.size(), '0');
   for (int k = 0; k < layout.fracPlaces; ++k) fracDigits += d.at(split + k);
 
   out.clear();
@@ -287,8 +303,9 @@ bool formatNumber(double magnitude, bool negative, TextView section, Text& out) 
 
 constexpr const char16_t* kMonths[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
                                        u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
-constexpr const char16_t* kMonthsOf[] = {u"января", u"февраля", u"марта",    u"апреля",  u"мая",    u"июня",
-                                         u"июля",   u"августа", u"сентября", u"октября", u"ноября", u"декабря"};
+constexpr const char16_t* kMonthsOf[] = {u"января",   u"февраля", u"марта",  u"апреля",
+                                         u"мая",      u"июня",    u"июля",   u"августа",
+                                         u"сентября", u"октября", u"ноября", u"декабря"};
 constexpr const char16_t* kMonthsShort[] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
                                             u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
 constexpr const char16_t* kDays[] = {u"воскресенье", u"понедельник", u"вторник", u"среда",
@@ -345,13 +362,13 @@ bool toDate(double v, DateParts& p) {
 }
 
 Text shortDate(const DateParts& p) {
-  return asciiNumber(p.day, 2) + kDateSep + asciiNumber(p.month, 2) + kDateSep + asciiNumber(p.year, 4);
+  return digitsText(p.day, 2) + kDateSep + digitsText(p.month, 2) + kDateSep + digitsText(p.year, 4);
 }
 Text longDate(const DateParts& p) {
-  return asciiNumber(p.day) + u" " + kMonthsOf[p.month - 1] + u" " + asciiNumber(p.year) + u" г.";
+  return digitsText(p.day) + u" " + kMonthsOf[p.month - 1] + u" " + digitsText(p.year) + u" г.";
 }
 Text longTime(const DateParts& p) {
-  return asciiNumber(p.hour()) + kTimeSep + asciiNumber(p.minute(), 2) + kTimeSep + asciiNumber(p.second(), 2);
+  return digitsText(p.hour()) + kTimeSep + digitsText(p.minute(), 2) + kTimeSep + digitsText(p.second(), 2);
 }
 
 bool startsWithNoCase(TextView s, std::size_t i, TextView word) {
@@ -400,17 +417,72 @@ bool isDateSection(TextView section) {
 bool hasHourMarker(TextView section) {
   Text literal, marker;
   for (std::size_t i = 0; i < section.size(); ++i) {
-    if (const std::size_t next = literalAt(section, i, literal); next != i) i = next - 1;
-    else if (hourMarker(section, i, false, marker)) return true;
+    if (const std::size_t next = literalAt(section, i, literal); next != i)
+      i = next - 1;
+    else if (hourMarker(section, i, false, marker))
+      return true;
   }
   return false;
+}
+
+// General date: the short date unless the day is 0, the time unless it is
+// midnight of another day.
+Text generalDate(const DateParts& p) {
+  Text text;
+  if (p.serialDays != 0) text = shortDate(p);
+  if (p.serialDays != 0 && p.seconds != 0) text += u' ';
+  if (p.seconds != 0 || p.serialDays == 0) text += longTime(p);
+  return text;
+}
+
+struct DateField {
+  Text text;
+  std::size_t taken;  // 0: the letter is no date letter
+};
+
+// The text of a run of `run` equal date letters (lower case) and how many of
+// them it takes: "dd" the day in two digits, "mmm" the month's short name.
+DateField dateField(char16_t c, std::size_t run, const DateParts& p, int hour, bool minute) {
+  const std::size_t upToTwo = std::min<std::size_t>(run, 2);
+  switch (c) {
+    case u'd': {
+      const std::size_t n = std::min<std::size_t>(run, 6);
+      if (n <= 2) return {digitsText(p.day, n), n};
+      if (n == 3) return {kDaysShort[p.weekday], n};
+      if (n == 4) return {kDays[p.weekday], n};
+      return {n == 5 ? shortDate(p) : longDate(p), n};
+    }
+    case u'm':
+      if (run <= 2) return {digitsText(minute ? p.minute() : p.month, run), run};
+      return {run == 3 ? kMonthsShort[p.month - 1] : kMonths[p.month - 1], run};
+    case u'y':
+      if (run == 1) return {digitsText(p.dayOfYear), run};
+      return {run <= 3 ? digitsText(p.year % 100, 2) : digitsText(p.year), run};
+    case u'h':
+      return {digitsText(hour, upToTwo), upToTwo};
+    case u'n':
+      return {digitsText(p.minute(), upToTwo), upToTwo};
+    case u's':
+      return {digitsText(p.second(), upToTwo), upToTwo};
+    case u'w':
+      return {run >= 2 ? digitsText(p.week) : digitsText(p.weekday + 1), upToTwo};
+    case u'q':
+      return {digitsText((p.month - 1) / 3 + 1), 1};
+    case u'c':
+      return {generalDate(p), 1};
+    case u'/':
+      return {Text(1, kDateSep), 1};
+    case u':':
+      return {Text(1, kTimeSep), 1};
+    default:
+      return {{}, 0};
+  }
 }
 
 bool formatDate(double v, TextView section, Text& out) {
   DateParts p;
   if (!toDate(v, p)) return false;
-  const bool twelveHours = hasHourMarker(section);
-  const int hour = twelveHours ? (p.hour() % 12 == 0 ? 12 : p.hour() % 12) : p.hour();
+  const int hour = hasHourMarker(section) ? (p.hour() + 11) % 12 + 1 : p.hour();
   bool afterHour = false;  // "m" right after an hour is the minute
   Text literal, marker;
   out.clear();
@@ -425,50 +497,25 @@ bool formatDate(double v, TextView section, Text& out) {
       i += taken;
       continue;
     }
-    const char16_t c = lower(section[i]);
-    if (c == u't' && startsWithNoCase(section, i, u"ttttt")) {
+    if (startsWithNoCase(section, i, u"ttttt")) {
       out += longTime(p);
       i += 5;
       continue;
     }
+    const char16_t c = lower(section[i]);
     std::size_t run = 1;
     while (i + run < section.size() && lower(section[i + run]) == c) ++run;
-    const bool two = run >= 2;
-    switch (c) {
-      case u'd':
-        run = std::min<std::size_t>(run, 6);
-        out += run <= 2 ? asciiNumber(p.day, run)
-               : run == 3 ? Text(kDaysShort[p.weekday])
-               : run == 4 ? Text(kDays[p.weekday])
-               : run == 5 ? shortDate(p)
-                          : longDate(p);
-        break;
-      case u'm':
-        if (afterHour && run <= 2) out += asciiNumber(p.minute(), run);
-        else if (run <= 2) out += asciiNumber(p.month, run);
-        else out += run == 3 ? kMonthsShort[p.month - 1] : kMonths[p.month - 1];
-        break;
-      case u'y':
-        out += run == 1 ? asciiNumber(p.dayOfYear) : run <= 3 ? asciiNumber(p.year % 100, 2) : asciiNumber(p.year);
-        break;
-      case u'h': out += asciiNumber(hour, two ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
-      case u'n': out += asciiNumber(p.minute(), two ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
-      case u's': out += asciiNumber(p.second(), two ? 2 : 1); run = std::min<std::size_t>(run, 2); break;
-      case u'w': out += two ? asciiNumber(p.week) : asciiNumber(p.weekday + 1); run = std::min<std::size_t>(run, 2); break;
-      case u'q': out += asciiNumber((p.month - 1) / 3 + 1); run = 1; break;
-      case u'c':
-        if (p.serialDays != 0) out += shortDate(p);
-        if (p.serialDays != 0 && p.seconds != 0) out += u' ';
-        if (p.seconds != 0 || p.serialDays == 0) out += longTime(p);
-        run = 1;
-        break;
-      case u'/': out += kDateSep; run = 1; break;
-      case u':': out += kTimeSep; run = 1; break;
-      default: out += section[i]; run = 1; break;
+    const DateField field = dateField(c, run, p, hour, afterHour);
+    if (field.taken == 0) {
+      out += section[i++];
+      continue;
     }
-    if (c == u'h') afterHour = true;
-    else if (isDateLetter(c)) afterHour = false;
-    i += run;
+    out += field.text;
+    i += field.taken;
+    if (c == u'h')
+      afterHour = true;
+    else if (isDateLetter(c))
+      afterHour = false;
   }
   return true;
 }

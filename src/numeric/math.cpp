@@ -140,11 +140,8 @@ Ref mathRnd(Machine& m, Obj* args) {
 }
 
 const Binding mathBindings[] = {
-    {u"ABS", mathAbs, u"ABS"},
-    {u"SIGN", mathSign},
-    {u"ROUND", mathRound, u"Round"},
-    {u"FIX", mathFix, u"FIX"},
-    {u"RND", mathRnd, u"RND"},
+    {u"ABS", mathAbs, u"ABS"}, {u"SIGN", mathSign},       {u"ROUND", mathRound, u"Round"},
+    {u"FIX", mathFix, u"FIX"}, {u"RND", mathRnd, u"RND"},
 };
 
 }  // namespace

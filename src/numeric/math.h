@@ -49,8 +49,8 @@ bool mathArg(Machine& m, Obj* args, const MathMessages& msg, MathArg& arg);
 // The principal square root re + i*im of a + i*b, through the argument.
 void complexRoot(double a, double b, double& re, double& im);
 
-// A real result is floatResult (numutil.h). A COMPLEX result: parts written as float result texts ("2.0") when
-// `formatted`, else plain as the general text form writes them ("2").
+// A real result is floatResult (numutil.h). A COMPLEX result: parts written as float result texts ("2.0")
+// when `formatted`, else plain as the general text form writes them ("2").
 Ref complexResult(Machine& m, TextView name, double re, double im, bool formatted);
 
 }  // namespace ql

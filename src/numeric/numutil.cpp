@@ -77,10 +77,5 @@ Ref withDumpNames(Machine& m, Obj* args, TextView entry, TextView exit, Handler 
   return result;
 }
 
-bool interrupted(Machine& m) {
-  m.host->pump();
-  if (m.timeLimited) m.checkTimeLimit();
-  return m.brkFlag;
-}
 
 }  // namespace ql

@@ -58,8 +58,6 @@ Ref floatResult(Machine& m, TextView name, double v);
 // exit (its binding has no dump name of its own).
 Ref withDumpNames(Machine& m, Obj* args, TextView entry, TextView exit, Handler work);
 
-// Between the steps of a long computation: pumps, checks the time limit,
-// and answers whether the break flag is set.
-bool interrupted(Machine& m);
+
 
 }  // namespace ql

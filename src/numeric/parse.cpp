@@ -24,13 +24,26 @@ void replaceAll(Text& text, TextView from, TextView to) {
 // The operator a character stands for, or nothing.
 Text operatorOf(char16_t c) {
   switch (c) {
-    case kGreaterEqual: return u">=";
-    case kLessEqual: return u"<=";
-    case kNotEqual: return u"<>";
-    case u'+': case u'-': case u'*': case u'/': case u'\\': case u'^':
-    case u'>': case u'<': case u'=': case u'(': case u')':
+    case kGreaterEqual:
+      return u">=";
+    case kLessEqual:
+      return u"<=";
+    case kNotEqual:
+      return u"<>";
+    case u'+':
+    case u'-':
+    case u'*':
+    case u'/':
+    case u'\\':
+    case u'^':
+    case u'>':
+    case u'<':
+    case u'=':
+    case u'(':
+    case u')':
       return Text(1, c);
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -55,7 +55,8 @@ Ref mathAsn(Machine& m, Obj* args) {
   const double x = a.x, y = a.y;
   if (!a.complex()) {
     if (std::fabs(x) > 1) return m.fail(u"Модуль аргумента ASN превышает 1");
-    if (std::fabs(1 - std::fabs(x)) > 1e-17) return floatResult(m, u"ASN", std::atan(x / std::sqrt(1 - x * x)));
+    if (std::fabs(1 - std::fabs(x)) > 1e-17)
+      return floatResult(m, u"ASN", std::atan(x / std::sqrt(1 - x * x)));
     return floatResult(m, u"ASN", (x < 0 ? -1 : 1) * kPi * 0.5);
   }
   double re, im;
@@ -79,11 +80,8 @@ Ref mathAcs(Machine& m, Obj* args) {
 }
 
 const Binding trigBindings[] = {
-    {u"SIN", mathSin, u"SIN"},
-    {u"COS", mathCos, u"COS"},
-    {u"ATN", mathAtn, u"ATN"},
-    {u"ASN", mathAsn, u"ASN"},
-    {u"ACS", mathAcs, u"ACS"},
+    {u"SIN", mathSin, u"SIN"}, {u"COS", mathCos, u"COS"}, {u"ATN", mathAtn, u"ATN"},
+    {u"ASN", mathAsn, u"ASN"}, {u"ACS", mathAcs, u"ACS"},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/atoms.h"
 #include "core/eval.h"
 #include "core/printer.h"
+#include "numeric/math.h"
 #include "platform/paths.h"
 #include "startup/config.h"
 #include "startup/control.h"
@@ -82,7 +83,7 @@ void InitLisp(Machine& m) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  m.rnd.seed(unsigned(tm.tm_sec));
+  seedRnd(m, tm.tm_sec);
   m.createSystemAtoms();
   setVersion(m);
   loadLibrary(m);

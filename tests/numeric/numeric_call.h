@@ -3,7 +3,11 @@
 // "error: <message>".
 #pragma once
 
+#include <cstdio>
+
+#include "core/dispatch.h"
 #include "core/printer.h"
+#include "core/reader.h"
 #include "text/builtin_call.h"
 
 namespace ql {
@@ -20,8 +24,8 @@ extern const std::span<const Binding> convertTable;
 
 struct NumericCall : BuiltinCall {
   static std::span<const Binding> tableOf(const std::string& name) {
-    for (std::span<const Binding> table : {arithTable, compareTable, exptTable, bitsTable, parseTable, mathTable,
-                                           elementaryTable, trigTable, convertTable})
+    for (std::span<const Binding> table : {arithTable, compareTable, exptTable, bitsTable, parseTable,
+                                           mathTable, elementaryTable, trigTable, convertTable})
       for (const Binding& b : table)
         if (toUtf8(b.name) == name) return table;
     ADD_FAILURE() << "no numeric builtin " << name;
@@ -41,6 +45,22 @@ struct NumericCall : BuiltinCall {
 
   std::string run(const std::string& name, const std::vector<std::string>& args) {
     return outcome(call(name, args));
+  }
+
+  // The dump lines of one call through the dispatch; `args` as typed, "2.5 0".
+  std::string dumpOf(const char16_t* name, const std::string& args) {
+    Ref list = ReadExpr(m, u"(" + fromUtf8(args) + u")");
+    m.dump.on = true;
+    m.dump.file = std::tmpfile();
+    callBuiltin(m, name, list.get());
+    std::string lines(4096, '\0');
+    std::rewind(m.dump.file);
+    lines.resize(std::fread(lines.data(), 1, lines.size(), m.dump.file));
+    std::fclose(m.dump.file);
+    m.dump.file = nullptr;
+    m.dump.on = false;
+    m.clearFlags();
+    return lines;
   }
 
   struct Case {

@@ -34,7 +34,7 @@ TEST_F(ParseTest, Refusals) {
   const std::string unbalanced = "error: PARSE: Не сбалансированы скобки во входном выражении";
   EXPECT_EQ(parse("(1+2"), unbalanced);
   EXPECT_EQ(parse("1+2)"), unbalanced);
-  EXPECT_EQ(parse(")("), unbalanced);
+  EXPECT_EQ(parse("))(("), unbalanced);
   EXPECT_EQ(run("PARSE", {"12"}), "error: PARSE: Аргумент - не строка");
   EXPECT_EQ(run("PARSE", {"(A)"}), "error: PARSE: Аргумент - не строка");
   EXPECT_EQ(run("PARSE", {}), "error: PARSE: Аргумент - не строка");
