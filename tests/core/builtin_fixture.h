@@ -14,6 +14,7 @@
 #include "core/bindings.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "support/lisp_test.h"
 
 namespace ql {
 
@@ -62,26 +63,13 @@ struct BuiltinTest : ::testing::Test {
   Atom* atom(const std::string& text) { return asAtom(read(text).get()); }
   std::string print(Obj* x) { return toUtf8(printDiag(m, x)); }
 
-  static Handler handler(const std::string& name) {
-    for (std::span<const Binding> table : allBindings())
-      for (const Binding& b : table)
-        if (toUtf8(b.name) == name) return b.handler;
-    ADD_FAILURE() << "no handler for " << name;
-    return [](Machine& m, Obj*) -> Ref { return m.nil; };
-  }
 
-  Ref call(const std::string& name, Obj* args) { return handler(name)(m, args); }
+  Ref call(const std::string& name, Obj* args) { return testing::handlerOf(name)(m, args); }
   Ref call(const std::string& name, const std::string& args) {
     return call(name, read(args).get());
   }
 
-  // The printed result, or the failure; the error state is cleared.
-  std::string outcome(const Ref& r) {
-    if (r.get() != m.errState) return print(r.get());
-    std::string message = "error: " + toUtf8(m.errText);
-    m.clearFlags();
-    return message;
-  }
+  std::string outcome(const Ref& r) { return testing::outcome(m, r.get()); }
   std::string run(const std::string& name, const std::string& args) {
     return outcome(call(name, args));
   }
@@ -94,24 +82,9 @@ struct BuiltinTest : ::testing::Test {
     return l;
   }
 
-  // Dump lines written while `body` runs, one string each.
   template <class F>
   std::vector<std::string> dumpLines(F body) {
-    m.dump.file = std::tmpfile();
-    m.dump.on = true;
-    body();
-    m.dump.on = false;
-    std::vector<std::string> lines;
-    std::rewind(m.dump.file);
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, m.dump.file)) {
-      std::string line(buf);
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      lines.push_back(line);
-    }
-    std::fclose(m.dump.file);
-    m.dump.file = nullptr;
-    return lines;
+    return testing::dumpLines(m, body);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "core/eval.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "support/lisp_test.h"
 
 namespace ql {
 
@@ -64,25 +65,12 @@ struct FormsTest : ::testing::Test {
   // without prefixes.
   template <class F>
   std::vector<std::string> dumpLines(F body, std::vector<std::string> prefixes = {}) {
-    m.dump.file = std::tmpfile();
-    m.dump.on = true;
-    body();
-    m.dump.on = false;
     std::vector<std::string> lines;
-    std::rewind(m.dump.file);
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, m.dump.file)) {
-      std::string line(buf);
-      if (!line.empty() && line.back() == '\n') line.pop_back();
-      if (prefixes.empty()) lines.push_back(line);
-      for (const std::string& p : prefixes)
-        if (line.rfind(p, 0) == 0) {
-          lines.push_back(line);
-          break;
-        }
+    for (const std::string& line : testing::dumpLines(m, body)) {
+      bool wanted = prefixes.empty();
+      for (const std::string& p : prefixes) wanted = wanted || line.rfind(p, 0) == 0;
+      if (wanted) lines.push_back(line);
     }
-    std::fclose(m.dump.file);
-    m.dump.file = nullptr;
     return lines;
   }
 };

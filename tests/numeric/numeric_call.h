@@ -8,6 +8,7 @@
 #include "core/dispatch.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "support/lisp_test.h"
 #include "text/builtin_call.h"
 
 namespace ql {
@@ -36,12 +37,7 @@ struct NumericCall : BuiltinCall {
     return BuiltinCall::call(tableOf(name), name, args);
   }
 
-  std::string outcome(Ref r) {
-    if (r.get() != m.errState) return toUtf8(printDiag(m, r.get()));
-    std::string message = "error: " + toUtf8(m.errText);
-    m.clearFlags();
-    return message;
-  }
+  std::string outcome(const Ref& r) { return testing::outcome(m, r.get()); }
 
   std::string run(const std::string& name, const std::vector<std::string>& args) {
     return outcome(call(name, args));
@@ -50,14 +46,9 @@ struct NumericCall : BuiltinCall {
   // The dump lines of one call through the dispatch; `args` as typed, "2.5 0".
   std::string dumpOf(const char16_t* name, const std::string& args) {
     Ref list = ReadExpr(m, u"(" + fromUtf8(args) + u")");
-    m.dump.on = true;
-    m.dump.file = std::tmpfile();
-    callBuiltin(m, name, list.get());
-    std::string lines(4096, '\0');
-    std::rewind(m.dump.file);
-    lines.resize(std::fread(lines.data(), 1, lines.size(), m.dump.file));
-    std::fclose(m.dump.file);
-    m.dump.file = nullptr;
+    std::string lines;
+    for (const std::string& line : testing::dumpLines(m, [&] { callBuiltin(m, name, list.get()); }))
+      lines += line + "\n";
     m.dump.on = false;
     m.clearFlags();
     return lines;
