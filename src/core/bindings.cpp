@@ -33,6 +33,9 @@ extern const std::span<const Binding> valueTable;
 extern const std::span<const Binding> consoleTable;
 extern const std::span<const Binding> outputTable;
 extern const std::span<const Binding> controlTable;
+extern const std::span<const Binding> rdsTable;
+extern const std::span<const Binding> wrsTable;
+extern const std::span<const Binding> varlistTable;
 
 std::span<const std::span<const Binding>> allBindings() {
   static const std::span<const Binding> tables[] = {
@@ -67,6 +70,9 @@ std::span<const std::span<const Binding>> allBindings() {
       consoleTable,
       outputTable,
       controlTable,
+      rdsTable,
+      wrsTable,
+      varlistTable,
   };
   return tables;
 }

@@ -13,6 +13,7 @@
 #include "core/reader.h"
 #include "core/structure.h"
 #include "startup/control.h"
+#include "startup/reset.h"
 
 namespace ql {
 
@@ -102,6 +103,11 @@ Text statisticsText(Machine& m) {
 
 void runCycle(Machine& m, TextView raw, TextView reader) {
   Host& host = *m.host;
+  if (isRestartInput(raw)) {
+    RestartMachine(m);
+    m.busyFlag = false;
+    return;
+  }
   // Read.
   ClearLoopStack(m);
   ClearFuncStack(m);

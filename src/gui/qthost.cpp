@@ -15,10 +15,18 @@ namespace {
 const QString Title = QStringLiteral("Quillane");
 }
 
-void QtHost::pump() { QCoreApplication::processEvents(); }
+// A pass over Qt's events costs as much as several evaluation steps; two
+// hundred passes a second keep the windows and Break just as lively.
+void QtHost::pump() {
+  constexpr auto interval = std::chrono::milliseconds(5);
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastPump_ < interval) return;
+  lastPump_ = now;
+  QCoreApplication::processEvents();
+}
 
 void QtHost::waitPass(int ms) {
-  pump();
+  QCoreApplication::processEvents();
   if (ms <= 0) return;
   QEventLoop idle;
   QTimer::singleShot(ms, &idle, &QEventLoop::quit);
@@ -39,6 +47,16 @@ Text QtHost::inputBox(TextView prompt) {
 
 Text QtHost::chooseOpenFile(TextView filter, TextView folder, TextView title) {
   return txt(QFileDialog::getOpenFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter)));
+}
+
+Text QtHost::chooseSaveFile(TextView filter, TextView folder, TextView title) {
+  return txt(QFileDialog::getSaveFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter)));
+}
+
+bool QtHost::askYesNo(TextView question) {
+  QMessageBox box(QMessageBox::NoIcon, Title, qs(question), QMessageBox::Yes | QMessageBox::No,
+                  dialogOwner());
+  return box.exec() == QMessageBox::Yes;
 }
 
 void QtHost::setBusyPointer(bool busy) {

@@ -1,6 +1,7 @@
 #include "gui/shell.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -88,8 +89,8 @@ bool SendKeysWsh(QWidget* target, TextView keys) {
       postKey(target, k->key, mods, k->key == Qt::Key_Return ? QStringLiteral("\r") : QString());
       i = close;
     } else {
-      QString ch(QChar(c));
-      postKey(target, QChar(c).toUpper().unicode(), mods, mods ? QString() : ch);
+      QChar ch(c);
+      postKey(target, ch.toUpper().unicode(), mods, mods ? QString() : QString(ch));
     }
     mods = {};
   }

@@ -3,8 +3,6 @@
 // posted to one of our own widgets, and keeping a window above all others.
 #pragma once
 
-#include <QString>
-
 #include "core/host.h"
 
 class QWidget;

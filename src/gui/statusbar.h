@@ -5,6 +5,7 @@
 // written again.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 #include <array>

@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow {
   void ShowP(int mode);
   void appendOutput(TextView text);
   void appendResult(TextView text);  // keeps the last SZOUT * 1024 characters
+  Text outputText() const;
+  void replaceOutput(TextView text);
   void styleBoxes(const BoxStyle& input, const BoxStyle& output);
   void clearOutputBox(const BoxStyle& output);  // CLS: one blank, restyled
   void revealOutput();
@@ -102,6 +104,7 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -126,6 +129,7 @@ class MainWindow : public QMainWindow {
   std::array<Command, ButtonCount + 1> buttons_;  // 1-based; separators have no action
   QTextCharFormat outputFormat_;                  // the colour of new output
   std::unique_ptr<clsProgBar> progress_;
+  bool shown_ = false;
   bool cycleRunning_ = false;
   bool evaluated_ = false;
 };

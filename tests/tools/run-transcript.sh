@@ -3,6 +3,8 @@
 # the expected text: run-transcript.sh DRIVER INPUT.lsp EXPECTED.out
 # A transcript runs with NAME.ini beside it, or else with transcript.ini
 # (no automatic collection, so its notes do not interleave every result).
+# The files of a folder NAME.home beside it are copied into the home folder,
+# whose path shows in the output as <home>.
 set -u
 driver=$1 input=$2 expected=$3
 ini=${input%.lsp}.ini
@@ -10,6 +12,8 @@ ini=${input%.lsp}.ini
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
-"$driver" --home "$work/home" --ini "$ini" < "$input" > "$work/actual" 2> "$work/messages" \
+[ -d "${input%.lsp}.home" ] && cp -R "${input%.lsp}.home/." "$work/home/"
+"$driver" --home "$work/home" --ini "$ini" < "$input" > "$work/output" 2> "$work/messages" \
   || { echo "driver failed"; cat "$work/messages"; exit 1; }
+sed "s|$work/home|<home>|g" "$work/output" > "$work/actual"
 diff -u "$expected" "$work/actual"

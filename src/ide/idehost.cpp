@@ -1,0 +1,21 @@
+#include "ide/idehost.h"
+
+#include <QCoreApplication>
+
+#include "gui/units.h"
+#include "ide/winpos.h"
+
+namespace ql {
+
+void IdeHost::setCaption(TextView text) { window_.setWindowTitle(qs(text)); }
+
+void IdeHost::saveWindowPosition() { SaveWindowPos(m_, window_); }
+
+void IdeHost::endProgram() {
+  window_.hide();
+  m_.stopFlag = true;
+  exitRequested_ = true;
+  QCoreApplication::exit(0);
+}
+
+}  // namespace ql

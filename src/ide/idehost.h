@@ -1,0 +1,45 @@
+// The Host of the development environment: the Qt host whose output box,
+// status panels, switches and window position are those of the main window.
+#pragma once
+
+#include "gui/qthost.h"
+#include "ide/mainwindow.h"
+
+namespace ql {
+
+class IdeHost : public QtHost {
+ public:
+  IdeHost(MainWindow& window, Machine& m) : window_(window), m_(m) {}
+
+  void appendOutput(TextView text) override { window_.appendOutput(text); }
+  void appendResult(TextView text) override { window_.appendResult(text); }
+  void evaluationStarts() override { window_.beginEvaluation(); }
+  void setCaption(TextView text) override;
+  void styleBoxes(const BoxStyle& input, const BoxStyle& output) override {
+    window_.styleBoxes(input, output);
+  }
+  void clearOutput(const BoxStyle& output) override { window_.clearOutputBox(output); }
+  void revealOutput() override { window_.revealOutput(); }
+  Text outputText() const override { return window_.outputText(); }
+  void replaceOutput(TextView text) override { window_.replaceOutput(text); }
+  void refreshStatus(int mode) override { window_.ShowP(mode); }
+  void repaint() override { window_.repaint(); }
+  void onJournalSwitched(bool on) override { window_.showJournalSwitch(on); }
+  void onDumpSwitched(bool on) override { window_.showDumpSwitch(on); }
+  void statusProgress(int32_t value) override { window_.statusProgress(value); }
+  void endStatusProgress() override { window_.endStatusProgress(); }
+  void saveWindowPosition() override;
+  // Hides the window, stops the evaluation and leaves the event loop.
+  void endProgram() override;
+  bool exitRequested() const { return exitRequested_; }
+
+ protected:
+  QWidget* dialogOwner() const override { return &window_; }
+
+ private:
+  MainWindow& window_;
+  Machine& m_;
+  bool exitRequested_ = false;
+};
+
+}  // namespace ql

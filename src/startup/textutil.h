@@ -1,0 +1,23 @@
+// Small text helpers the start-up builtins share.
+#pragma once
+
+#include "core/convert.h"
+#include "core/machine.h"
+
+namespace ql {
+
+// The text without blanks at either end (other white space stays).
+inline Text trimBlanks(TextView t) {
+  std::size_t b = t.find_first_not_of(u' ');
+  if (b == TextView::npos) return {};
+  return Text(t.substr(b, t.find_last_not_of(u' ') - b + 1));
+}
+
+// The text an argument names, as RDS, WRS and VARLIST take a file name or
+// a filter: a string's text without its quotes, another atom's printed
+// name, nothing for a list.
+inline Text argumentText(const Machine& m, Obj* x) {
+  return x && x->isAtom() ? Unquote(m.printName(asAtom(x))) : Text();
+}
+
+}  // namespace ql

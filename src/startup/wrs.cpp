@@ -1,0 +1,159 @@
+#include "startup/wrs.h"
+
+#include <algorithm>
+
+#include "core/gc.h"
+#include "core/printer.h"
+#include "platform/paths.h"
+#include "startup/textfile.h"
+#include "startup/textutil.h"
+
+namespace ql {
+
+namespace {
+
+constexpr uint32_t DefinitionClasses = Cls::Expr | Cls::Fexpr | Cls::Macro;
+constexpr uint32_t LiteralClasses = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float;
+constexpr std::size_t WrapAfter = 70;
+
+// An atom as the reader takes it back: its printed name, a string's inner
+// quotes doubled.
+Text atomText(const Machine& m, const Atom* a) {
+  const Text& name = m.printName(a);
+  return a->cls & Cls::String ? StringLiteral(name) : name;
+}
+
+// A line ends after the first ")" or blank outside strings beyond its
+// 70th character (the first line's 71st).
+void appendWrapped(Text& out, TextView text) {
+  Text line;
+  std::size_t count = 0;
+  bool inString = false;
+  for (char16_t c : text) {
+    if (c == u'"') inString = !inString;
+    line.push_back(c);
+    if (++count > WrapAfter && (c == u')' || c == u' ') && !inString) {
+      out += line + u"\n";
+      line.clear();
+      count = 1;
+    }
+  }
+  out += line + u"\n";
+}
+
+void appendDefinitions(Machine& m, Text& out) {
+  m.objList.forEach([&](Atom* a) {
+    if (!(a->cls & DefinitionClasses)) return;
+    const char16_t* kind = a->cls & Cls::Expr    ? u"SEXPR"
+                           : a->cls & Cls::Fexpr ? u"SFEXPR"
+                                                 : u"SMACRO";
+    Text body = trimBlanks(printReadable(m, a->value));
+    out += u";;\n";
+    appendWrapped(out, u"(" + Text(kind) + u" " + a->name + u" ( LAMBDA " +
+                           body.substr(std::min<std::size_t>(1, body.size())) + u" )");
+  });
+}
+
+bool reachesPairTwice(Machine& m, Obj* x) {
+  m.cycleFlag = false;
+  MarkTree(m, x, 1);
+  bool twice = m.cycleFlag;
+  MarkTree(m, x, 0);
+  return twice;
+}
+
+// A value as RDS reads it back: numbers and strings as they are, other
+// atoms and lists quoted. False for a value that reaches a pair twice.
+bool valueText(Machine& m, Obj* value, Text& text) {
+  if (value->isAtom()) {
+    Atom* v = asAtom(value);
+    text = (v->cls & LiteralClasses ? Text() : Text(u"'")) + atomText(m, v);
+    return true;
+  }
+  if (reachesPairTwice(m, value)) return false;
+  text = u"'" + printReadable(m, value);
+  return true;
+}
+
+Text cyclicComment(TextView name) {
+  return u";; Значение " + Text(name) + u" есть циклическая структура. Она не может быть выгружена.\n";
+}
+
+// Constants whose value is an atom carry its class besides APVAL and print
+// by its name; _VER is the system's own. A value that is neither a number
+// nor a string (a function name such as CAR) is quoted, or the line would
+// fail when RDS loads it back.
+void appendConstants(Machine& m, Text& out) {
+  m.objList.forEach([&](Atom* a) {
+    if (!(a->cls & Cls::Apval) || m.printName(a) == a->name || a->name == u"_VER") return;
+    Atom* v = asAtom(a->value);
+    bool literal = v->cls & (Cls::Numeric | Cls::String);
+    out += u"(CSETQ " + a->name + (literal ? u" " : u" '") + atomText(m, v) + u")\n";
+  });
+}
+
+// Returns whether a value was left out for reaching a pair twice.
+bool appendGlobals(Machine& m, Text& out) {
+  if (m.isNil(m.globCtx.get())) return false;
+  out += u";;\n;; Глобальные переменные\n;;\n";
+  bool cyclic = false;
+  for (Obj* p = m.globCtx.get(); p && p->isPair(); p = asPair(p)->cdr) {
+    Obj* binding = asPair(p)->car;
+    Obj* var = first(binding);
+    Text name = var && var->isAtom() ? asAtom(var)->name : printReadable(m, var);
+    Obj* cell = rest(binding);
+    Obj* value = cell && cell->isPair() && asPair(cell)->car ? asPair(cell)->car : m.nil;
+    Text text;
+    if (valueText(m, value, text)) out += u"(SETQ " + name + u" " + text + u")\n";
+    else out += cyclicComment(name), cyclic = true;
+  }
+  return cyclic;
+}
+
+Text chooseStateFile(Machine& m) {
+  Text name = m.host->chooseSaveFile(u"Файлы LISP|*.lsp", m.lastSaveFolder, u"Выбор LISP-файла");
+  if (std::size_t slash = name.rfind(u'/'); slash != Text::npos)
+    m.lastSaveFolder = name.substr(0, slash);
+  return name;
+}
+
+// (WRS [file]): T when the file was written, NIL when no file was chosen
+// or the user kept the old one.
+Ref lspWrs(Machine& m, Obj* args) {
+  if (m.lastSaveFolder.empty()) m.lastSaveFolder = fromUtf8(homeFolder().string());
+  Obj* file = first(args);
+  Text name = m.isNil(file) ? chooseStateFile(m) : argumentText(m, file);
+  if (name.empty()) {
+    m.noteText.clear();
+    return m.nil;
+  }
+  std::filesystem::path path = programPath(name);
+  name = fromUtf8(path.string());
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored) &&
+      !m.host->askYesNo(u"Файл " + name + u" сушествует. Перезаписать (Да/Нет)?"))
+    return m.nil;
+  bool cyclic = false;
+  if (!replaceTextFile(path, StateFileText(m, cyclic)))
+    return m.fail(u"WRS: Не удалось записать файл " + name);
+  m.noteText = u"Состояние сохранено в файле " + name;
+  if (cyclic) m.noteText += u"\nБыли обнаружены циклические структуры. Их вызгрузка невозможна.";
+  return m.t;
+}
+
+const Binding wrsBindings[] = {{u"WRS", lspWrs}};
+
+}  // namespace
+
+Text StateFileText(Machine& m, bool& cyclic) {
+  Text out = u";;\n;; " + m.printName(m.ver) + u"\n;;\n;; Функции\n;;\n";
+  appendDefinitions(m, out);
+  out += u";;\n;; Константы\n;;\n";
+  appendConstants(m, out);
+  cyclic = appendGlobals(m, out);
+  return out;
+}
+
+extern const std::span<const Binding> wrsTable = wrsBindings;
+
+}  // namespace ql

@@ -1,0 +1,222 @@
+// The read-eval-print cycle as the user meets it: typing into the input
+// box and pressing Enter.
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "ide/ide_test.h"
+
+namespace ql {
+
+class CycleTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void inputIsEchoedAndItsResultPrinted() {
+    Ide ide;
+    ide.enter("(CAR '(1 2))");
+    QVERIFY2(ide.output().endsWith("(CAR '(1 2))\n\n==> 1\n"), qPrintable(ide.output()));
+    QCOMPARE(ide.input(), QString());
+    ide.enter("(PLUS 1 2)");
+    QVERIFY(ide.output().endsWith("(PLUS 1 2)\n\n==> 3\n"));
+    ide.enter("*");
+    QVERIFY(ide.output().endsWith("*\n\n==> 3\n"));
+    QCOMPARE(ide.panel(2), QStringLiteral("Атомов: %1/1").arg(ide.m.atomCount()));
+    QVERIFY(!ide.window.button(18).enabled());
+    QVERIFY(ide.window.button(5).enabled());
+  }
+
+  void bracketScan_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("panel6");
+    QTest::addColumn<QString>("inputAfter");
+    QTest::addColumn<int>("selectionStart");
+    QTest::newRow("early close") << ")(CAR '(1))" << "Закрывающая скобка стоит раньше открывающей"
+                                 << ")(CAR '(1))" << 1;
+    QTest::newRow("one open too many") << "(CAR '(1 2)" << "Не сбалансированы скобки S-выражения"
+                                       << "(CAR '(1 2)\n" << -1;
+    QTest::newRow("comment only") << "; nothing" << "" << "; nothing\n" << -1;
+    QTest::newRow("quote in a comment hides the next line's brackets")
+        << "(CAR ; \"\n'(1))" << "Не сбалансированы скобки S-выражения" << "(CAR ; \"\n'(1))\n"
+        << -1;
+  }
+  void bracketScan() {
+    QFETCH(QString, typed);
+    QFETCH(QString, panel6);
+    QFETCH(QString, inputAfter);
+    QFETCH(int, selectionStart);
+    Ide ide;
+    QString before = ide.output();
+    ide.enter(typed);
+    QCOMPARE(ide.output(), before);
+    QCOMPARE(ide.input(), inputAfter);
+    if (!panel6.isEmpty()) QCOMPARE(ide.panel(6), panel6);
+    QCOMPARE(ide.window.history.count(), std::size_t(0));
+    if (selectionStart >= 0) {
+      QTextCursor c = ide.window.rtfInp->textCursor();
+      QCOMPARE(c.selectionStart(), selectionStart);
+      QCOMPARE(c.selectedText().size(), 1);
+    }
+  }
+
+  void commentsAndStringsInAnInput() {
+    Ide ide;
+    ide.enter("(CAR '(\";)//\" 2)) ; the rest");
+    QVERIFY2(ide.output().endsWith("\n==> \";)//\"\n"), qPrintable(ide.output()));
+    ide.enter("   ");
+    QVERIFY(ide.output().endsWith("\n==> NIL\n"));
+  }
+
+  void enterInsideTheTextBreaksTheLine() {
+    Ide ide;
+    QString before = ide.output();
+    ide.window.rtfInp->setPlainText("(CAR '(1 2))");
+    QTextCursor c = ide.window.rtfInp->textCursor();
+    c.setPosition(4);
+    ide.window.rtfInp->setTextCursor(c);
+    QTest::keyClick(ide.window.rtfInp, Qt::Key_Return);
+    QCOMPARE(ide.input(), QStringLiteral("(CAR\n '(1 2))"));
+    QCOMPARE(ide.output(), before);
+  }
+
+  void readErrorShowsTheInputAndKeepsTheError() {
+    Ide ide;
+    ide.enter("(A . B C)");
+    QVERIFY2(ide.output().endsWith("(A . B C)\n==> ERRSTATE\nRead: Неверная точечная запись\n"),
+             qPrintable(ide.output()));
+    QCOMPARE(ide.input(), QString());
+    QVERIFY(ide.m.errFlag);
+    ide.enter("(CAR '(1 2))");
+    QVERIFY(!ide.m.errFlag);
+  }
+
+  void evaluationErrorBindsStar() {
+    Ide ide;
+    ide.enter("(CAR 'A)");
+    QVERIFY(ide.output().endsWith("(CAR 'A)\n\nАргумент CAR - атом A\n==> ERRSTATE\n\n"));
+    ide.enter("*");
+    QVERIFY(ide.output().endsWith("*\n\n==> ERRSTATE\n"));
+  }
+
+  void breakStopsALongEvaluation_data() {
+    QTest::addColumn<bool>("fromToolbar");
+    QTest::newRow("toolbar button 18") << true;
+    QTest::newRow("menu") << false;
+  }
+  void breakStopsALongEvaluation() {
+    QFETCH(bool, fromToolbar);
+    Ide ide;
+    ide.m.settings.tInt = 0;
+    bool enabledMeanwhile = false, lockedMeanwhile = false, hourglassMeanwhile = false;
+    QTimer::singleShot(300, [&] {
+      Command& b = fromToolbar ? ide.window.button(18) : ide.window.mnuBreak;
+      enabledMeanwhile = b.enabled();
+      lockedMeanwhile = ide.window.rtfInp->isReadOnly();
+      hourglassMeanwhile = QApplication::overrideCursor() != nullptr;
+      QTest::keyClick(ide.window.rtfInp, Qt::Key_Return);  // starts nothing
+      b.action->trigger();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ide.enter("(PROG () L (GO L))");
+    QVERIFY(enabledMeanwhile && lockedMeanwhile && hourglassMeanwhile);
+    QCOMPARE(ide.window.history.count(), std::size_t(1));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY2(clock.elapsed() < 1300, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(ide.output().endsWith("(PROG () L (GO L))\n\n==> BRKSTATE\n"));
+    QVERIFY(!ide.window.button(18).enabled() && !ide.window.mnuBreak.enabled());
+    QVERIFY(!ide.m.brkFlag && !ide.m.busyFlag);
+    QVERIFY(!ide.window.rtfInp->isReadOnly());
+  }
+
+  void timeLimitStopsALongEvaluation() {
+    Ide ide;
+    ide.m.settings.tInt = 300;
+    QElapsedTimer clock;
+    clock.start();
+    ide.enter("(PROG () L (GO L))");
+    QVERIFY(clock.elapsed() >= 300 && clock.elapsed() < 1300);
+    QVERIFY2(ide.output().endsWith(
+                 "\n==> BRKSTATE\n;; ;; Допустимое время вычисления истекло\n"),
+             qPrintable(ide.output()));
+  }
+
+  void outputBoxKeepsItsLastSzoutKilobytes() {
+    Ide ide;
+    ide.m.settings.szOut = 1;
+    QString text = "\"" + QString(400, u'x') + "\"";
+    ide.enter(text);
+    QVERIFY(ide.output().size() < 1024);
+    ide.enter(text);
+    QCOMPARE(ide.output().size(), 1024);
+    QVERIFY(ide.output().endsWith("\n==> " + text + "\n"));
+  }
+
+  void statusPanelsAfterAnInput() {
+    Ide ide;
+    ide.m.lastEvalSeconds = 0;
+    ide.window.ShowP(0);
+    QCOMPARE(ide.panel(1), QStringLiteral("Ячеек: %1").arg(ide.m.cellCount()));
+    QCOMPARE(ide.panel(2), QStringLiteral("Атомов: %1/0").arg(ide.m.atomCount()));
+    QVERIFY(ide.panel(3).startsWith("Память: ") && ide.panel(3).endsWith(" Кб"));
+    QCOMPARE(ide.panel(4), QStringLiteral("0.00 сек."));
+    ide.m.lastEvalSeconds = 1234.567;
+    ide.window.StatusBar1->setText(6, "x");
+    ide.window.ShowP(-1);
+    QCOMPARE(ide.panel(4), QStringLiteral("0.00 сек."));
+    QCOMPARE(ide.panel(6), QStringLiteral("x"));
+    ide.window.ShowP(0);
+    QCOMPARE(ide.panel(4), QStringLiteral("1234.57 сек."));
+  }
+
+  void switchLineInPanelSix() {
+    Ide ide;
+    ide.window.ShowP(0);
+    QCOMPARE(ide.panel(6), QStringLiteral("Журнал=Выкл Эхо=Вкл Стат=Выкл Дамп=Выкл "));
+    ide.enter("(ECHO NIL)");
+    ide.enter("(LOG*)");
+    QCOMPARE(ide.panel(6), QStringLiteral("Журнал=Вкл Эхо=Выкл Стат=Выкл Дамп=Выкл "));
+    QVERIFY(ide.window.mnuLog.action->isChecked());
+    ide.enter("(STAT)");
+    ide.enter("(DUMP* \"trace\")");
+    QString path = ide.home.path() + "/trace.dmp";
+    QCOMPARE(ide.panel(6), "Журнал=Вкл Эхо=Выкл Стат=Вкл Дамп=Вкл Файл=..." + path.right(12));
+    ide.enter("(UNDUMP*)");
+    ide.enter("(UNLOG*)");
+    QVERIFY(ide.panel(6).endsWith("Дамп=Выкл "));
+    QVERIFY(ide.panel(6).startsWith("Журнал=Выкл "));
+  }
+
+  void restartIsRecognisedByItsText() {
+    Ide ide;
+    ide.enter("(SETQ X 5)");
+    ide.enter("(restart)");
+    QVERIFY2(ide.output().endsWith("\nВыполнен рестарт среды Quillane\n"), qPrintable(ide.output()));
+    QCOMPARE(ide.input(), QString());
+    QCOMPARE(ide.window.history.count(), std::size_t(2));
+    ide.enter("X");
+    QVERIFY(!ide.output().endsWith("\n==> 5\n"));
+    ide.enter("( RESTART)");
+    QVERIFY(ide.output().endsWith("\n==> ERRSTATE\n\n"));
+  }
+
+  void recallWalksTheHistory() {
+    Ide ide;
+    QVERIFY(!ide.window.button(5).enabled());
+    ide.enter("(CAR '(1))");
+    ide.enter("(CAR '(2))");
+    ide.window.button(5).action->trigger();
+    QCOMPARE(ide.input(), QStringLiteral("(CAR '(2))"));
+    QTest::keyClick(ide.window.rtfInp, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(ide.input(), QStringLiteral("(CAR '(1))"));
+    ide.window.mnuSCom.action->trigger();
+    QCOMPARE(ide.input(), QStringLiteral("(CAR '(2))"));
+  }
+};
+
+static RegisterTest<CycleTest> cycleTests;
+
+}  // namespace ql
+
+#include "cycle_test.moc"

@@ -1,0 +1,104 @@
+// The toolbar's buttons and the view modes' flips of the commands.
+#include <QAction>
+#include <QToolBar>
+
+#include "ide/ide_test.h"
+
+namespace ql {
+
+class ToolbarTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buttonsAsDesigned() {
+    Ide ide;
+    QList<QAction*> actions = ide.window.Toolbar1->actions();
+    QCOMPARE(actions.size(), MainWindow::ButtonCount);
+    for (int n : {4, 13, 17, 21, 24}) {
+      QVERIFY(actions[n - 1]->isSeparator());
+      QVERIFY(!ide.window.button(n).action);
+    }
+    QCOMPARE(actions[17]->toolTip(), QStringLiteral("Прервать выполнение"));
+    QCOMPARE(actions[26]->toolTip(), QStringLiteral("Выход"));
+    for (int n : {5, 16, 18, 20}) QVERIFY(!ide.window.button(n).wanted);
+    for (int n : {7, 8, 27}) QVERIFY(ide.window.button(n).enabled());
+    // Commands still to come stay disabled.
+    for (int n : {1, 2, 3, 6, 9, 10, 11, 12, 14, 15, 19, 23, 26})
+      QVERIFY(ide.window.button(n).wanted && !ide.window.button(n).enabled());
+  }
+
+  void separatorPositionsDoNothing() {
+    Ide ide;
+    ide.window.rtfInp->setPlainText("typed");
+    QString before = ide.output();
+    for (int n : {4, 13, 17, 21, 24}) ide.window.clickButton(n);
+    QCOMPARE(ide.input(), QStringLiteral("typed"));
+    QCOMPARE(ide.output(), before);
+  }
+
+  void objectViewDisablesExitMenuOnly() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    w.ToggleViewMode(1);
+    QVERIFY(!w.mnuExit.enabled());
+    QVERIFY(w.button(27).enabled());
+    QVERIFY(!w.button(7).enabled() && !w.button(8).enabled() && !w.mnuClear.enabled());
+    QVERIFY(w.mnuObj.wanted && w.button(15).wanted);  // the view's own commands stay
+    w.ToggleViewMode(1);
+    QVERIFY(w.mnuExit.enabled() && w.button(7).enabled() && w.mnuClear.enabled());
+    for (int mode : {2, 3}) {
+      w.ToggleViewMode(mode);
+      QVERIFY(w.mnuExit.enabled());
+      w.ToggleViewMode(mode);
+    }
+  }
+
+  void dumpViewerKeepsItsOwnCommands() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    w.ToggleViewMode(3);
+    QVERIFY(w.button(12).wanted && w.mnuShowDump.wanted);
+    QVERIFY(!w.button(15).wanted && !w.mnuObj.wanted);
+    w.ToggleViewMode(3);
+    QVERIFY(w.button(15).wanted && w.mnuObj.wanted);
+  }
+
+  void recallButtonFlipsOnlyWithHistory() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    w.ToggleViewMode(2);
+    QVERIFY(!w.button(5).enabled());
+    w.ToggleViewMode(2);
+    QVERIFY(!w.button(5).enabled());
+    ide.enter("(CAR '(1))");
+    QVERIFY(w.button(5).enabled());
+    w.ToggleViewMode(2);
+    QVERIFY(!w.button(5).enabled());
+    w.ToggleViewMode(2);
+    QVERIFY(w.button(5).enabled());
+  }
+
+  void missingStubFlipsTheBuilderOnWhileAViewShows() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    QVERIFY(!w.button(22).wanted && !w.mnuMakeExe.wanted);
+    w.ToggleViewMode(1);
+    QVERIFY(w.button(22).wanted && w.mnuMakeExe.wanted);
+    QVERIFY(!w.button(22).enabled());  // the builder itself is still to come
+    w.ToggleViewMode(1);
+    QVERIFY(!w.button(22).wanted);
+  }
+
+  void otherModesDoNothing() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    for (int mode : {0, 4, -1}) w.ToggleViewMode(mode);
+    QVERIFY(w.mnuExit.enabled() && w.button(7).enabled() && w.button(1).wanted);
+  }
+};
+
+static RegisterTest<ToolbarTest> toolbarTests;
+
+}  // namespace ql
+
+#include "toolbar_test.moc"

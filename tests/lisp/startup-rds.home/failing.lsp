@@ -1,0 +1,3 @@
+(SETQ C 1)
+(CAR 'C)
+(SETQ D 2)

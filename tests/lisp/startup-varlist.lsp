@@ -1,0 +1,7 @@
+(VARLIST)
+(SETQ X 5)
+(SETQ TEXT "строка")
+(VARLIST)
+(VARLIST "te")
+(DEFUN SHOW (N) (VARLIST))
+(SHOW 1)
