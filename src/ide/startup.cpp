@@ -6,6 +6,7 @@
 #include "core/dispatch.h"
 #include "platform/paths.h"
 #include "startup/init.h"
+#include "ide/textbox.h"
 #include "ide/winpos.h"
 
 namespace ql {
@@ -19,6 +20,7 @@ void Main(MainWindow& window, Machine& m, TextView commandLine) {
   window.ShowP(0);
   if (!commandLine.empty()) loadCommandFile(window, m, commandLine);
   window.mnuLog.action->setChecked(m.journal != nullptr);
+  window.rtfInp->setFocus();  // the user types into the input box first
 }
 
 void loadCommandFile(MainWindow& window, Machine& m, TextView name) {
