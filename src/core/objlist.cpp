@@ -19,7 +19,7 @@ bool ObjList::KeyEq::operator()(TextView a, TextView b) const {
 Atom* ObjList::add(TextView name, uint32_t cls) {
   if (Atom* old = find(name)) return old;
   Atom* a = heap_.newAtom(Text(name), cls);  // the list keeps this reference
-  index_.emplace(Text(name), a);
+  index_.emplace(TextView(a->name), a);
   order_.push_back(a);
   return a;
 }

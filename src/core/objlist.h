@@ -1,7 +1,7 @@
 // The object list: every atom of the machine, in insertion order, found by
 // name. Names compare without letter case, except string atoms, whose name
 // begins with a double quote and is matched exactly. The list owns one
-// reference to each of its atoms.
+// reference to each of its atoms; an atom's name is fixed once it is added.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +48,8 @@ class ObjList {
   void compact() const;
 
   Heap& heap_;
-  std::unordered_map<Text, Atom*, KeyHash, KeyEq> index_;
+  // Keys view the atoms' own names, which never change once interned.
+  std::unordered_map<TextView, Atom*, KeyHash, KeyEq> index_;
   mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
 };

@@ -90,6 +90,27 @@ bool isFixed(const Obj* x) {
   return (static_cast<const Atom*>(x)->cls & (Cls::Fixed | Cls::Apval)) == Cls::Fixed;
 }
 
+// DOTIMES's private counter: machine integers while the limit fits them,
+// decimal text beyond.
+class TimesCounter {
+ public:
+  explicit TimesCounter(const Atom* limit)
+      : small_(limit->numCache == NumCache::Int), limit_(limit->num.i), limitText_(limit->name) {}
+  bool none() const { return small_ ? limit_ <= 0 : BigCmp(limitText_, u"0") <= 0; }
+  Atom* atom(Machine& m) const { return small_ ? MakeFixed(m, i_) : MakeAtom(m, text_); }
+  // Counts one up; true once the limit is reached.
+  bool next() {
+    if (small_) return ++i_ >= limit_;
+    BigAdd(text_, u"1", text_);
+    return BigCmp(text_, limitText_) >= 0;
+  }
+
+ private:
+  bool small_;
+  int64_t i_ = 0, limit_;
+  Text text_ = u"0", limitText_;
+};
+
 Ref doTimes(Machine& m, Obj* args) {
   Obj* spec = first(args);
   if (ListLen(m, spec) < 2) return m.fail(u"DOTIMES: Менее двух аргументов");
@@ -98,21 +119,19 @@ Ref doTimes(Machine& m, Obj* args) {
   if (Atom* s = m.stateAtom()) return s;
   if (!isFixed(count.get())) return m.fail(u"DOTIMES: Число повторений - не целое число");
   Obj* resultForm = argAt(spec, 2);
-  const Text& limit = asAtom(count.get())->name;
-  if (BigCmp(limit, u"0") <= 0) return resultOf(m, resultForm);
+  TimesCounter counter(asAtom(count.get()));
+  if (counter.none()) return resultOf(m, resultForm);
 
   Ref savedLex = m.lexCtx;
-  Text counter = u"0";
-  pushBinding(m, m.lexCtx, var, MakeAtom(m, counter));
+  pushBinding(m, m.lexCtx, var, counter.atom(m));
   Ref result;
   for (;;) {
     // The variable is a copy of the private counter, set afresh every pass.
-    Atom* n = MakeAtom(m, counter);
+    Atom* n = counter.atom(m);
     if (Pair* b = findBinding(m.lexCtx.get(), var)) setBindingValue(m, b, n, b->tag);
     watchAssign(m, var, n);
     if (walkBody(m, rest(args), result, false) != Stop::None) break;
-    BigAdd(counter, u"1", counter);
-    if (BigCmp(counter, limit) >= 0) {
+    if (counter.next()) {
       result = resultOf(m, resultForm);
       break;
     }
