@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/atoms.h"
 #include "core/eval.h"
 #include "core/pairlis.h"
@@ -134,6 +136,42 @@ TEST_F(EvalTest, DepthIsBalancedAfterErrorsAndLimits) {
   EXPECT_EQ(EVAL(m, x.get()).get(), m.brkState);
 }
 
+// (LIST (LIST ... (LIST 1))) with n LISTs takes n + 1 nested EVAL steps.
+TEST_F(EvalTest, SixThousandNestedStepsSucceedAndOneMoreFails) {
+  auto nested = [&](int n) {
+    Ref x = MakeAtom(m, u"1");
+    for (int i = 0; i < n; ++i) x = m.cons(MakeAtom(m, u"LIST"), m.cons(x.get(), nullptr).get());
+    return x;
+  };
+  Ref deepest = nested(5999);
+  EXPECT_NE(EVAL(m, deepest.get()).get(), nullptr);
+  EXPECT_FALSE(m.errFlag) << toUtf8(m.errText);
+  Ref tooDeep = nested(6000);
+  EVAL(m, tooDeep.get());
+  EXPECT_EQ(toUtf8(m.errText), "EVAL: Превышение допустимой глубины рекурсии");
+  EXPECT_EQ(m.evalDepth, 0);
+  m.clearFlags();
+}
+
+// A host that counts how often the evaluator lets messages run.
+struct CountingHost : HeadlessHost {
+  int pumps = 0;
+  void pump() override { ++pumps; }
+};
+
+TEST_F(EvalTest, MessagesRunEveryTenthStep) {
+  CountingHost counting;
+  m.host = &counting;
+  m.pumpCount = 0;
+  Ref nine = read("(LIST 1 2 3 4 5 6 7 8)");  // nine steps
+  EVAL(m, nine.get());
+  EXPECT_EQ(counting.pumps, 0);
+  EVAL(m, nine.get());
+  EXPECT_EQ(counting.pumps, 1);
+  EXPECT_EQ(m.pumpCount, 8);
+  m.host = &host;
+}
+
 TEST_F(EvalTest, DynamicParametersAreBoundGlobally) {
   Atom* d = MakeAtom(m, u"D");
   d->tag |= Tag::Dynamic;
@@ -151,6 +189,38 @@ TEST_F(EvalTest, TimeLimitSetsTheBreakFlagWhereTheEvaluatorPumps) {
   EXPECT_EQ(EVAL(m, x.get()).get(), m.brkState);
   EXPECT_EQ(toUtf8(m.noteText), ";; Допустимое время вычисления истекло");
   m.stopTimeLimit();
+}
+
+TEST(BuiltinTable, FourHundredNineNamesFiftyFiveOfThemFsubrs) {
+  Machine m;
+  std::vector<Text> builtins;
+  std::set<Text> fsubrs;
+  m.objList.forEach([&](Atom* a) {
+    if (!(a->cls & (Cls::Subr | Cls::Fsubr))) return;
+    EXPECT_NE(a->cls & (Cls::Subr | Cls::Fsubr), Cls::Subr | Cls::Fsubr) << toUtf8(a->name);
+    builtins.push_back(a->name);
+    if (a->cls & Cls::Fsubr) fsubrs.insert(a->name);
+  });
+  std::set<Text> expected;
+  std::u16string_view listed =
+      u"ADJOINING AND ASSERT BACKQUOTE COLLECTING COND COUNTING CSETQ DEBUG DEFDYN DEFGLOB "
+      u"DEFMACRO DEFUN DEFUNF DEFVAR DO DO* DOLIST DOTIMES FINDING FUNCTION GO IF ITER LABELS "
+      u"LET LET* LOOP MACROEXPAND MAXIMIZING MINIMIZING MULTIPLE-VALUE-BIND MULTIPLYING NEXT OR "
+      u"PROG PROG1 PROG2 PROGN QUOTE REDUCING REFRESH SETQ SEXPR SFEXPR SMACRO STAT SUMMING "
+      u"TIMSTART TRACE TRY UNLESS UNSTAT UNTRACE WHEN";
+  for (std::size_t at = 0; at < listed.size();) {
+    std::size_t blank = std::min(listed.find(u' ', at), listed.size());
+    expected.insert(Text(listed.substr(at, blank - at)));
+    at = blank + 1;
+  }
+  ASSERT_EQ(expected.size(), 55u);
+  EXPECT_EQ(fsubrs, expected);
+  ASSERT_EQ(builtins.size(), 409u);
+  // COMPLEX and COMPLEXP come with the class atoms, the rest in registration order.
+  EXPECT_EQ(builtins[0], u"COMPLEX");
+  EXPECT_EQ(builtins[1], u"COMPLEXP");
+  EXPECT_EQ(builtins[2], u"QUOTE");
+  EXPECT_EQ(builtins.back(), u"COUNTING");
 }
 
 TEST(TopLevel, BracketScan) {

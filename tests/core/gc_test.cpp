@@ -94,6 +94,39 @@ TEST(Gc, RemovesUnusedAtomsByClass) {
   EXPECT_NE(m.objList.find(u"CAR"), nullptr);
 }
 
+// Messages run once before marking and once after the marks are cleared,
+// never while a mark is set; a collection during a timer tick does nothing.
+TEST(Gc, PumpsOnlyOutsideMarkingAndNotDuringATimerTick) {
+  struct MarkWatchingHost : HeadlessHost {
+    Machine* m = nullptr;
+    int pumps = 0, marked = 0;
+    void pump() override {
+      ++pumps;
+      EXPECT_TRUE(m->gcBusy);
+      m->heap.forEachPair([&](Obj* o) { marked += o->tag & Tag::Mark; });
+      m->heap.forEachAtom([&](Obj* o) { marked += o->tag & Tag::Mark; });
+    }
+  } host;
+  Machine m;
+  host.m = &m;
+  m.host = &host;
+  Ref kept = ring(m, 3);
+  assign(MakeAtom(m, u"HOLDER")->value, kept.get());
+  ASSERT_TRUE(CollectGarbage(m));
+  EXPECT_EQ(host.pumps, 2);
+  EXPECT_EQ(host.marked, 0);
+  EXPECT_FALSE(m.gcBusy);
+
+  ring(m, 3);
+  m.noteText.clear();
+  m.timerTickBusy = true;
+  EXPECT_FALSE(CollectGarbage(m));
+  EXPECT_EQ(host.pumps, 2);
+  EXPECT_EQ(m.noteText, u"");
+  m.timerTickBusy = false;
+  m.host = m.ownHost.get();
+}
+
 TEST(Gc, MarkTreeSetsTheCycleFlagOnSharedSublists) {
   Machine m;
   Ref shared = m.cons(m.t, nullptr);

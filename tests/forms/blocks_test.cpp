@@ -55,6 +55,22 @@ TEST_F(BlocksTest, SignalsAreConsumedOrCleared) {
   EXPECT_EQ(m.loopSignal, 0);
 }
 
+// TRY catches errors only: a break raised while its expression runs (here
+// by the host's event pump, as the Break command does) passes through.
+TEST_F(BlocksTest, TryLetsABreakThrough) {
+  struct BreakingHost : WatchingHost {
+    void pump() override { machine->brkFlag = true; }
+  } breaking;
+  breaking.machine = &m;
+  m.host = &breaking;
+  Ref x = read("(TRY (DOTIMES (I 100) I) EXCEPT 'CAUGHT)");
+  Ref r = EVAL(m, x.get());
+  m.host = &host;
+  EXPECT_EQ(r.get(), m.brkState);
+  EXPECT_TRUE(m.brkFlag);
+  m.clearFlags();
+}
+
 TEST_F(BlocksTest, ReturnAddressesTheInnermostBlock) {
   EXPECT_EQ(eval("(PROG () (LOOP (RETURN 1)) (RETURN 2))"), "2");
   EXPECT_EQ(eval("(LOOP (PROG () (RETURN 1)) (RETURN 2))"), "2");

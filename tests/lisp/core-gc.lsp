@@ -2,6 +2,10 @@
 ((LAMBDA (X) NIL) (LIST 'D 'E 'F))
 (GC)
 (GC)
+(PROGN (GC) (SETQ ZZZ 5))
+ZZZ
+(PROGN (GC) (DEFUN F () 1))
+(F)
 ((LAMBDA (X) (APPLY 'GC NIL) X) (LIST 1 2 3))
 (APPLY 'GC NIL)
 (CAR '(1 2))

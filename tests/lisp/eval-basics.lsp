@@ -18,3 +18,12 @@ X
 (CAR 'A)
 "строка"
 :KEY
+(A . B C)
+5 B
+(STAT)
+(+ 1 (+ 2 3))
+(UNSTAT)
+(CAR 'A)
+*
+(CSETQ X 'CAR)
+(X '(1))

@@ -41,3 +41,8 @@ N
 (DO ((I 0 (+ I 1))) ((EQ I 2)) (RETURN 1))
 (LOOP (DO ((I 0 (+ I 1))) ((EQ I 2) '(9)) (RETURN 1)))
 (PROG () (LOOP (DOLIST (X '(1 2)) (GO DONE))) DONE (RETURN 'OUT))
+(SETQ K 0)
+(DOLIST (X (AND (RETURN 0) '(1))) (LOOP (SETQ K (+ K 1)) (COND ((> K 2) (RETURN K)))))
+K
+(DOTIMES (I (AND (RETURN 0) 3)) '(A) 'B)
+(DOLIST (X (AND (RETURN 0) '(1 2))) '(A) 'B)

@@ -1,3 +1,5 @@
+(SETQ L NIL)
+(DOTIMES (I 2500) (SETQ L (CONS I L)))
 (STOP* 5)
 (PROGN (STOP* "стоп") (PRINT 1))
 (PROGN (STOP*) (PRINT 1))
@@ -5,6 +7,8 @@
 (DUMP* '(A))
 (DUMP* "trace")
 (PRINT 1)
+(CAR L)
+L
 (UNDUMP*)
 (EXIT 5)
 (EXIT 'A)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "core/toplevel.h"
 #include "platform/paths.h"
 #include "startup/startup_fixture.h"
 
@@ -17,10 +18,15 @@ namespace {
 
 const std::regex kStamp(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d)");
 
-bool isOpeningBlock(const std::vector<std::string>& l, std::size_t at) {
+// The five lines around a stamp followed by `word`.
+bool isBlock(const std::vector<std::string>& l, std::size_t at, const std::string& word) {
   return l.size() >= at + 5 && l[at].empty() && l[at + 1] == "***" &&
-         std::regex_match(l[at + 2], std::regex(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d Начало\.\.\.)")) &&
+         std::regex_match(l[at + 2], std::regex(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d )" + word)) &&
          l[at + 3] == "***" && l[at + 4].empty();
+}
+
+bool isOpeningBlock(const std::vector<std::string>& l, std::size_t at) {
+  return isBlock(l, at, "Начало\\.\\.\\.");
 }
 
 using DumpStar = StartupTest;
@@ -60,6 +66,22 @@ TEST_F(DumpStar, EachCallAddsABlockAndClosesThePreviousFile) {
   EXPECT_EQ(std::find(one.begin(), one.end(), "PRINT вход: A=(1)"), one.end());
   auto two = lines(home_ / "two.dmp");
   EXPECT_NE(std::find(two.begin(), two.end(), "PRINT вход: A=(1)"), two.end());
+}
+
+// The cycle closes each input's trace with a block, but not once UNDUMP* ran.
+TEST_F(DumpStar, EveryInputEndsWithAClosingBlock) {
+  m.settings.mgc = 1;
+  for (const char16_t* input : {u"(DUMP* \"c\")", u"(CAR '(1))", u"(UNDUMP*)"})
+    runCycle(m, input, input);
+  auto l = lines(home_ / "c.dmp");
+  ASSERT_TRUE(isOpeningBlock(l, 0));
+  EXPECT_TRUE(isBlock(l, 5, "Конец\\.\\.\\."));
+  ASSERT_GE(l.size(), 11u);
+  EXPECT_EQ(l[10], "EVAL вход: (CAR (QUOTE (1)))");
+  auto end = std::find(l.begin() + 10, l.end(), "");
+  ASSERT_NE(end, l.end());
+  EXPECT_TRUE(isBlock(l, std::size_t(end - l.begin()), "Конец\\.\\.\\."));
+  EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.ends_with(" Конец..."); }), 2);
 }
 
 TEST_F(DumpStar, RefusedArgumentLeavesTheTraceAsItWas) {

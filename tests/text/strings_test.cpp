@@ -1,3 +1,6 @@
+#include "core/dispatch.h"
+#include "core/reader.h"
+#include "support/lisp_test.h"
 #include "text/builtin_call.h"
 #include "text/strings.h"
 
@@ -162,6 +165,26 @@ TEST_F(StringsTest, CodesAreUtf16Units) {
   EXPECT_EQ(printed(handler(stringsTable, "STRASC")(m, three.get()).get()), "34");
   Ref zero = call(stringsTable, "STRCHR", {"0"});
   EXPECT_EQ(stringText(zero.get()), Text(1, u'\0'));
+}
+
+// Three builtins write their dump lines under names of their own spelling.
+TEST_F(StringsTest, DumpNames) {
+  const struct {
+    const char16_t* name;
+    const char* args;
+    const char* lines;
+  } cases[] = {
+      {u"STRISFLO", "\"1\"", "strIsFlo вход: A=(\"1\")\nstrIsFlo выход: Рез=T\n"},
+      {u"STRSPACE", "2", "strSpace вход: A=(2)\nstrSpace выход: Рез=\"  \"\n"},
+      {u"STRSTRING", "2 65", "strString вход: A=(2 65)\nstrString выход: Рез=\"AA\"\n"},
+  };
+  for (const auto& c : cases) {
+    Ref args = ReadExpr(m, u"(" + fromUtf8(c.args) + u")");
+    std::string lines;
+    for (const std::string& line : testing::dumpLines(m, [&] { callBuiltin(m, c.name, args.get()); }))
+      lines += line + "\n";
+    EXPECT_EQ(lines, c.lines) << toUtf8(c.name);
+  }
 }
 
 TEST_F(StringsTest, EqualTextsAreOneAtom) {

@@ -13,7 +13,8 @@
 
 namespace {
 
-// Shows on standard output; READ and ASK take the following input lines.
+// Keeps the output box's text and shows on standard output what it gained;
+// READ and ASK take the following input lines.
 class StdoutHost : public ql::HeadlessHost {
  public:
   // Message boxes are not part of the output box: they go to standard error.
@@ -21,9 +22,24 @@ class StdoutHost : public ql::HeadlessHost {
     std::string s = "[Quillane] " + ql::toUtf8(text) + "\n";
     std::fwrite(s.data(), 1, s.size(), stderr);
   }
-  void appendOutput(ql::TextView text) override {
-    std::string s = ql::toUtf8(text);
+  void appendOutput(ql::TextView text) override { box.append(text); }
+  ql::Text outputText() const override { return box; }
+  // RDS puts its report in front of what the load printed, so what the box
+  // gained is known only when the input is done.
+  void replaceOutput(ql::TextView text) override {
+    std::size_t same = 0;
+    while (same < shown && same < text.size() && box[same] == text[same]) ++same;
+    shown = same;
+    box = text;
+  }
+  // Writes what the box gained since the last call; the box keeps its last
+  // SZOUT * 1024 characters, as the window's does.
+  void flush(std::size_t keep) {
+    std::string s = ql::toUtf8(ql::TextView(box).substr(shown));
     std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+    if (box.size() > keep) box.erase(0, box.size() - keep);
+    shown = box.size();
   }
   bool nextLine(ql::Text& text) override {
     std::string line;
@@ -32,7 +48,14 @@ class StdoutHost : public ql::HeadlessHost {
     text = ql::fromUtf8(line);
     return true;
   }
-  void endProgram() override { Host::endProgram(); }
+  void endProgram() override {
+    flush(box.size());
+    Host::endProgram();
+  }
+
+ private:
+  ql::Text box;
+  std::size_t shown = 0;  // the part of the box already written out
 };
 
 int usage() {
@@ -57,7 +80,8 @@ int main(int argc, char** argv) {
   ql::Machine m;
   m.host = &host;
   ql::InitLisp(m);
-  std::fflush(stdout);
+  auto flush = [&] { host.flush(std::size_t(m.settings.szOut) * 1024); };
+  flush();
   ql::Text pending, typed;
   bool havePending = false;
   while (host.nextLine(typed)) {
@@ -78,7 +102,7 @@ int main(int argc, char** argv) {
         havePending = true;
         break;
     }
-    std::fflush(stdout);
+    flush();
   }
   return 0;
 }
