@@ -1,6 +1,7 @@
 #include "core/eval.h"
 
 #include "core/dispatch.h"
+#include "core/gc.h"
 #include "core/pairlis.h"
 #include "core/printer.h"
 #include "core/structure.h"
@@ -134,6 +135,7 @@ Ref EVAL(Machine& m, Obj* x) {
     m.pumpCount = 0;
     m.host->pump();
     if (m.timeLimited) m.checkTimeLimit();
+    if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
   }
   if (m.dbgStepMode) m.host->onEvalReturn(result.get());
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);

@@ -80,6 +80,13 @@ constexpr uint32_t KeptClasses = Cls::Subr | Cls::Fsubr | Cls::Expr | Cls::Fexpr
                                  Cls::Macro | Cls::Window | Cls::File | Cls::Blob | Cls::Com |
                                  Cls::Dialog | Cls::Control | Cls::Hash | Cls::Rational;
 
+void forgetSmallFixed(Machine& m, const std::vector<Atom*>& removed) {
+  for (Atom* a : removed)
+    if (a->numCache == NumCache::Int && a->num.i >= Machine::SmallFixedMin &&
+        a->num.i <= Machine::SmallFixedMax)
+      m.smallFixed[std::size_t(a->num.i - Machine::SmallFixedMin)] = nullptr;
+}
+
 // Unused atoms leave the object list; one that something besides the list
 // still holds stays, so its name keeps meaning the same atom.
 int removeAtoms(Machine& m) {
@@ -88,7 +95,7 @@ int removeAtoms(Machine& m) {
     if (!(a->tag & Tag::Mark) && !(a->cls & KeptClasses) && !(a->tag & Tag::Dynamic) && a->refs == 1)
       unused.push_back(a);
   });
-  if (!unused.empty()) std::fill(m.smallFixed.begin(), m.smallFixed.end(), nullptr);
+  forgetSmallFixed(m, unused);
   m.objList.removeAll(unused);
   return int(unused.size());
 }
@@ -100,6 +107,19 @@ void clearMarks(Machine& m) {
 }
 
 }  // namespace
+
+void TrimAtoms(Machine& m) {
+  constexpr uint32_t Trimmed = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float | Cls::Complex;
+  std::vector<Atom*> unused;
+  m.objList.forEach([&](Atom* a) {
+    if (a->refs == 1 && (a->cls & Trimmed) && !(a->cls & ~Trimmed) && !a->plist && !a->value &&
+        !(a->tag & Tag::Dynamic))
+      unused.push_back(a);
+  });
+  forgetSmallFixed(m, unused);
+  m.objList.removeAll(unused);
+  m.trimAtomsAt = std::max(Machine::TrimAtomsFloor, 2 * m.atomCount());
+}
 
 bool CollectGarbage(Machine& m) {
   if (m.timerTickBusy) return false;

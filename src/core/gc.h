@@ -13,6 +13,11 @@ namespace ql {
 // "Утилизировано ячеек: N; атомов: M.". False when a timer tick is running.
 bool CollectGarbage(Machine& m);
 
+// During a long evaluation: removes the number and string atoms that
+// nothing but the object list holds (the next collection would remove them
+// anyway), so a loop that makes millions of numbers keeps its memory.
+void TrimAtoms(Machine& m);
+
 // Sets (mode 1) or clears (mode 0) the mark bit of x and everything
 // reachable from it; meeting a marked pair while marking sets CycleFlag.
 void MarkTree(Machine& m, Obj* x, int mode);

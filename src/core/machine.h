@@ -73,6 +73,10 @@ class Machine {
   static constexpr int64_t SmallFixedMin = -1024, SmallFixedMax = 8191;
   std::vector<Atom*> smallFixed = std::vector<Atom*>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
 
+  // Atom count at which a long evaluation trims unused number atoms (gc.h).
+  static constexpr int32_t TrimAtomsFloor = 200000;
+  int32_t trimAtomsAt = TrimAtomsFloor;
+
   // The collector (gc.h) and the Lisp timer's expression.
   bool gcBusy = false;
   bool timerTickBusy = false;

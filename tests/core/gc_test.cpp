@@ -156,5 +156,26 @@ TEST(Gc, LongStructuresDoNotExhaustTheStack) {
   EXPECT_EQ(m.cellCount(), cells);
 }
 
+TEST(Gc, TrimmingDropsOnlyUnusedNumbersAndStrings) {
+  Machine m;
+  std::size_t before = m.objList.count();
+  for (int i = 0; i < 1000; ++i) MakeFixed(m, i);
+  MakeAtom(m, u"2.5");
+  MakeAtom(m, u"\"loose\"");
+  Ref held = MakeFixed(m, 7);
+  MakeAtom(m, u"1/3");      // rationals stay
+  MakeAtom(m, u"SYMBOL");   // so do symbols
+  Atom* withPlist = MakeAtom(m, u"99999");
+  assign(withPlist->plist, m.cons(m.t, nullptr).get());
+  TrimAtoms(m);
+  EXPECT_EQ(m.objList.count(), before + 4);
+  EXPECT_EQ(m.objList.find(u"7"), held.get());
+  EXPECT_EQ(m.objList.find(u"8"), nullptr);
+  // The cache of small numbers forgot what was removed.
+  Atom* eight = MakeFixed(m, 8);
+  EXPECT_EQ(m.objList.find(u"8"), eight);
+  EXPECT_EQ(MakeFixed(m, 7), held.get());
+}
+
 }  // namespace
 }  // namespace ql
