@@ -103,6 +103,7 @@ Text statisticsText(Machine& m) {
 
 void runCycle(Machine& m, TextView raw, TextView reader) {
   Host& host = *m.host;
+  journalRecord(m, reader);  // the input without its comments
   if (isRestartInput(raw)) {
     RestartMachine(m);
     m.busyFlag = false;
@@ -158,13 +159,13 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
     host.appendResult(m.pendingOutput + u"\n" + m.errText + u"\n==> " +
                       ExprToStr(m, m.topResult.get()) + u"\n\n");
   } else if (!m.clsFlag) {
-    Text r = ExprToStr(m, m.topResult.get());
-    Text line = m.pendingOutput + u"\n==> " + r + extraValues(m) + u"\n";
-    if (!m.noteText.empty()) line += u";; " + m.noteText + u"\n";
-    host.appendResult(line);
+    // The journal gets the result as the box does, without "==> ".
+    Text result = ExprToStr(m, m.topResult.get()) + extraValues(m) + u"\n";
+    if (!m.noteText.empty()) result += u";; " + m.noteText + u"\n";
+    host.appendResult(m.pendingOutput + u"\n==> " + result);
+    journalRecord(m, result);
   }
   m.pendingOutput.clear();
-  journalCycle(m, raw);
   // The variable `*`, also after errors and breaks.
   bindStar(m);
   m.topResult = nullptr;

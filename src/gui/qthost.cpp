@@ -49,8 +49,11 @@ Text QtHost::chooseOpenFile(TextView filter, TextView folder, TextView title) {
   return txt(QFileDialog::getOpenFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter)));
 }
 
+// The callers ask about overwriting themselves, as the system's own dialog
+// did not.
 Text QtHost::chooseSaveFile(TextView filter, TextView folder, TextView title) {
-  return txt(QFileDialog::getSaveFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter)));
+  return txt(QFileDialog::getSaveFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter),
+                                          nullptr, QFileDialog::DontConfirmOverwrite));
 }
 
 bool QtHost::askYesNo(TextView question) {

@@ -12,6 +12,7 @@
 #include "gui/units.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
+#include "startup/reset.h"
 
 namespace ql {
 
@@ -81,7 +82,8 @@ bool MainWindow::submitInput() {
     case InputScan::Complete: break;
   }
   history.add(txt(raw));
-  history.restart();
+  // A command recognised by its text reads nothing, so the recall goes on.
+  if (!isRestartInput(txt(raw))) history.restart();
   cycleRunning_ = true;
   evaluated_ = false;
   runCycle(m_, txt(raw), scan.readerText);

@@ -9,6 +9,11 @@ namespace ql {
 
 void IdeHost::setCaption(TextView text) { window_.setWindowTitle(qs(text)); }
 
+Host::ReadPoll IdeHost::pollReadBox(Text& text) {
+  if (exitRequested_) return ReadPoll::Closed;
+  return window_.takeReadText(text) ? ReadPoll::Ready : ReadPoll::Waiting;
+}
+
 void IdeHost::saveWindowPosition() { SaveWindowPos(m_, window_); }
 
 void IdeHost::endProgram() {

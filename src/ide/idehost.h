@@ -28,6 +28,9 @@ class IdeHost : public QtHost {
   void onDumpSwitched(bool on) override { window_.showDumpSwitch(on); }
   void statusProgress(int32_t value) override { window_.statusProgress(value); }
   void endStatusProgress() override { window_.endStatusProgress(); }
+  void showReadBox(bool shown) override { window_.showReadBox(shown); }
+  // Closed once the program is ending: no line can come any more.
+  ReadPoll pollReadBox(Text& text) override;
   void saveWindowPosition() override;
   // Hides the window, stops the evaluation and leaves the event loop.
   void endProgram() override;

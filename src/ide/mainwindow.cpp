@@ -97,7 +97,8 @@ void MainWindow::createControls() {
   rtfRes->setGeometry(DesignRes);
   rtfRes->viewport()->setMouseTracking(true);
   rtfRes->onRightClick = [this](QPoint at) { showPopup(rtfRes, at, false, resHScroll); };
-  rtfRes->onMouseMove = [this] { copyBox = 1; };
+  rtfRes->onMouseMove = [this](QPoint) { copyBox = 1; };
+  rtfRes->onFocus = [this] { mnuHScroll.action->setChecked(resHScroll); };
 
   Picture1 = new QWidget(frame);
   Picture1->setGeometry(DesignBar);
@@ -108,11 +109,35 @@ void MainWindow::createControls() {
 
   rtfInp = new TextBox(frame);
   rtfInp->setGeometry(DesignInp);
-  rtfInp->onKey = [this](QKeyEvent* e) { return inputKeyPress(e); };
+  rtfInp->viewport()->setMouseTracking(true);
+  rtfInp->onKey = [this](QKeyEvent* e) { return pastePlain(e) || inputKeyPress(e); };
   rtfInp->onRightClick = [this](QPoint at) {
     showPopup(rtfInp, at, !QApplication::clipboard()->text().isEmpty(), inpHScroll);
   };
-  rtfInp->onFocus = [this] { copyBox = -1; };
+  rtfInp->onMouseMove = [this](QPoint at) { inputMouseMove(at); };
+  rtfInp->onClick = [this] { markBrackets(); };
+  rtfInp->onMouseUp = [this] { mnuHScroll.action->setChecked(inpHScroll); };
+  rtfInp->onFocus = [this] {
+    copyBox = -1;
+    mnuHScroll.action->setChecked(inpHScroll);
+  };
+  connect(rtfInp, &QPlainTextEdit::cursorPositionChanged, this, [this] { setTypingColour(); });
+
+  // The frame is a filled rectangle behind the READ line, showing as its border.
+  Shape1 = new QWidget(frame);
+  Shape1->setAutoFillBackground(true);
+  QPalette border = Shape1->palette();
+  border.setColor(QPalette::Window, qtColor(0x8080FF));
+  Shape1->setPalette(border);
+  Shape1->hide();
+  rtfRead = new TextBox(frame);
+  rtfRead->setFont(QFont(fontFamily(u"Courier New")));
+  rtfRead->onKey = [this](QKeyEvent* e) { return readKeyPress(e); };
+  rtfRead->hide();
+
+  rtfTrace = new TextBox(frame);
+  rtfTrace->setReadOnly(true);
+  rtfTrace->hide();
 
   StatusBar1 = new StatusPanels(DesignPanels, PanelTips, frame);
   StatusBar1->setGeometry(DesignStatus);
@@ -157,8 +182,8 @@ void MainWindow::createMenus() {
     return inner;
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-  add(file, mnuOpen, u"Открыть", false);
-  add(file, mnuSave, u"Сохранить", false);
+  add(file, mnuOpen, u"Открыть", true, [this] { openLispFile(); });
+  add(file, mnuSave, u"Сохранить", true, [this] { saveState(); });
   QMenu* edit = sub(file, mnuEditText, u"Редакт");
   add(edit, mnuIntEd, u"Встроенный редактор", false);
   add(edit, mnuExtEd, u"Внешний редактор", false);
@@ -172,22 +197,31 @@ void MainWindow::createMenus() {
   add(clear, mnuClo, u"Область вывода", true, [this] { clearOutput(true); });
   add(clear, mnuCli, u"Область ввода", true, [this] { clearInput(); });
   QMenu* onOff = sub(actions, mnuOnOff, u"Вкл/Выкл");
-  add(onOff, mnuEcho, u"Эхо", false);
-  add(onOff, mnuStat, u"Статистика", false);
-  add(onOff, mnuDump, u"Дампирование", false);
-  add(onOff, mnuLog, u"Журнал", false);
-  for (Command* c : {&mnuEcho, &mnuStat, &mnuDump, &mnuLog}) c->action->setCheckable(true);
+  // Qt ticks a checkable item by itself; the switch sets its mark as its
+  // own rules say, the same way when the toolbar calls it.
+  auto addSwitch = [&](Command& c, const char16_t* caption, void (MainWindow::*run)()) {
+    add(onOff, c, caption, true);
+    c.action->setCheckable(true);
+    connect(c.action, &QAction::triggered, this, [this, &c, run](bool ticked) {
+      c.action->setChecked(!ticked);
+      (this->*run)();
+    });
+  };
+  addSwitch(mnuEcho, u"Эхо", &MainWindow::switchEcho);
+  addSwitch(mnuStat, u"Статистика", &MainWindow::switchStatistics);
+  addSwitch(mnuDump, u"Дампирование", &MainWindow::switchDump);
+  addSwitch(mnuLog, u"Журнал", &MainWindow::switchJournal);
   mnuEcho.action->setChecked(true);
   add(actions, mnuPattern, u"Вставить шаблон", false);
   QMenu* show = sub(actions, mnuShowA, u"Смотреть");
   add(show, mnuObj, u"Объекты", false);
   add(show, mnuAsso, u"Переменные", false);
-  add(show, mnuShowDump, u"Дампы", false);
+  add(show, mnuShowDump, u"Дампы", true, [this] { showDumps(); });
   mnuAsso.want(false);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
   add(tools, mnuWindow, u"Управление окнами", false);
-  add(tools, mnuGC, u"Сборка мусора", false);
+  add(tools, mnuGC, u"Сборка мусора", true, [this] { garbageCollection(); });
   add(tools, mnuBreak, u"Прервать выполнение", true, [this] { breakEvaluation(); });
   add(tools, mnuDebug, u"Отладчик", false);
   add(tools, mnuMakeExe, u"Построить EXE-файл", false);
@@ -278,6 +312,7 @@ void MainWindow::layoutBoxes() {
   StatusBar1->setPanelWidth(6, lastPanel);
   applyVertical();
   lastHeight = innerHeight + chromeHeight;
+  rtfTrace->setGeometry(rtfRes->x(), resTop, boxWidth, splitGap + inpHeight + resHeight);
 }
 
 void MainWindow::applyVertical() {
@@ -356,7 +391,11 @@ void MainWindow::endStatusProgress() { progress_.reset(); }
 
 void MainWindow::showJournalSwitch(bool on) { mnuLog.action->setChecked(on); }
 
-void MainWindow::showDumpSwitch(bool on) { mnuDump.action->setChecked(on); }
+// DUMP* flips the mark, so that it can show the other state than the
+// trace; switching the trace off clears it.
+void MainWindow::showDumpSwitch(bool on) {
+  mnuDump.action->setChecked(on && !mnuDump.action->isChecked());
+}
 
 // ---- the boxes ----
 
@@ -391,6 +430,7 @@ void MainWindow::styleBoxes(const BoxStyle& input, const BoxStyle& output) {
   iForeColor = input.foreColor;
   styleBox(rtfInp, input);
   rtfInp->clear();
+  setTypingColour();
   clearOutputBox(output);
 }
 

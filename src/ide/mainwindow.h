@@ -1,8 +1,10 @@
 // The main window of the development environment: a toolbar across the
 // top, the output box, a movable splitter, the input box and six status
 // panels, laid out by the window's own pixel rules; its menus and popup;
-// the commands of the frame and the toolbar with its view modes; and the
-// window's side of the read-eval-print cycle that runs in the input box.
+// the commands of the frame and the toolbar with its view modes; the
+// window's side of the read-eval-print cycle that runs in the input box,
+// the input box's aids and READ's line; the switches, the dump viewer and
+// the commands that evaluate Lisp calls.
 #pragma once
 
 #include <QMainWindow>
@@ -72,6 +74,24 @@ class MainWindow : public QMainWindow {
   void breakEvaluation();
   void RecallCommand();
 
+  // ---- input aids (inputaids.cpp) ----
+  void markBrackets();     // the Click of the input box
+  void setTypingColour();  // the SelChange of the input box
+  // READ's line over the input box; while it is shown, Enter on a line
+  // whose brackets balance keeps the line for takeReadText.
+  void showReadBox(bool shown);
+  bool takeReadText(Text& text);
+
+  // ---- switches and Lisp-text commands (commands.cpp) ----
+  void switchEcho();
+  void switchStatistics();
+  void switchDump();
+  void switchJournal();
+  void showDumps();
+  void openLispFile();
+  void saveState();
+  void garbageCollection();
+
   // Vertical layout, in pixels.
   int resTop = 0, resHeight = 0, splitGap = 0, inpHeight = 0, statGap = 0, statHeight = 0;
   std::array<int, 6> panelWidth{};
@@ -83,6 +103,9 @@ class MainWindow : public QMainWindow {
   QWidget* Picture1 = nullptr;  // the splitter bar
   TextBox* rtfInp = nullptr;
   StatusPanels* StatusBar1 = nullptr;
+  TextBox* rtfRead = nullptr;    // READ's line, over the input box
+  QWidget* Shape1 = nullptr;     // the frame around it
+  TextBox* rtfTrace = nullptr;   // the dump viewer, over both boxes
   QMenu* mnuClip = nullptr;
 
   TextBox* popupBox = nullptr;  // the box the popup was last opened on
@@ -91,6 +114,9 @@ class MainWindow : public QMainWindow {
   bool flgCmdFile = false;      // the command-line file was loaded
   QString columnWidths;         // the object list's column widths, "w1;w2;w3;"
   int32_t iForeColor = 0, oForeColor = 0;
+  int32_t inpMouseX = 0, inpMouseY = 0;  // the last mouse point over the input box, twips
+  Text readText;                         // READ's line once it was entered
+  Text openFolder, saveFolder;           // where Open's and Save's dialogs start
   CmdHistory history;
 
   Command mnuOpen, mnuSave, mnuEditText, mnuIntEd, mnuExtEd, mnuDesign, mnuExit;
@@ -124,6 +150,18 @@ class MainWindow : public QMainWindow {
   void finishEvaluation();
   void setBreakEnabled(bool on);
   void freezeBoxes(bool frozen);
+
+  bool pastePlain(const QKeyEvent* e);
+  void inputMouseMove(QPoint at);
+  bool readKeyPress(const QKeyEvent* e);
+
+  bool openDumpFile(TextView name);
+  void viewDumpFile();
+  void evaluateCall(Ref call);
+  void reportCommand(TextView arrow);
+  void settleAfterCommand();
+
+  static constexpr int ReadFrame = 5;  // the width of Shape1's border
 
   Machine& m_;
   std::array<Command, ButtonCount + 1> buttons_;  // 1-based; separators have no action

@@ -17,8 +17,15 @@ void TextBox::mousePressEvent(QMouseEvent* e) {
   QPlainTextEdit::mousePressEvent(e);
 }
 
+// The caret has moved to the click before the window hears of it.
+void TextBox::mouseReleaseEvent(QMouseEvent* e) {
+  QPlainTextEdit::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && onClick) onClick();
+  if (onMouseUp) onMouseUp();
+}
+
 void TextBox::mouseMoveEvent(QMouseEvent* e) {
-  if (onMouseMove) onMouseMove();
+  if (onMouseMove) onMouseMove(e->position().toPoint());
   QPlainTextEdit::mouseMoveEvent(e);
 }
 

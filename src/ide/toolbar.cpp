@@ -24,20 +24,20 @@ struct ButtonDesign {
 constexpr auto NoPixmap = QStyle::SP_CustomBase;
 
 const ButtonDesign Buttons[MainWindow::ButtonCount] = {
-    {u"Загрузить файл", QStyle::SP_DialogOpenButton, nullptr, true, false},
-    {u"Сохранить состояние", QStyle::SP_DialogSaveButton, nullptr, true, false},
+    {u"Загрузить файл", QStyle::SP_DialogOpenButton, nullptr, true, true},
+    {u"Сохранить состояние", QStyle::SP_DialogSaveButton, nullptr, true, true},
     {u"Вызвать редактор диалогов", NoPixmap, u"▦", true, false},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Извлечь предыдущую команду", NoPixmap, u"↶", false, true},
     {u"Вставить шаблон", NoPixmap, u"{}", true, false},
     {u"Очистить область ввода", NoPixmap, u"⌫", true, true},
     {u"Очистить область вывода", NoPixmap, u"⌧", true, true},
-    {u"Журнал Вкл/Выкл", NoPixmap, u"✍", true, false},
-    {u"Статистика Вкл/Выкл", NoPixmap, u"Σ", true, false},
-    {u"Дамп Вкл/Выкл", NoPixmap, u"Д", true, false},
-    {u"Просмотр дампов", QStyle::SP_FileDialogContentsView, nullptr, true, false},
+    {u"Журнал Вкл/Выкл", NoPixmap, u"✍", true, true},
+    {u"Статистика Вкл/Выкл", NoPixmap, u"Σ", true, true},
+    {u"Дамп Вкл/Выкл", NoPixmap, u"Д", true, true},
+    {u"Просмотр дампов", QStyle::SP_FileDialogContentsView, nullptr, true, true},
     {nullptr, NoPixmap, nullptr, false, false},
-    {u"Вызвать уборку мусора", QStyle::SP_TrashIcon, nullptr, true, false},
+    {u"Вызвать уборку мусора", QStyle::SP_TrashIcon, nullptr, true, true},
     {u"Показать/скрыть список объектов", QStyle::SP_FileDialogDetailedView, nullptr, true, false},
     {u"Показать/скрыть список переменных", QStyle::SP_FileDialogListView, nullptr, false, false},
     {nullptr, NoPixmap, nullptr, false, false},
@@ -117,9 +117,16 @@ void MainWindow::createToolbar() {
 
 void MainWindow::clickButton(int n) {
   switch (n) {
+    case 1: openLispFile(); break;
+    case 2: saveState(); break;
     case 5: RecallCommand(); break;
     case 7: clearInput(); break;
     case 8: clearOutput(true); break;
+    case 9: switchJournal(); break;
+    case 10: switchStatistics(); break;
+    case 11: switchDump(); break;
+    case 12: showDumps(); break;
+    case 14: garbageCollection(); break;
     case 18: breakEvaluation(); break;
     case 25: openHelp(); break;
     case 27: exitProgram(); break;

@@ -162,14 +162,6 @@ void journalRecord(Machine& m, TextView text) {
   writeLine(m.journal, text);
 }
 
-void journalCycle(Machine& m, TextView input) {
-  if (!m.journal) return;
-  Text text(input);
-  if (m.errFlag) text += u"\n" + m.errText;
-  if (m.errFlag || !m.clsFlag) text += u"\n==> " + printDiag(m, m.topResult.get());
-  journalRecord(m, text);
-}
-
 void writeDumpBlock(Machine& m, TextView line) {
   if (!m.dump.file) return;
   for (TextView l : {TextView(), TextView(u"***"), line, TextView(u"***"), TextView()})

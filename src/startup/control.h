@@ -26,9 +26,7 @@ void closeJournal(Machine& m);
 void journalLine(Machine& m, TextView text);
 // A record: the date and time on a line, then the text's lines.
 void journalRecord(Machine& m, TextView text);
-// The record of a top-level input and what it gave, written by the cycle
-// after the result is shown.
-void journalCycle(Machine& m, TextView input);
+
 
 // The five lines of a dump block ("", "***", the line, "***", ""), without
 // the nesting prefix.

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,14 +27,41 @@ struct RegisterTest {
   RegisterTest() { ideTests().push_back([] { return std::make_unique<T>(); }); }
 };
 
-// Records the messages and the end of the program instead of showing them.
+// Records the messages and the end of the program instead of showing them;
+// the file dialogs answer with the names of `files` ("" cancels) and
+// remember how they were asked; questions are answered Yes.
 class TestHost : public IdeHost {
  public:
   using IdeHost::IdeHost;
   void message(TextView text) override { messages.emplace_back(text); }
   void endProgram() override { ended = true; }
+  Text chooseOpenFile(TextView filter, TextView folder, TextView title) override {
+    return choose(filter, folder, title);
+  }
+  Text chooseSaveFile(TextView filter, TextView folder, TextView title) override {
+    return choose(filter, folder, title);
+  }
+  bool askYesNo(TextView question) override {
+    messages.emplace_back(question);
+    return true;
+  }
+
+  struct Dialog {
+    Text filter, folder, title;
+  };
   std::vector<Text> messages;
   bool ended = false;
+  std::deque<Text> files;
+  std::vector<Dialog> dialogs;
+
+ private:
+  Text choose(TextView filter, TextView folder, TextView title) {
+    dialogs.push_back({Text(filter), Text(folder), Text(title)});
+    if (files.empty()) return {};
+    Text name = std::move(files.front());
+    files.pop_front();
+    return name;
+  }
 };
 
 // A machine, its window and host, in a home folder of their own.
@@ -50,6 +78,10 @@ struct Ide {
   QString output() const { return window.rtfRes->toPlainText(); }
   QString input() const { return window.rtfInp->toPlainText(); }
   QString panel(int n) const { return window.StatusBar1->text(n); }
+  // A file of the home folder, written and read as UTF-8.
+  QString path(const QString& name) const { return home.path() + u'/' + name; }
+  void write(const QString& name, const QByteArray& text) const;
+  QStringList lines(const QString& name) const;
 };
 
 }  // namespace ql

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 
 #include "ide/ide_test.h"
 #include "platform/paths.h"
@@ -29,6 +30,20 @@ void Ide::enter(const QString& text) {
   window.rtfInp->insertPlainText(text);
   QTest::keyClick(window.rtfInp, Qt::Key_Return);
   QCoreApplication::processEvents();
+}
+
+void Ide::write(const QString& name, const QByteArray& text) const {
+  QFile file(path(name));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+QStringList Ide::lines(const QString& name) const {
+  QFile file(path(name));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList l = QString::fromUtf8(file.readAll()).split(u'\n');
+  if (!l.isEmpty() && l.back().isEmpty()) l.pop_back();
+  return l;
 }
 
 }  // namespace ql

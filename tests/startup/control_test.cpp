@@ -209,11 +209,17 @@ TEST_F(Exit, EndsTheDriverProcess) {
   EXPECT_TRUE(out.ends_with("==> 3\n(EXIT \"bye\")\n")) << out;
   EXPECT_EQ(readFile("err.txt"), "[Quillane] \"bye\"\n");
   auto l = lines(home_ / "quillane.log");
-  ASSERT_EQ(l.size(), 8u);
+  // Each input and each result is a record: a date line, then its lines
+  // (a result's last, empty line included); (LOG*) itself came before the
+  // journal was open, its result after.
+  ASSERT_EQ(l.size(), 12u);
   EXPECT_TRUE(l[0].ends_with(" Журнал открыт >>>"));
-  EXPECT_EQ(std::vector<std::string>(l.begin() + 2, l.begin() + 4), (std::vector<std::string>{"(LOG*)", "==> T"}));
-  EXPECT_EQ(std::vector<std::string>(l.begin() + 5, l.begin() + 7), (std::vector<std::string>{"(PLUS 1 2)", "==> 3"}));
-  EXPECT_TRUE(l[7].ends_with(" Журнал закрыт >>>"));
+  auto part = [&l](int from, int to) { return std::vector<std::string>(l.begin() + from, l.begin() + to); };
+  EXPECT_EQ(part(2, 4), (std::vector<std::string>{"T", ""}));
+  EXPECT_EQ(part(5, 6), (std::vector<std::string>{"(PLUS 1 2)"}));
+  EXPECT_EQ(part(7, 9), (std::vector<std::string>{"3", ""}));
+  EXPECT_EQ(part(10, 11), (std::vector<std::string>{"(EXIT \"bye\")"}));
+  EXPECT_TRUE(l[11].ends_with(" Журнал закрыт >>>"));
 }
 
 }  // namespace

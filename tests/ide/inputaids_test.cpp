@@ -1,0 +1,203 @@
+// The input box's aids: the command history, the marking of a bracket
+// pair by a click, Shift+Insert, and READ's line over the input box.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "ide/ide_test.h"
+#include "ide/inputaids.h"
+
+namespace ql {
+
+namespace {
+
+// The colour of the character at a 0-based position.
+QColor colourAt(const QPlainTextEdit* box, int pos) {
+  QTextCursor c(box->document());
+  c.setPosition(pos + 1);
+  QTextCharFormat f = c.charFormat();
+  if (!f.hasProperty(QTextFormat::ForegroundBrush)) return box->palette().color(QPalette::Text);
+  return f.foreground().color();
+}
+
+// An input box whose text colour is not the inverse of its back colour.
+void styleInput(MainWindow& w) {
+  BoxStyle input;
+  input.foreColor = 0x800000;
+  w.styleBoxes(input, BoxStyle());
+}
+
+// Moves the mouse over the input box to just after the caret's position,
+// then clicks there.
+void clickAfter(Ide& ide, int pos) {
+  TextBox* box = ide.window.rtfInp;
+  QTextCursor c(box->document());
+  c.setPosition(pos);
+  QPoint at(box->cursorRect(c).left(), box->cursorRect(c).top() + 2);
+  QMouseEvent move(QEvent::MouseMove, at, box->viewport()->mapToGlobal(at), Qt::NoButton,
+                   Qt::NoButton, {});
+  QCoreApplication::sendEvent(box->viewport(), &move);
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+class InputAidsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void historyKeepsTheLastHundred() {
+    CmdHistory h;
+    for (int i = 1; i <= 101; ++i) h.add(txt(QString::number(i)));
+    QCOMPARE(h.count(), std::size_t(100));
+    QCOMPARE(qs(h.recall()), QStringLiteral("101"));
+    for (int i = 100; i > 2; --i) h.recall();
+    QCOMPARE(qs(h.recall()), QStringLiteral("2"));  // the first input was dropped
+    QCOMPARE(qs(h.recall()), QStringLiteral("101"));
+  }
+
+  void recallGoesBackAndStartsAgainAfterAnInput() {
+    Ide ide;
+    for (const char* input : {"(CAR '(1))", "(CAR '(2))", "(CAR '(3))"}) ide.enter(input);
+    QStringList recalled;
+    for (int i = 0; i < 4; ++i) {
+      ide.window.RecallCommand();
+      recalled << ide.input();
+      QCOMPARE(ide.window.rtfInp->textCursor().position(), int(ide.input().size()));
+    }
+    QCOMPARE(recalled, (QStringList{"(CAR '(3))", "(CAR '(2))", "(CAR '(1))", "(CAR '(3))"}));
+    ide.window.RecallCommand();  // (CAR '(2)) now, submitted again
+    ide.enter("");
+    ide.window.RecallCommand();
+    QCOMPARE(ide.input(), QStringLiteral("(CAR '(2))"));
+    QCOMPARE(ide.window.history.count(), std::size_t(4));
+  }
+
+  void bracketSpans_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("from");  // 0: nothing is marked
+    QTest::addColumn<int>("to");
+    const QString nested = "(A (B) \")\" C)";
+    QTest::newRow("after the last )") << nested << int(nested.size()) << 1 << int(nested.size());
+    QTest::newRow("after the first (") << nested << 1 << 1 << int(nested.size());
+    QTest::newRow("inner pair") << nested << 6 << 4 << 6;
+    QTest::newRow("( without partner") << "(A (B" << 1 << 0 << 0;
+    QTest::newRow(") without partner") << "A)" << 2 << 0 << 0;
+    QTest::newRow("no bracket before the caret") << "(A)" << 2 << 0 << 0;
+    QTest::newRow("caret at the start") << "(A)" << 0 << 0 << 0;
+    QTest::newRow("comments are not known") << "(A ; )\n)" << 6 << 1 << 6;
+  }
+  void bracketSpans() {
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    auto span = bracketSpan(text, caret);
+    if (from == 0) {
+      QVERIFY(!span);
+      return;
+    }
+    QVERIFY(span);
+    QCOMPARE(span->first, from);
+    QCOMPARE(span->second, to);
+  }
+
+  // The probe finds the text colour by the mouse and paints the pair in its
+  // inverse; a second click finds the inverse and paints it back.
+  void clickMarksTheBracketPair() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    styleInput(w);
+    const QString text = "X (A (B) \")\" C)";
+    w.rtfInp->setPlainText(text);
+    w.rtfInp->setFocus();
+    clickAfter(ide, int(text.size()));
+    QCOMPARE(w.rtfInp->textCursor().position(), int(text.size()));
+    QVERIFY(!w.rtfInp->textCursor().hasSelection());
+    for (int i = 0; i < 2; ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
+    for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x7FFFFF));
+    clickAfter(ide, int(text.size()));
+    for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
+  }
+
+  void clickWithoutAPartnerMarksNothing() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    styleInput(w);
+    w.rtfInp->setPlainText("(A (B)");
+    w.rtfInp->setFocus();
+    clickAfter(ide, 1);
+    QCOMPARE(w.rtfInp->textCursor().position(), 1);
+    for (int i = 0; i < 6; ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
+  }
+
+  void shiftInsertPastesPlainText() {
+    Ide ide;
+    auto* data = new QMimeData;
+    data->setHtml("<b>bold</b> text");
+    data->setText("bold text");
+    QApplication::clipboard()->setMimeData(data);
+    TextBox* box = ide.window.rtfInp;
+    box->setPlainText("a  b");
+    QTextCursor c = box->textCursor();
+    c.setPosition(1);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    box->setTextCursor(c);
+    QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(ide.input(), QStringLiteral("abold textb"));
+    QTextCursor pasted(box->document());
+    pasted.setPosition(3);
+    QVERIFY(pasted.charFormat().fontWeight() != QFont::Bold);
+  }
+
+  // An unbalanced line gets a line break; the READ builtin gets both lines
+  // once they balance, and the box goes away again.
+  void readLineWaitsForBalancedBrackets() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    bool shownOverTheInput = false;
+    QString afterFirstLine;
+    QTimer::singleShot(50, [&] {
+      shownOverTheInput = w.rtfRead->isVisible() && w.Shape1->isVisible() &&
+                          !w.rtfInp->isVisible() && w.rtfRead->hasFocus();
+      QTest::keyClicks(w.rtfRead, "(A (B)");
+      QTest::keyClick(w.rtfRead, Qt::Key_Return);
+      afterFirstLine = w.rtfRead->toPlainText();
+      QTest::keyClicks(w.rtfRead, "C)");
+      QTest::keyClick(w.rtfRead, Qt::Key_Return);
+    });
+    ide.m.settings.mgc = 1;  // no collector's note after the result
+    ide.enter("(READ)");
+    QVERIFY(shownOverTheInput);
+    QCOMPARE(afterFirstLine, QStringLiteral("(A (B)\n"));
+    QVERIFY2(ide.output().endsWith("(READ)\n(A (B)\nC)\n\n==> (A (B) C)\n"), qPrintable(ide.output()));
+    QVERIFY(!w.rtfRead->isVisible() && !w.Shape1->isVisible() && w.rtfInp->isVisible());
+    QCOMPARE(w.rtfRead->toPlainText(), QString());
+  }
+
+  // The line's count knows no strings: a "(" between quotes waits for a ")".
+  void readLineCountsQuotedBrackets() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    bool handedEarly = true;
+    QTimer::singleShot(50, [&] {
+      QTest::keyClicks(w.rtfRead, "(A \"(\")");
+      QTest::keyClick(w.rtfRead, Qt::Key_Return);
+      handedEarly = !w.readText.empty();
+      QTest::keyClicks(w.rtfRead, ")");
+      QTest::keyClick(w.rtfRead, Qt::Key_Return);
+    });
+    ide.enter("(READ)");
+    QVERIFY(!handedEarly);
+    QVERIFY2(ide.output().contains("(READ)\n(A \"(\")\n)\n"), qPrintable(ide.output()));
+  }
+};
+
+static RegisterTest<InputAidsTest> inputAidsTests;
+
+}  // namespace ql
+
+#include "inputaids_test.moc"
