@@ -1,8 +1,5 @@
 #include "startup/config.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include "core/convert.h"
 #include "core/numtext.h"
 #include "platform/paths.h"
+#include "startup/textfile.h"
 #include "startup/version.h"
 
 namespace fs = std::filesystem;
@@ -277,23 +275,7 @@ Text configFileText(const Settings& s, Program program) {
 }
 
 bool writeConfigFile(const fs::path& file, TextView text) {
-  fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  std::string bytes = toUtf8(text);
-  bool written = fchmod(fd, 0644) == 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  written = ::close(fd) == 0 && written;
-  fs::path backup = fs::path(file).replace_extension(".bak");
-  std::error_code error;
-  if (written) {
-    fs::remove(backup, error);
-    if (fs::exists(file, error)) fs::rename(file, backup, error);
-    if (!error) fs::rename(temp, file, error);
-  }
-  if (written && !error) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return replaceTextFile(file, text, true);
 }
 
 }  // namespace ql

@@ -23,7 +23,7 @@ bool readTextFile(const fs::path& file, Text& text) {
   return ok;
 }
 
-bool replaceTextFile(const fs::path& file, TextView text) {
+bool replaceTextFile(const fs::path& file, TextView text, bool keepBackup) {
   fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   int fd = mkstemp(temp.data());
@@ -33,7 +33,12 @@ bool replaceTextFile(const fs::path& file, TextView text) {
                  ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   written = ::close(fd) == 0 && written;
   std::error_code error;
-  if (written) fs::rename(temp, file, error);
+  if (written && keepBackup) {
+    fs::path backup = fs::path(file).replace_extension(".bak");
+    fs::remove(backup, error);
+    if (fs::exists(file, error)) fs::rename(file, backup, error);
+  }
+  if (written && !error) fs::rename(temp, file, error);
   if (written && !error) return true;
   ::unlink(temp.c_str());
   return false;

@@ -13,8 +13,9 @@ namespace ql {
 // The file's decoded text; false when it cannot be opened or read.
 bool readTextFile(const std::filesystem::path& file, Text& text);
 
-// Replaces the file's contents with the text; false, with the old file
-// untouched, on failure.
-bool replaceTextFile(const std::filesystem::path& file, TextView text);
+// Replaces the file's contents with the text, through a temporary file in
+// its folder and a rename; with keepBackup the old file stays as NAME.bak.
+// False, with the old file untouched, on failure.
+bool replaceTextFile(const std::filesystem::path& file, TextView text, bool keepBackup = false);
 
 }  // namespace ql
