@@ -66,7 +66,7 @@ int elementPass(Machine& m, const Elements& elems) {
 int LambdaListKind(Machine& m, Obj* list) {
   if (m.isNil(list)) return 0;
   if (list->isAtom()) {
-    m.car(list);  // the original reads the first element of the atom
+    m.car(list);  // reading the first element of an atom raises its error
     return -13;
   }
   Elements elems;

@@ -86,8 +86,8 @@ bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms) {
 
 Text statisticsText(Machine& m) {
   auto& rows = m.statTable;
-  // The exchange sort of the original keeps rows of equal count in a
-  // particular order; a stable sort by count gives the same order.
+  // An exchange sort: rows of equal count come out in the order users of
+  // the statistics table know (a stable sort would not give it).
   for (std::size_t j = 0; j + 1 < rows.size(); ++j)
     for (std::size_t k = j + 1; k < rows.size(); ++k)
       if (rows[k].second < rows[j].second) std::swap(rows[j], rows[k]);

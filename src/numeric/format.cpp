@@ -333,7 +333,7 @@ struct DateParts {
 };
 
 // Negative values count days back from day 0 while their fraction still
-// counts the time forward, as in the date type of the original.
+// counts the time forward, as serial dates have always done.
 bool toDate(double v, DateParts& p) {
   if (!(v >= -657434.0 && v < 2958466.0)) return false;
   p.serialDays = long(v);
