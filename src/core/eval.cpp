@@ -97,8 +97,10 @@ bool InLoopStack(const Machine& m, int16_t id) {
 // ---- contexts -------------------------------------------------------------
 
 void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
-  Ref binding = m.cons(var, m.cons(value, nullptr).get());
-  ctx = m.cons(binding.get(), ctx.get());
+  retain(var);
+  retain(value);
+  Pair* binding = m.heap.newPairTaking(var, m.heap.newPairTaking(value, nullptr));
+  ctx = Ref::adopt(m.heap.newPairTaking(binding, ctx.detach()));
 }
 
 Pair* findBinding(Obj* ctx, const Obj* var) {
@@ -190,11 +192,12 @@ Ref EVLIS(Machine& m, Obj* list) {
       tail = nullptr;
       break;
     }
-    Ref cell = m.cons(v.get(), nullptr);
-    if (tail) assign(tail->cdr, cell.get());
-    else head = cell;
-    tail = asPair(cell.get());
-    if (v.get() == m.errState) break;
+    bool last = v.get() == m.errState;
+    Pair* cell = m.heap.newPairTaking(v.detach(), nullptr);
+    if (tail) tail->cdr = cell;  // the list owns the new pair's one count
+    else head = Ref::adopt(cell);
+    tail = cell;
+    if (last) break;
     p = m.cdr(p);
   }
   if (m.dump.on) dumpLeave(m, u"LIST выход: Рез=" + printDiag(m, head.get()), true);

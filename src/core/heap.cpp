@@ -82,10 +82,14 @@ Heap::~Heap() {
 }
 
 Pair* Heap::newPair(Obj* car, Obj* cdr) {
-  auto* p = new (pairs_.take()) Pair();
-  p->refs = 1;
   retain(car);
   retain(cdr);
+  return newPairTaking(car, cdr);
+}
+
+Pair* Heap::newPairTaking(Obj* car, Obj* cdr) {
+  auto* p = new (pairs_.take()) Pair();
+  p->refs = 1;
   p->car = car;
   p->cdr = cdr;
   return p;

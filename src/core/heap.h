@@ -64,6 +64,9 @@ class Heap {
 
   // A new pair holding one reference for the caller (use Ref::adopt).
   Pair* newPair(Obj* car = nullptr, Obj* cdr = nullptr);
+  // The same, taking over references the caller already counted for car
+  // and cdr (for hot paths that would otherwise count up and down again).
+  Pair* newPairTaking(Obj* car, Obj* cdr);
   Atom* newAtom(Text name, uint32_t cls);
 
   void destroy(Obj* o);
