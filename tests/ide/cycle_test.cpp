@@ -109,7 +109,10 @@ class CycleTest : public QObject {
     Ide ide;
     ide.m.settings.tInt = 0;
     bool enabledMeanwhile = false, lockedMeanwhile = false, hourglassMeanwhile = false;
+    QElapsedTimer clock;
+    qint64 brokeAt = -1;
     QTimer::singleShot(300, [&] {
+      brokeAt = clock.elapsed();
       Command& b = fromToolbar ? ide.window.button(18) : ide.window.mnuBreak;
       enabledMeanwhile = b.enabled();
       lockedMeanwhile = ide.window.rtfInp->isReadOnly();
@@ -117,13 +120,13 @@ class CycleTest : public QObject {
       QTest::keyClick(ide.window.rtfInp, Qt::Key_Return);  // starts nothing
       b.action->trigger();
     });
-    QElapsedTimer clock;
     clock.start();
     ide.enter("(PROG () L (GO L))");
     QVERIFY(enabledMeanwhile && lockedMeanwhile && hourglassMeanwhile);
     QCOMPARE(ide.window.history.count(), std::size_t(1));
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY2(clock.elapsed() < 1300, qPrintable(QString::number(clock.elapsed())));
+    // Stopped within a second of the Break.
+    QVERIFY2(brokeAt >= 0 && clock.elapsed() - brokeAt < 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(ide.output().endsWith("(PROG () L (GO L))\n\n==> BRKSTATE\n"));
     QVERIFY(!ide.window.button(18).enabled() && !ide.window.mnuBreak.enabled());
     QVERIFY(!ide.m.brkFlag && !ide.m.busyFlag);
