@@ -1,8 +1,7 @@
 #include "core/toplevel.h"
 
-#include <algorithm>
-#include <charconv>
 #include <chrono>
+#include <utility>
 
 #include "core/atoms.h"
 #include "core/convert.h"
