@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/convert.h"
 #include "core/builtins.h"
 #include "core/printer.h"
 #include "numeric/complex.h"
@@ -89,7 +90,7 @@ struct Accumulator {
 
   const Text& exact() {
     if (isSmall) {
-      text = intText(small);
+      text = decimalText(small);
       isSmall = false;
     }
     return text;

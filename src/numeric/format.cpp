@@ -52,7 +52,7 @@ std::vector<Text> splitSections(TextView pattern) {
 
 // A count of date or exponent digits, with leading zeros up to `minDigits`.
 Text digitsText(long v, std::size_t minDigits = 1) {
-  Text s = intText(v);
+  Text s = decimalText(v);
   if (s.size() < minDigits) s.insert(0, minDigits - s.size(), u'0');
   return s;
 }

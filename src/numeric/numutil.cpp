@@ -1,6 +1,5 @@
 #include "numeric/numutil.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/atoms.h"
@@ -56,11 +55,6 @@ Ref textResult(Machine& m, TextView name, BigStatus status, TextView text) {
   return a ? Ref(a) : Ref(m.errState);
 }
 
-Text intText(int64_t v) {
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-  return ascii(std::string_view(digits, std::size_t(end - digits)));
-}
 
 Ref smallResult(Machine& m, int64_t v) { return MakeFixed(m, v); }
 

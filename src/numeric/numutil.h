@@ -48,7 +48,7 @@ Atom* failNumberText(Machine& m, TextView name);
 Atom* failArgument(Machine& m, TextView name);
 // The atom of an exact or complex number text, or the failure.
 Ref textResult(Machine& m, TextView name, BigStatus status, TextView text);
-Text intText(int64_t v);
+
 Ref smallResult(Machine& m, int64_t v);
 // The FLOAT atom of the float result text; a value beyond the double range
 // is refused with "NAME: переполнение".

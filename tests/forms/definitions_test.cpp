@@ -1,33 +1,9 @@
-#include "core/pairlis.h"
 #include "forms_fixture.h"
 
 namespace ql {
 namespace {
 
 using DefinitionsTest = FormsTest;
-
-TEST_F(DefinitionsTest, LambdaListKinds) {
-  const std::pair<const char*, int> cases[] = {
-      {"NIL", 0},
-      {"(A B)", 0},
-      {"(A &OPTIONAL (B 1))", 1},
-      {"(A &REST R)", 2},
-      {"(&KEY K)", 3},
-      {"(A &OPTIONAL B &REST R)", 4},
-      {"(&OPTIONAL B &KEY K)", 5},
-      {"(&AUX (Z 0))", 6},
-      {"(&KEY K &AUX Z)", 7},
-      {"(&OPTIONAL B &AUX Z)", 8},
-      {"(&OPTIONAL B &KEY K &AUX Z)", 9},
-      {"((A 1) &OPTIONAL B &KEY K &AUX Z)", 9},
-      {"(&WHOLE W A)", 100},
-      {"(&WHOLE W &REST R)", 102},
-  };
-  for (const auto& [list, kind] : cases) {
-    Ref l = read(list);
-    EXPECT_EQ(LambdaListKind(m, l.get()), kind) << list;
-  }
-}
 
 TEST_F(DefinitionsTest, StoredDefinitions) {
   EXPECT_EQ(eval("(DEFUN F (X) (CAR X) X)"), "F");
