@@ -157,6 +157,9 @@ void registerBuiltins(Machine& m) {
   for (const Binding& b : dispatcherBindings) bind(b);
   for (std::span<const Binding> table : allBindings())
     for (const Binding& b : table) bind(b);
+  if (m.host)
+    for (std::span<const Binding> table : m.host->extraBindings())
+      for (const Binding& b : table) bind(b);
   for (const FormOf& f : argForms) {
     auto it = m.builtinIds.find(f.name);
     if (it != m.builtinIds.end()) m.builtins[std::size_t(it->second)].form = f.form;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <deque>
+#include <span>
 #include <vector>
 
+#include "core/builtin_types.h"
 #include "core/object.h"
 #include "core/settings.h"
 
@@ -33,6 +35,11 @@ class Host {
 
   // The busy mouse pointer over the main window.
   virtual void setBusyPointer(bool) {}
+
+  // Handler tables of the builtins that need windows (graphics, dialogs,
+  // common dialogs), bound after the engine's; a host without windows has
+  // none, so those names stay "function not found".
+  virtual std::span<const std::span<const Binding>> extraBindings() const { return {}; }
 
   // Debugger hooks; inert until a debugger is attached.
   virtual bool debuggerAttached() const { return false; }

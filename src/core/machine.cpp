@@ -58,6 +58,7 @@ void Machine::dropSystemAtoms() {
 }
 
 Machine::~Machine() {
+  for (auto& owner : resources) owner.reset();
   if (journal) std::fclose(journal);
   objList.clear();
 }

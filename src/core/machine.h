@@ -5,6 +5,7 @@
 // the matching state atom at once (stateAtom()).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "core/lexemes.h"
 #include "core/host.h"
 #include "core/objlist.h"
+#include "core/resources.h"
 #include "core/settings.h"
 #include "text/regex.h"
 
@@ -131,6 +133,15 @@ class Machine {
   Atom* keyKw = nullptr;
   Atom* auxKw = nullptr;
   Atom* wholeKw = nullptr;
+
+  // The resource tables (core/resources.h), made on first use.
+  std::array<std::unique_ptr<ResourceOwner>, std::size_t(ResourceSlot::Count)> resources;
+  template <class Owner>
+  Owner& resource(ResourceSlot slot) {
+    auto& owner = resources[std::size_t(slot)];
+    if (!owner) owner = std::make_unique<Owner>(*this);
+    return static_cast<Owner&>(*owner);
+  }
 
   std::unique_ptr<HeadlessHost> ownHost = std::make_unique<HeadlessHost>();
   char16_t decimalSep = u'.';  // the number texts' separator; "." on this build

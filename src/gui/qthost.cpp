@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "gui/guibindings.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -66,6 +67,8 @@ void QtHost::setBusyPointer(bool busy) {
   if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();
 }
+
+std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
 

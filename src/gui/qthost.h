@@ -24,6 +24,7 @@ class QtHost : public Host {
   Text chooseSaveFile(TextView filter, TextView folder, TextView title) override;
   bool askYesNo(TextView question) override;
   void setBusyPointer(bool busy) override;
+  std::span<const std::span<const Binding>> extraBindings() const override;
 
  protected:
   // The window that owns the boxes: the active window, if any.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/handlers.h"
+#include "core/resources.h"
 #include "platform/paths.h"
 #include "text/strings.h"
 
@@ -38,14 +39,13 @@ Ref lspStopStar(Machine& m, Obj* args) {
   return m.stopState;
 }
 
-// Open files, graphics windows and automation objects are not released here
-// yet: their tables belong to modules still to be built.
 Ref lspExit(Machine& m, Obj* args) {
   bool withText = hasArg(args, 0);
   if (withText && !isExactString(first(args))) return m.fail(u"EXIT: Параметр должен быть строкой");
   closeDumpFile(m);
   if (withText) m.host->message(asAtom(first(args))->name);
   m.host->saveWindowPosition();
+  closeResources(m, false);
   closeJournal(m);
   m.host->endProgram();
   return m.nil;

@@ -6,6 +6,7 @@
 #include "core/convert.h"
 #include "core/eval.h"
 #include "core/gc.h"
+#include "core/resources.h"
 #include "core/structure.h"
 #include "startup/control.h"
 #include "startup/init.h"
@@ -52,6 +53,7 @@ void journalClosed(Machine& m, ResourceKind kind, TextView atomName) {
 void ResetMachine(Machine& m) {
   Host& host = *m.host;
   m.journalKept = m.journal != nullptr;
+  closeResources(m, true);
   closeJournal(m);
   dumpOff(m);
   host.statusProgress(0);

@@ -6,9 +6,9 @@
 // was open (journalKept). RestartMachine resets and then initialises
 // afresh from the configuration file, for the cycle's (RESTART) input.
 //
-// Resource tables close first, in the order files, graphics windows,
-// automation objects, dialogs, hash tables, each closed slot with its
-// journal line (journalClosed).
+// Resource tables close first (core/resources.h), in the order files,
+// graphics windows, automation objects, dialogs, hash tables, each closed
+// slot with its journal line (journalClosed); the BLOB store stays.
 #pragma once
 
 #include "core/machine.h"

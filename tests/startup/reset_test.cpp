@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "core/atoms.h"
+#include "core/resources.h"
 #include "core/toplevel.h"
 #include "startup/control.h"
 #include "startup/init.h"
@@ -121,6 +122,35 @@ TEST_F(Reset, TheCycleRestartsOnTheRestartInputOnly) {
   EXPECT_EQ(output(),
             "( RESTART )\n\nEVFUN: Не найдена функция RESTART\nФункция: RESTART Аргументы: NIL\n"
             "==> ERRSTATE\n\n");
+}
+
+// A table that records when it is closed, into a log the test reads.
+struct RecordingOwner : ResourceOwner {
+  RecordingOwner(std::vector<int>& log, int id, bool byReset) : log(log), id(id), byReset(byReset) {}
+  void closeAll(Machine&) override { log.push_back(id); }
+  bool closedByReset() const override { return byReset; }
+  std::vector<int>& log;
+  int id;
+  bool byReset;
+};
+
+TEST_F(Reset, ClosesTheResourceTablesInOrderAndKeepsTheBlobStore) {
+  std::vector<int> closed;
+  auto install = [&](ResourceSlot slot, bool byReset) {
+    m.resources[std::size_t(slot)] = std::make_unique<RecordingOwner>(closed, int(slot), byReset);
+  };
+  install(ResourceSlot::HashTables, true);
+  install(ResourceSlot::Files, true);
+  install(ResourceSlot::Blobs, false);
+  install(ResourceSlot::Windows, true);
+  ResetMachine(m);
+  EXPECT_EQ(closed, (std::vector<int>{int(ResourceSlot::Files), int(ResourceSlot::Windows),
+                                      int(ResourceSlot::HashTables)}));
+  closed.clear();
+  InitLisp(m);
+  run("(EXIT)");
+  EXPECT_EQ(closed.size(), 4u) << "EXIT closes the BLOB store too";
+  EXPECT_EQ(closed.back(), int(ResourceSlot::Blobs));
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
-// The headless read-eval-print driver: cuts standard input into inputs the
-// way the input box does on Enter, runs the full cycle on each and writes
-// what the output box gains to standard output.
+// The read-eval-print driver: cuts standard input into inputs the way the
+// input box does on Enter, runs the full cycle on each and writes what the
+// output box gains to standard output. By default it runs Qt on the
+// offscreen platform (or QT_QPA_PLATFORM's), so the builtins that need
+// windows are there; the boxes stay scripted either way. --headless keeps
+// the engine alone.
+#include <QApplication>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "core/machine.h"
 #include "core/toplevel.h"
+#include "gui/guibindings.h"
 #include "platform/stack.h"
 #include "startup/init.h"
 
@@ -17,6 +26,14 @@ namespace {
 // READ and ASK take the following input lines.
 class StdoutHost : public ql::HeadlessHost {
  public:
+  explicit StdoutHost(bool windows) : windows_(windows) {}
+  std::span<const std::span<const ql::Binding>> extraBindings() const override {
+    if (windows_) return ql::guiBindings();
+    return {};
+  }
+  void pump() override {
+    if (windows_) QCoreApplication::processEvents();
+  }
   // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
     std::string s = "[Quillane] " + ql::toUtf8(text) + "\n";
@@ -54,12 +71,13 @@ class StdoutHost : public ql::HeadlessHost {
   }
 
  private:
+  bool windows_;
   ql::Text box;
   std::size_t shown = 0;  // the part of the box already written out
 };
 
 int usage() {
-  std::fputs("usage: repl-driver [--home DIR] [--ini FILE]\n", stderr);
+  std::fputs("usage: repl-driver [--headless] [--home DIR] [--ini FILE]\n", stderr);
   return 2;
 }
 
@@ -67,16 +85,32 @@ int usage() {
 
 int main(int argc, char** argv) {
   ql::ensureLargeStack(argc, argv);
+  bool windows = true;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "--home" || arg == "--ini") && i + 1 < argc) {
+    if (arg == "--headless") {
+      windows = false;
+    } else if ((arg == "--home" || arg == "--ini") && i + 1 < argc) {
       if (arg == "--home") setenv("QUILLANE_HOME", argv[++i], 1);
       else setenv("QUILLANE_INI", argv[++i], 1);
     } else {
       return usage();
     }
   }
-  StdoutHost host;
+  std::unique_ptr<QApplication> app;
+  if (windows) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+    // Qt's own fallback, taken quietly: standard error carries the boxes.
+    if (!getenv("XDG_RUNTIME_DIR")) {
+      std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
+      mkdir(runtime.c_str(), 0700);
+      setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    static int qtArgc = 1;
+    app = std::make_unique<QApplication>(qtArgc, argv);
+  }
+  StdoutHost host(windows);
   ql::Machine m;
   m.host = &host;
   ql::InitLisp(m);

@@ -1,0 +1,31 @@
+// Resource tables: the files, graphics windows, automation objects,
+// dialogs, hash tables and BLOBs that Lisp programs hold open live per
+// machine, each table behind one owner. The machine creates an owner the
+// first time its subsystem asks for it; ResetMachine and EXIT close the
+// owners in one fixed order (the order of ResourceSlot), each closed slot
+// with its journal line, before the journal itself closes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace ql {
+
+class Machine;
+
+// The closing order.
+enum class ResourceSlot { Files, Windows, ComObjects, Dialogs, HashTables, Blobs, Count };
+
+class ResourceOwner {
+ public:
+  virtual ~ResourceOwner() = default;
+  // Closes every open slot, writing each one's journal line.
+  virtual void closeAll(Machine& m) = 0;
+  // Whether ResetMachine closes the table too (EXIT always does).
+  virtual bool closedByReset() const { return true; }
+};
+
+// Closes the tables in their order: for ResetMachine (byReset) or EXIT.
+void closeResources(Machine& m, bool byReset);
+
+}  // namespace ql

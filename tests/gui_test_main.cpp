@@ -1,0 +1,16 @@
+// The main of the window subsystems' unit tests: one QApplication on the
+// offscreen platform (unless another is asked for) and the large stack.
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "platform/stack.h"
+
+int main(int argc, char** argv) {
+  ql::ensureLargeStack(argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
