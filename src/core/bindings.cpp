@@ -30,6 +30,8 @@ extern const std::span<const Binding> variableTable;
 extern const std::span<const Binding> definitionTable;
 extern const std::span<const Binding> functionTable;
 extern const std::span<const Binding> valueTable;
+extern const std::span<const Binding> iterTable;
+extern const std::span<const Binding> accumulateTable;
 extern const std::span<const Binding> consoleTable;
 extern const std::span<const Binding> outputTable;
 extern const std::span<const Binding> controlTable;
@@ -67,6 +69,8 @@ std::span<const std::span<const Binding>> allBindings() {
       definitionTable,
       functionTable,
       valueTable,
+      iterTable,
+      accumulateTable,
       consoleTable,
       outputTable,
       controlTable,

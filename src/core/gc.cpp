@@ -48,6 +48,7 @@ void markRoots(Machine& m) {
   MarkTree(m, m.lexCtx.get(), 1);
   MarkTree(m, m.globCtx.get(), 1);
   MarkTree(m, m.labelsCtx.get(), 1);
+  MarkTree(m, m.iterCtx.get(), 1);
   MarkTree(m, m.mvList.get(), 1);
   MarkTree(m, m.topExpr.get(), 1);
   MarkTree(m, m.timerExpr.get(), 1);

@@ -56,6 +56,7 @@ class Machine {
   // Evaluator state (eval.h).
   Host* host;
   Ref lexCtx, globCtx, labelsCtx;  // binding lists, newest first
+  Ref iterCtx;  // IterContext: the hidden accumulators of the innermost ITER
   bool mvFlag = false;
   Ref mvList;
   int evalDepth = 0;
@@ -65,6 +66,7 @@ class Machine {
   int traceIndent = 0;
   std::vector<Atom*> funcStack;     // the function atoms being called, innermost last
   std::vector<int16_t> loopStack;   // 1 PROG, -1 LOOP/DOTIMES/DOLIST, -2 ITER
+  bool iterInFile = true;  // ITER's FOR ... IN-FILE; the web worker turns it off
   bool dbgStepMode = false;
   int dbgState = 0;
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
