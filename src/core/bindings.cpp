@@ -32,6 +32,7 @@ extern const std::span<const Binding> functionTable;
 extern const std::span<const Binding> valueTable;
 extern const std::span<const Binding> iterTable;
 extern const std::span<const Binding> accumulateTable;
+extern const std::span<const Binding> timerTable;
 extern const std::span<const Binding> consoleTable;
 extern const std::span<const Binding> outputTable;
 extern const std::span<const Binding> controlTable;
@@ -71,6 +72,7 @@ std::span<const std::span<const Binding>> allBindings() {
       valueTable,
       iterTable,
       accumulateTable,
+      timerTable,
       consoleTable,
       outputTable,
       controlTable,

@@ -441,10 +441,6 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
 
 // ---- EVLAM ------------------------------------------------------------------
 
-namespace {
-
-// Global variables that the body created survive the call; bindings of
-// dynamic parameters and new bindings of already global variables go.
 void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
   if (kept == saved) return;
   for (Obj* c = kept.get(); c && c->isPair() && c != saved.get(); c = asPair(c)->cdr) {
@@ -455,8 +451,6 @@ void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
     m.globCtx = m.cons(b, m.globCtx.get());
   }
 }
-
-}  // namespace
 
 Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   if (Atom* s = m.stateAtom()) return s;

@@ -29,6 +29,11 @@ void PushLoop(Machine& m, int16_t id);
 int16_t PopLoop(Machine& m);
 bool InLoopStack(const Machine& m, int16_t id);
 
+// After a body ran with the global context `saved`: the global variables
+// it created (bindings in `kept` above `saved`) go on in the current global
+// context; bindings of dynamic variables and of variables already global go.
+void keepNewGlobals(Machine& m, Ref kept, const Ref& saved);
+
 // Pushes the binding (variable value) onto a context.
 void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value);
 // The binding pair (variable value) of a variable in a context, or nullptr.

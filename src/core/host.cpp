@@ -1,5 +1,6 @@
 #include "core/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -52,6 +53,57 @@ Host::ReadPoll HeadlessHost::pollReadBox(Text& text) {
     }
   }
   return ReadPoll::Closed;
+}
+
+void HeadlessHost::armTimer(int32_t ms, std::function<void()> tick) {
+  tickEvery_ = std::chrono::milliseconds(ms > 0 ? ms : 0);
+  tick_ = ms > 0 ? std::move(tick) : nullptr;
+  tickDue_ = Clock::now() + tickEvery_;
+}
+
+// The next tick is due one interval after this one started, so ticks
+// missed while the evaluation did not pump are not made up.
+void HeadlessHost::runDueTick() {
+  if (!tick_ || Clock::now() < tickDue_) return;
+  tickDue_ = Clock::now() + tickEvery_;
+  std::function<void()> tick = tick_;  // the tick may arm the clock anew
+  tick();
+}
+
+void HeadlessHost::waitPass(int ms) {
+  auto end = Clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+  do {
+    pump();
+    auto wake = tick_ ? std::min(end, tickDue_) : end;
+    std::this_thread::sleep_until(wake);
+  } while (Clock::now() < end);
+  pump();
+}
+
+Text HeadlessHost::chooseOpenFile(TextView filter, TextView folder, TextView title) {
+  choosers.push_back({u"open", Text(title), Text(filter), Text(folder)});
+  return {};
+}
+
+Text HeadlessHost::chooseSaveFile(TextView filter, TextView folder, TextView title) {
+  choosers.push_back({u"save", Text(title), Text(filter), Text(folder)});
+  return {};
+}
+
+std::optional<uint32_t> HeadlessHost::chooseColor(TextView caption, std::optional<uint32_t>) {
+  choosers.push_back({u"color", Text(caption), {}, {}});
+  return {};
+}
+
+std::optional<FontChoice> HeadlessHost::chooseFont(TextView caption, const std::optional<FontChoice>&) {
+  choosers.push_back({u"font", Text(caption), {}, {}});
+  return {};
+}
+
+void HeadlessHost::showProgress(double percent, TextView label) {
+  progressShown = true;
+  progressPercent = percent;
+  progressLabel = label;
 }
 
 }  // namespace ql

@@ -4,7 +4,11 @@
 // and the server supply a Qt host; tests and the web worker a headless one.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +17,14 @@
 #include "core/settings.h"
 
 namespace ql {
+
+// A font as the font chooser gives it.
+struct FontChoice {
+  Text name;
+  double size = 0;  // points
+  bool bold = false;
+  bool italic = false;
+};
 
 class Host {
  public:
@@ -51,6 +63,13 @@ class Host {
   virtual void showEvalDepth(int) {}
   // The dump trace was switched on or off (the menu item shows it).
   virtual void onDumpSwitched(bool) {}
+
+  // The Lisp timer's clock: `tick` runs every `ms` milliseconds while
+  // events are pumped or the program waits; 0 stops it. A late tick runs
+  // once, missed ones are not made up.
+  virtual void armTimer(int32_t ms, std::function<void()> tick) {}
+  // A timer tick ended outside step mode: the window may take the keys back.
+  virtual void timerTicked() {}
 
   // The progress window (PSHOW, PHIDE): shown without waiting, its bar
   // filled to `percent` of its width and `label` centred on it.
@@ -95,6 +114,15 @@ class Host {
   virtual Text chooseOpenFile(TextView filter, TextView folder, TextView title) { return {}; }
   // A Save dialog, likewise.
   virtual Text chooseSaveFile(TextView filter, TextView folder, TextView title) { return {}; }
+  // A colour dialog: the colour chosen as 0xRRGGBB, nothing when cancelled.
+  // Without `start` it opens on the colour last chosen.
+  virtual std::optional<uint32_t> chooseColor(TextView caption, std::optional<uint32_t> start) {
+    return {};
+  }
+  // A font dialog, likewise.
+  virtual std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) {
+    return {};
+  }
   // A message box titled "Quillane" with Yes and No: true for Yes. A host
   // that cannot ask answers No.
   virtual bool askYesNo(TextView question) { return false; }
@@ -118,6 +146,17 @@ bool readBoxComplete(TextView text);
 // the input boxes and READ with the lines of its script.
 class HeadlessHost : public Host {
  public:
+  // Pumping and waiting run the timer's tick when it is due.
+  void pump() override { runDueTick(); }
+  void waitPass(int ms) override;
+  void armTimer(int32_t ms, std::function<void()> tick) override;
+  // Nobody can answer the choosers: each is recorded and answers cancelled.
+  Text chooseOpenFile(TextView filter, TextView folder, TextView title) override;
+  Text chooseSaveFile(TextView filter, TextView folder, TextView title) override;
+  std::optional<uint32_t> chooseColor(TextView caption, std::optional<uint32_t> start) override;
+  std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) override;
+  void showProgress(double percent, TextView label) override;
+  void hideProgress() override { progressShown = false; }
   void message(TextView text) override { messages.emplace_back(text); }
   void appendOutput(TextView text) override { output.append(text); }
   void setCaption(TextView text) override { caption = text; }
@@ -132,12 +171,29 @@ class HeadlessHost : public Host {
   // The next line the user types; false when there is none.
   virtual bool nextLine(Text& line);
 
+  struct ChooserShown {
+    Text kind;  // "open", "save", "color" or "font"
+    Text title, filter, folder;
+  };
+  std::vector<ChooserShown> choosers;
+  bool progressShown = false;
+  double progressPercent = 0;
+  Text progressLabel;
   std::vector<Text> messages;
   Text output;
   Text caption;
   std::vector<Text> prompts;  // of the input boxes shown
   std::deque<Text> script;    // the lines nextLine gives
   bool ended = false;         // EXIT asked the program to end
+
+ protected:
+  void runDueTick();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds tickEvery_{0};
+  Clock::time_point tickDue_;
+  std::function<void()> tick_;
 };
 
 }  // namespace ql

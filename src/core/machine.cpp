@@ -58,6 +58,7 @@ void Machine::dropSystemAtoms() {
 }
 
 Machine::~Machine() {
+  if (timerInterval > 0) host->armTimer(0, nullptr);  // its ticks would reach a dead machine
   for (auto& owner : resources) owner.reset();
   if (journal) std::fclose(journal);
   objList.clear();

@@ -86,6 +86,7 @@ class Machine {
   bool timerTickBusy = false;
   bool cycleFlag = false;
   Ref timerExpr;
+  int32_t timerInterval = 0;  // ms between ticks; none unless above 0
   // The block signals (forms/blocks.h): a RETURN or GO on its way to the
   // block it addresses.
   int16_t progSignal = 0;  // -1 RETURN to the innermost PROG, +1 GO

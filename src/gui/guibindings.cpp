@@ -4,6 +4,13 @@ namespace ql {
 
 // A window subsystem adds its table here (declared extern, defined at the
 // bottom of its module).
-std::span<const std::span<const Binding>> guiBindings() { return {}; }
+extern const std::span<const Binding> commonDialogTable;
+
+std::span<const std::span<const Binding>> guiBindings() {
+  static const std::span<const Binding> tables[] = {
+      commonDialogTable,
+  };
+  return tables;
+}
 
 }  // namespace ql

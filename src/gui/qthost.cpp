@@ -1,13 +1,16 @@
 #include "gui/qthost.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "gui/guibindings.h"
+#include "gui/progress.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -56,6 +59,63 @@ Text QtHost::chooseSaveFile(TextView filter, TextView folder, TextView title) {
   return txt(QFileDialog::getSaveFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter),
                                           nullptr, QFileDialog::DontConfirmOverwrite));
 }
+
+bool QtHost::runChooser(QDialog& dialog) {
+  if (!dialog.parentWidget())
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.raise();
+      dialog.activateWindow();
+    });
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<uint32_t> QtHost::chooseColor(TextView caption, std::optional<uint32_t> start) {
+  QColorDialog dialog(dialogOwner());
+  dialog.setWindowTitle(qs(caption));
+  dialog.setCurrentColor(start ? QColor(QRgb(*start)) : lastColor_);
+  if (!runChooser(dialog)) return {};
+  lastColor_ = dialog.selectedColor();
+  return uint32_t(lastColor_.rgb() & 0xFFFFFF);
+}
+
+std::optional<FontChoice> QtHost::chooseFont(TextView caption, const std::optional<FontChoice>& start) {
+  QFontDialog dialog(dialogOwner());
+  dialog.setWindowTitle(qs(caption));
+  if (start) {
+    QFont font(fontFamily(start->name));
+    font.setPointSizeF(start->size);
+    font.setBold(start->bold);
+    font.setItalic(start->italic);
+    dialog.setCurrentFont(font);
+  } else if (lastFont_) {
+    dialog.setCurrentFont(*lastFont_);
+  }
+  if (!runChooser(dialog)) return {};
+  QFont font = dialog.selectedFont();
+  lastFont_ = font;
+  return FontChoice{txt(font.family()), font.pointSizeF(), font.bold(), font.italic()};
+}
+
+void QtHost::armTimer(int32_t ms, std::function<void()> tick) {
+  timer_.stop();
+  QObject::disconnect(&timer_, nullptr, nullptr, nullptr);
+  if (ms <= 0) return;
+  QObject::connect(&timer_, &QTimer::timeout, std::move(tick));
+  timer_.start(ms);
+}
+
+void QtHost::showProgress(double percent, TextView label) {
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  progress_->setProgress(percent, qs(label));
+  progress_->showOnTop();
+}
+
+void QtHost::hideProgress() {
+  if (!progress_) progress_ = std::make_unique<ProgressWindow>();
+  progress_->hide();
+}
+
+QtHost::~QtHost() = default;
 
 bool QtHost::askYesNo(TextView question) {
   QMessageBox box(QMessageBox::NoIcon, Title, qs(question), QMessageBox::Yes | QMessageBox::No,

@@ -5,14 +5,22 @@
 // box, the status panels) come from a subclass.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
+#include <QTimer>
 #include <chrono>
+#include <memory>
+#include <optional>
 
 #include "core/host.h"
 
+class QDialog;
 class QWidget;
 
 namespace ql {
+
+class ProgressWindow;
 
 class QtHost : public Host {
  public:
@@ -22,8 +30,16 @@ class QtHost : public Host {
   Text inputBox(TextView prompt) override;
   Text chooseOpenFile(TextView filter, TextView folder, TextView title) override;
   Text chooseSaveFile(TextView filter, TextView folder, TextView title) override;
+  std::optional<uint32_t> chooseColor(TextView caption, std::optional<uint32_t> start) override;
+  std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) override;
   bool askYesNo(TextView question) override;
+  // The timer's ticks come from a QTimer: while idle and inside every pump.
+  void armTimer(int32_t ms, std::function<void()> tick) override;
+  void showProgress(double percent, TextView label) override;
+  void hideProgress() override;
+  ProgressWindow* progressWindow() const { return progress_.get(); }
   void setBusyPointer(bool busy) override;
+  ~QtHost() override;
   std::span<const std::span<const Binding>> extraBindings() const override;
 
  protected:
@@ -31,7 +47,16 @@ class QtHost : public Host {
   virtual QWidget* dialogOwner() const;
 
  private:
+  // Shows a chooser over its owner; without one (the server) it comes to
+  // the front by itself.
+  bool runChooser(QDialog& dialog);
+
   std::chrono::steady_clock::time_point lastPump_;
+  QTimer timer_;
+  std::unique_ptr<ProgressWindow> progress_;
+  // The colour and font dialogs open on the last choice, whoever asked.
+  QColor lastColor_ = Qt::white;
+  std::optional<QFont> lastFont_;
 };
 
 // "Файлы LISP(*.lsp)|*.lsp|…" as Qt's filter: "Файлы LISP(*.lsp) (*.lsp);;…".

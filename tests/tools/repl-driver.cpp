@@ -33,6 +33,7 @@ class StdoutHost : public ql::HeadlessHost {
   }
   void pump() override {
     if (windows_) QCoreApplication::processEvents();
+    HeadlessHost::pump();
   }
   // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
