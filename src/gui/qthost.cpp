@@ -115,6 +115,7 @@ void QtHost::hideProgress() {
   progress_->hide();
 }
 
+QtHost::QtHost() = default;
 QtHost::~QtHost() = default;
 
 bool QtHost::askYesNo(TextView question) {

@@ -39,6 +39,7 @@ class QtHost : public Host {
   void hideProgress() override;
   ProgressWindow* progressWindow() const { return progress_.get(); }
   void setBusyPointer(bool busy) override;
+  QtHost();
   ~QtHost() override;
   std::span<const std::span<const Binding>> extraBindings() const override;
 
