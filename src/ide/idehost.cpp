@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "gui/units.h"
+#include "ide/textbox.h"
 #include "ide/winpos.h"
 
 namespace ql {
@@ -21,6 +22,10 @@ void IdeHost::endProgram() {
   m_.stopFlag = true;
   exitRequested_ = true;
   QCoreApplication::exit(0);
+}
+
+void IdeHost::timerTicked() {
+  if (!window_.rtfTrace->isVisible()) window_.rtfInp->setFocus();
 }
 
 }  // namespace ql

@@ -31,9 +31,7 @@ class IdeHost : public QtHost {
   void showReadBox(bool shown) override { window_.showReadBox(shown); }
   // The input box takes the keys back unless the dump viewer is shown;
   // setFocus leaves another active window (a graphics window) its keys.
-  void timerTicked() override {
-    if (!window_.rtfTrace->isVisible()) window_.rtfInp->setFocus();
-  }
+  void timerTicked() override;
   // Closed once the program is ending: no line can come any more.
   ReadPoll pollReadBox(Text& text) override;
   void saveWindowPosition() override;
