@@ -49,15 +49,27 @@ Text QtHost::inputBox(TextView prompt) {
   return accepted ? txt(answer) : Text();
 }
 
+Text QtHost::chooseFile(TextView filter, TextView folder, TextView title, bool save) {
+  QFileDialog dialog(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter));
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (!runChooser(dialog)) return {};
+  QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? Text() : txt(chosen.front());
+}
+
 Text QtHost::chooseOpenFile(TextView filter, TextView folder, TextView title) {
-  return txt(QFileDialog::getOpenFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter)));
+  return chooseFile(filter, folder, title, false);
 }
 
 // The callers ask about overwriting themselves, as the system's own dialog
 // did not.
 Text QtHost::chooseSaveFile(TextView filter, TextView folder, TextView title) {
-  return txt(QFileDialog::getSaveFileName(dialogOwner(), qs(title), qs(folder), qtFileFilter(filter),
-                                          nullptr, QFileDialog::DontConfirmOverwrite));
+  return chooseFile(filter, folder, title, true);
 }
 
 bool QtHost::runChooser(QDialog& dialog) {

@@ -51,6 +51,7 @@ class QtHost : public Host {
   // Shows a chooser over its owner; without one (the server) it comes to
   // the front by itself.
   bool runChooser(QDialog& dialog);
+  Text chooseFile(TextView filter, TextView folder, TextView title, bool save);
 
   std::chrono::steady_clock::time_point lastPump_;
   QTimer timer_;

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 
@@ -11,6 +14,7 @@
 #include "core/reader.h"
 #include "gui/guibindings.h"
 #include "gui/qthost.h"
+#include "gui/units.h"
 #include "support/lisp_test.h"
 
 namespace ql {
@@ -132,7 +136,7 @@ void answerNextDialog(Pick pick) {
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     pick(*dialog);
-    dialog->accept();
+    static_cast<QDialog*>(dialog)->accept();  // runs the dialog's own accept
   });
 }
 
@@ -164,6 +168,28 @@ TEST(QtChoosers, ColourAndFontDialogsOpenOnTheLastChoice) {
     EXPECT_TRUE(d.currentFont().bold());
   });
   host.chooseFont(u"Выбор фонта...", std::nullopt);
+}
+
+// The file dialogs give the chosen file's full path; no owner: still shown.
+TEST(QtChoosers, FileDialogsGiveTheFullPath) {
+  QtDialogHost host;
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("выбор.lsp")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  answerNextDialog<QFileDialog>([&](QFileDialog& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Открыть"));
+    EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("Все файлы (*.*)")});
+    d.selectFile(file.fileName());
+  });
+  Text chosen = host.chooseOpenFile(u"Все файлы|*.*", txt(dir.path()), u"Открыть");
+  EXPECT_EQ(toUtf8(chosen), file.fileName().toStdString());
+  answerNextDialog<QFileDialog>([&](QFileDialog& d) {
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    d.selectFile(dir.filePath(QStringLiteral("new.lsp")));
+  });
+  chosen = host.chooseSaveFile(u"Файлы LISP|*.lsp", txt(dir.path()), u"Сохранить как...");
+  EXPECT_EQ(toUtf8(chosen), dir.filePath(QStringLiteral("new.lsp")).toStdString());
 }
 
 TEST(QtChoosers, ACancelledDialogGivesNothing) {
