@@ -146,7 +146,8 @@ Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls) {
 }
 
 void registerBuiltins(Machine& m) {
-  for (const BuiltinName& b : builtinRegistrations()) registerBuiltin(m, b.name, b.cls);
+  for (const BuiltinName& b : builtinRegistrations())
+    if (!m.registryOmits || !m.registryOmits(b.name)) registerBuiltin(m, b.name, b.cls);
   auto bind = [&m](const Binding& b) {
     auto it = m.builtinIds.find(b.name);
     if (it == m.builtinIds.end()) return;
@@ -165,7 +166,8 @@ void registerBuiltins(Machine& m) {
     if (it != m.builtinIds.end()) m.builtins[std::size_t(it->second)].form = f.form;
   }
   m.quoteId = m.builtinIds.at(u"QUOTE");
-  m.assertId = m.builtinIds.at(u"ASSERT");
+  auto assertEntry = m.builtinIds.find(u"ASSERT");  // the web worker has none
+  m.assertId = assertEntry == m.builtinIds.end() ? -1 : assertEntry->second;
 }
 
 int builtinOf(Machine& m, Atom* a) {

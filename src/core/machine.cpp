@@ -4,7 +4,7 @@
 
 namespace ql {
 
-Machine::Machine() : host(nullptr) {
+Machine::Machine(NameFilter omits) : registryOmits(omits), host(nullptr) {
   host = ownHost.get();
   createSystemAtoms();
 }
@@ -32,7 +32,9 @@ constexpr KeptAtom keptAtoms[] = {
 // Adding a name already present changes nothing, so this may run again on
 // a machine that has its atoms.
 void Machine::createSystemAtoms() {
-  auto constant = [this](const char16_t* name) { objList.add(name, Cls::Apval); };
+  auto constant = [this](const char16_t* name) {
+    if (!registryOmits || !registryOmits(name)) objList.add(name, Cls::Apval);
+  };
   for (const char16_t* name : {u"NIL", u"T", u"LAMBDA", u"NLAMBDA", u"CLOSURE"}) constant(name);
   objList.add(u"_VER", Cls::String | Cls::Apval);
   for (const char16_t* name : {u"ERRSTATE", u"BRKSTATE", u"STOPSTATE", u"EXCEPT", u"FSUBR", u"SUBR",
@@ -92,7 +94,7 @@ void Machine::startTimeLimit() {
 void Machine::checkTimeLimit() {
   auto now = std::chrono::steady_clock::now();
   if (now < deadline) return;
-  noteText = u";; Допустимое время вычисления истекло";
+  noteText = timeLimitNote;
   brkFlag = true;
   deadline = now + std::chrono::milliseconds(settings.tInt);  // the timer keeps ticking
 }

@@ -28,7 +28,10 @@ namespace ql {
 
 class Machine {
  public:
-  Machine();
+  // `omits` names the system atoms and builtins a program leaves out of
+  // its object list (the web worker's smaller registry); none by default.
+  using NameFilter = bool (*)(TextView name);
+  explicit Machine(NameFilter omits = nullptr);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -42,6 +45,7 @@ class Machine {
 
   Heap heap;
   ObjList objList{heap};
+  NameFilter registryOmits;
   Settings settings;
 
   // Interpreter state.
@@ -93,6 +97,7 @@ class Machine {
   int16_t loopSignal = 0;  // -1 RETURN to the innermost LOOP, DOTIMES, DOLIST or ITER
   // The evaluation time limit (TINT): checked where the evaluator pumps.
   bool timeLimited = false;
+  Text timeLimitNote = u";; Допустимое время вычисления истекло";
   std::chrono::steady_clock::time_point deadline;
 
   // Builtins (dispatch.h): entries by id, ids by upper-case name.

@@ -37,6 +37,7 @@ struct Settings {
   int32_t nWin = 20, nFil = 20, nBlo = 20, nCom = 20, nDlg = 10;
   int32_t nSta = 300;
   int32_t tInt = 5000;    // evaluation time limit in ms, 0 none
+  int32_t inst = 1;       // web workers that may serve one site at once
   BoxStyle inputStyle;    // the input box and the editor
   BoxStyle outputStyle;   // the output box
 };

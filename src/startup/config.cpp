@@ -70,6 +70,8 @@ const ConfigKey keys[] = {
     {u"TINT", KeyKind::Number, AT(tInt), All, KeyCheck::Range, 3000,
      std::numeric_limits<int32_t>::max(), true, 3000, u"В ini-файле отсутствует параметр TINT!",
      u"В ini-файле неверен параметр tInt!"},
+    {u"INST", KeyKind::Number, AT(inst), Web, KeyCheck::Range, 1, 100, false, 1,
+     u"В ini-файле отсутствует параметр INST!", u"В ini-файле неверен параметр INST!"},
     {u"IBACKCOLOR", KeyKind::Number, AT(inputStyle.backColor), Desktop},
     {u"OBACKCOLOR", KeyKind::Number, AT(outputStyle.backColor), Desktop},
     {u"IFORECOLOR", KeyKind::Number, AT(inputStyle.foreColor), Desktop},

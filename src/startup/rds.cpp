@@ -87,17 +87,11 @@ void ReadFileExpr(SourceLines& file, std::size_t& counter, Text& expr, Text& raw
   }
 }
 
-namespace {
-
 bool isCsetqLine(Obj* x, Atom* csetq) {
   Obj* name = argAt(x, 1);
   return x && x->isPair() && asPair(x)->car == csetq && name && name->isAtom();
 }
 
-// (CSETQ name value) as the file holds it, with one blank after CSETQ: the
-// value is the text after the next blank, up to the closing parenthesis.
-// The constant is set without CSETQ's checks, so a file that defines
-// constants loads again.
 Ref csetqLine(Machine& m, TextView expr, Obj* x) {
   Atom* constant = asAtom(argAt(x, 1));
   std::size_t blank = expr.find(u' ', 7);
@@ -111,6 +105,8 @@ Ref csetqLine(Machine& m, TextView expr, Obj* x) {
   constant->cls = (v->isAtom() ? asAtom(v)->cls : 0) | Cls::Apval;
   return v;
 }
+
+namespace {
 
 // The output box gets, in this order: its text from before the load, the
 // report, and what the load printed into it meanwhile; it keeps its last

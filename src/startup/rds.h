@@ -31,6 +31,13 @@ class SourceLines {
 // grows by the characters of those lines, one for each line end.
 void ReadFileExpr(SourceLines& file, std::size_t& counter, Text& expr, Text& raw);
 
+// A top-level (CSETQ name value) of a file, and its evaluation: the value
+// is the text after the blank that follows CSETQ, up to the closing
+// parenthesis; the constant is set without CSETQ's checks, so a file that
+// defines constants loads again.
+bool isCsetqLine(Obj* x, Atom* csetq);
+Ref csetqLine(Machine& m, TextView expr, Obj* x);
+
 // (RDS [file]): `file` is the first argument or NIL, which asks for the
 // file in a dialog. T when a file was loaded, also after a failure in it.
 // The start-up procedure loads the command-line file through it.

@@ -1,0 +1,29 @@
+// Failure numbers: what the runtime reports when a file, folder or process
+// operation fails. `errno` values and our own failures map to the numbers
+// Lisp programs test ("код=53"), each with its Russian description. The file
+// builtins, SYSDIR, the servers and the launchers share this one table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/text.h"
+
+namespace ql {
+
+namespace Failure {
+constexpr int32_t BadCall = 5, OutOfMemory = 7, BadFileName = 52, FileNotFound = 53,
+                  DeviceIo = 57, FileExists = 58, DiskFull = 61, TooManyFiles = 67,
+                  PermissionDenied = 70, OtherDevice = 74, PathAccess = 75, PathNotFound = 76,
+                  EndOfList = 91;
+}
+
+// The number of an `errno` value. A missing file whose folder is missing
+// too is "path not found" (76); `path` is the name the call was given.
+int32_t failureNumber(int err, const std::filesystem::path& path = {});
+
+// The Russian description of a number; a number of no table row has
+// "Ошибка " and the number.
+Text failureDescription(int32_t number);
+
+}  // namespace ql
