@@ -113,7 +113,7 @@ TEST_F(Varnex, TheTimeLimitBreaksARequestAndTheWorkerGoesOn) {
   writeFile("quillane.ini", "TINT=3000\n");
   VarnexProcess w(home_);
   w.reply();
-  std::string stopped = w.eval("(LOOP)");
+  std::string stopped = w.eval("(LOOP (SETQ N 1))");
   EXPECT_NE(stopped.find("color:blue;font-weight:700;\">BRKSTATE</td>"), std::string::npos) << stopped;
   EXPECT_NE(stopped.find("color:green;font-weight:700;\">" + nb("Допустимое время вычисления истекло") + "</td>"),
             std::string::npos);
