@@ -75,6 +75,7 @@ bool InitLispWeb(Machine& m, Text& report, int& slotFd) {
   report += ready ? u"<font color=navy>WEB-компонента Quillane готова к работе\n" : u"<font color=Red>#ERROR#\n";
   if (!ready) return false;
   m.createSystemAtoms();  // binds the web forms of the host
+  m.iterInFile = false;   // a request reads no file of the server
   m.timeLimitNote = u"Допустимое время вычисления истекло";
   std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -89,6 +89,8 @@ TEST_F(Varnex, RepliesAreRowsOfEscapedText) {
   std::string escaped = w.eval("(STRCAT \"<b>\" \"&\")");
   EXPECT_NE(escaped.find("&quot;&lt;b&gt;&amp;&quot;"), std::string::npos) << escaped;
   EXPECT_EQ(escaped.find("<b>&"), std::string::npos);
+  EXPECT_NE(w.eval("(ITER (FOR L IN-FILE \"quillane.ini\") (COLLECTING L))").find(nb("Iter: конструция")),
+            std::string::npos) << "no file of the site through ITER";
   std::string longName(200, 'A');
   std::string wrapped = w.eval("'" + longName);
   EXPECT_NE(wrapped.find(std::string(79, 'A') + "<br>" + std::string(79, 'A') + "<br>" + std::string(42, 'A')),
