@@ -10,7 +10,7 @@ namespace ql {
 namespace {
 
 bool isMark(const Machine& m, Obj* o, TextView mark) {
-  return o && o->isAtom() && !(asAtom(o)->cls & Cls::String) && m.printName(asAtom(o)) == mark;
+  return o && o->isAtom() && !(asAtom(o)->cls & Cls::String) && atomText(asAtom(o)) == mark;
 }
 
 // A copy of the top-level pairs of a list, ending in tail.

@@ -42,7 +42,7 @@ void traceLine(Machine& m, TextView text) {
 
 void traceCallEntry(Machine& m, Atom* a, Obj* args) {
   if (!a->trace) return;
-  traceLine(m, u"Вход в функцию " + m.printName(a) + u" Аргументы: " +
+  traceLine(m, u"Вход в функцию " + atomText(a) + u" Аргументы: " +
                    StripOuterParens(printDiag(m, args)));
   m.traceIndent += 2;
 }
@@ -50,7 +50,7 @@ void traceCallEntry(Machine& m, Atom* a, Obj* args) {
 void traceCallExit(Machine& m, Atom* a, Obj* result) {
   if (!a->trace) return;
   m.traceIndent -= 2;
-  traceLine(m, u"Возврат из функции " + m.printName(a) + u" Результат: " + printDiag(m, result));
+  traceLine(m, u"Возврат из функции " + atomText(a) + u" Результат: " + printDiag(m, result));
 }
 
 }  // namespace
@@ -111,9 +111,14 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
   return nullptr;
 }
 
-Text callName(const Machine& m, const Atom* a) { return toUpper(m.printName(a)); }
+Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
 
 // ---- EVAL -----------------------------------------------------------------
+
+void betweenSteps(Machine& m) {
+  if (m.pollDue()) m.poll();
+  if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
+}
 
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
@@ -133,12 +138,7 @@ Ref EVAL(Machine& m, Obj* x) {
     result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
   if (m.dump.on) dumpLeave(m, u"EVAL выход: " + printDiag(m, result.get()));
   --m.evalDepth;
-  if (++m.pumpCount >= 10) {
-    m.pumpCount = 0;
-    m.host->pump();
-    if (m.timeLimited) m.checkTimeLimit();
-    if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
-  }
+  betweenSteps(m);
   if (m.dbgStepMode) m.host->onEvalReturn(result.get());
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   return result;
@@ -153,7 +153,7 @@ Ref EVATOM(Machine& m, Atom* a) {
     result = m.isNil(a->value) ? a : a->value;
   else if ((a->cls & Cls::Numeric) || (a->cls & Cls::String))
     result = a;
-  else if (const Text& name = m.printName(a); !name.empty() && name[0] == u':')
+  else if (const Text& name = atomText(a); !name.empty() && name[0] == u':')
     result = a;
   else
     result = Assoc(m, a);
@@ -174,7 +174,7 @@ Ref Assoc(Machine& m, Atom* a) {
     Obj* cell = b->cdr;
     result = cell && cell->isPair() ? asPair(cell)->car : nullptr;
   } else {
-    result = m.fail(u"Assoc: Символ " + m.printName(a) + u" не имеет значения (не связан).");
+    result = m.fail(u"Assoc: Символ " + atomText(a) + u" не имеет значения (не связан).");
   }
   if (dump) dumpLeave(m, u"Assoc выход: " + printDiag(m, result.get()), true);
   return result;
@@ -185,7 +185,12 @@ Ref EVLIS(Machine& m, Obj* list) {
   if (m.dump.on) dumpEnter(m, u"LIST вход: A=" + printDiag(m, list));
   Ref head;
   Pair* tail = nullptr;
-  for (Obj* p = list; !m.isNil(p);) {
+  for (RestWalk walk(list); !m.isNil(walk.end());) {
+    if (walk.cycled()) {
+      head = m.fail(u"EVLIS: Список аргументов зациклен");
+      break;
+    }
+    Obj* p = walk.end();
     Ref v = EVAL(m, m.car(p));
     if (Atom* s = m.stateAtom()) {
       head = s;
@@ -198,7 +203,7 @@ Ref EVLIS(Machine& m, Obj* list) {
     else head = Ref::adopt(cell);
     tail = cell;
     if (last) break;
-    p = m.cdr(p);
+    walk.next();
   }
   if (m.dump.on) dumpLeave(m, u"LIST выход: Рез=" + printDiag(m, head.get()), true);
   return head;
@@ -321,7 +326,7 @@ Ref callFexpr(Machine& m, Atom* a, Obj* args) {
 Ref callMacro(Machine& m, Atom* a, Obj* args) {
   Text indent(std::size_t(m.traceIndent), u' ');
   if (a->trace) {
-    traceLine(m, u"Вход в макро " + m.printName(a) + u"\n" + indent + u"Аргументы: " +
+    traceLine(m, u"Вход в макро " + atomText(a) + u"\n" + indent + u"Аргументы: " +
                      printDiag(m, args) + u"\n");
     m.traceIndent += 2;
   }
@@ -340,7 +345,7 @@ Ref callMacro(Machine& m, Atom* a, Obj* args) {
   }
   if (a->trace) {
     m.traceIndent -= 2;
-    traceLine(m, u"Возврат из макро " + m.printName(a) + u" Результат: " +
+    traceLine(m, u"Возврат из макро " + atomText(a) + u" Результат: " +
                      printDiag(m, result.get()));
   }
   return result;
@@ -409,6 +414,8 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
           result = quoteForm(m, args);
         } else if (id == m.assertId && m.dbgState == 0 && !m.dbgStepMode) {
           result = m.nil;
+        } else if (IsCircular(args)) {
+          result = m.fail(callName(m, a) + u": Список аргументов зациклен");
         } else {
           if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
           result = Call_Fsubr(m, a, args);
@@ -462,8 +469,9 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   if (m.isNil(lambda) || m.isNil(rest(lambda)))
     return m.fail(u"EVLAM: опущен список параметров или тело лямбда-выражения");
   Ref result;
-  for (Obj* body = rest(lambda); !m.isNil(body); body = m.cdr(body)) {
-    Obj* form = m.car(body);
+  for (RestWalk body(rest(lambda)); !m.isNil(body.end()); body.next()) {
+    if (body.cycled()) return m.fail(u"EVLAM: зациклено тело лямбда-выражения");
+    Obj* form = m.car(body.end());
     if (Atom* s = m.stateAtom()) return s;
     result = EVAL(m, form);
     if (Atom* s = m.stateAtom()) return s;

@@ -11,6 +11,10 @@ namespace ql {
 constexpr int MaxEvalDepth = 6000;
 
 Ref EVAL(Machine& m, Obj* x);
+// What EVAL does after every step, for loops whose passes may evaluate
+// nothing: the interruption poll when due (Machine::interrupted) and the
+// trim of unused number atoms once they crowd the object list.
+void betweenSteps(Machine& m);
 Ref EVATOM(Machine& m, Atom* a);
 Ref Assoc(Machine& m, Atom* a);
 Ref EVLIS(Machine& m, Obj* list);

@@ -38,7 +38,7 @@ Ref lspExplode(Machine& m, Obj* args) {
   if (!args || !args->isPair()) return m.fail(u"EXPLODE: опущен аргумент");
   Obj* x = first(args);
   if (x && x->isPair()) return m.fail(u"EXPLODE: аргумент " + printDiag(m, x) + u" - не атом");
-  Text name = asAtom(x ? x : m.nil)->name;
+  Text name = atomText(asAtom(x ? x : m.nil));
   if (rest(args) && rest(args)->isPair()) name = Unquote(name);
   if (name.empty()) return m.cons(nullptr, nullptr);
   Ref head;
@@ -64,7 +64,7 @@ Ref lspImplode(Machine& m, Obj* args) {
   for (; Pair* p = walk.pair(); walk.next()) {
     Obj* e = p->car ? p->car : m.nil;
     if (e->isPair()) return m.fail(notAtoms);
-    TextView part = asAtom(e)->name;
+    TextView part = atomText(asAtom(e));
     char16_t c = escapedCharacter(part);
     if (c == u' ' && !name.starts_with(u'"')) return m.fail(u"IMPLODE: Попытка внести пробел в имя атома");
     if (c) name.push_back(c);

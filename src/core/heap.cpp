@@ -98,7 +98,7 @@ Pair* Heap::newPairTaking(Obj* car, Obj* cdr) {
 Atom* Heap::newAtom(Text name, uint32_t cls) {
   auto* a = new (atoms_.take()) Atom();
   a->refs = 1;
-  a->name = std::move(name);
+  a->storedName = std::move(name);
   a->cls = cls;
   return a;
 }

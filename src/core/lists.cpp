@@ -19,7 +19,7 @@ Ref outOfRange(Machine& m) { return MakeAtom(m, u"OutOfRange"); }
 // ends, even round a circular list.
 int64_t fixedValue(const Obj* x) {
   const Atom* a = static_cast<const Atom*>(x);
-  bool negative = !a->name.empty() && a->name.front() == u'-';
+  bool negative = !atomText(a).empty() && atomText(a).front() == u'-';
   int64_t v = a->numCache == NumCache::Int ? a->num.i : negative ? INT64_MIN : INT64_MAX;
   return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }

@@ -1,10 +1,35 @@
 #include "core/machine.h"
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "core/dispatch.h"
 
 namespace ql {
 
+namespace {
+
+// The ticker: one thread for the process, never joined; it touches nothing
+// but the tick.
+std::atomic<uint32_t> tick{1};
+
+void startTicker() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::thread([] {
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        tick.fetch_add(1, std::memory_order_relaxed);
+      }
+    }).detach();
+  });
+}
+
+}  // namespace
+
 Machine::Machine(NameFilter omits) : registryOmits(omits), host(nullptr) {
+  startTicker();
   host = ownHost.get();
   createSystemAtoms();
 }
@@ -72,19 +97,22 @@ Atom* Machine::fail(Text message) {
   return errState;
 }
 
-Obj* Machine::carOfAtom(Obj* o) { return fail(u"Аргумент CAR - атом " + asAtom(o)->name); }
+Obj* Machine::carOfAtom(Obj* o) { return fail(u"Аргумент CAR - атом " + asAtom(o)->storedName); }
 
-Obj* Machine::cdrOfAtom(Obj* o) { return fail(u"Аргумент CDR - атом " + asAtom(o)->name); }
-
-const Text& Machine::printName(const Atom* a) const {
-  if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
-    return asAtom(a->value)->name;
-  return a->name;
-}
+Obj* Machine::cdrOfAtom(Obj* o) { return fail(u"Аргумент CDR - атом " + asAtom(o)->storedName); }
 
 }  // namespace ql
 
 namespace ql {
+
+
+uint32_t Machine::currentTick() { return tick.load(std::memory_order_relaxed); }
+
+void Machine::poll() {
+  seenTick = currentTick();
+  host->pump();
+  if (timeLimited) checkTimeLimit();
+}
 
 void Machine::startTimeLimit() {
   timeLimited = settings.tInt > 0;

@@ -64,7 +64,7 @@ class Machine {
   bool mvFlag = false;
   Ref mvList;
   int evalDepth = 0;
-  int pumpCount = 0;
+  uint32_t seenTick = 0;  // the ticker's tick at the last poll
   bool busyFlag = false;
   Ref topExpr, topResult;
   int traceIndent = 0;
@@ -186,23 +186,25 @@ class Machine {
     return cdrOfAtom(o);
   }
 
-  // The printed name of an atom: a constant that carries other class bits
-  // besides APVAL reads with its value's name.
-  const Text& printName(const Atom* a) const;
-
   void startTimeLimit();
   void stopTimeLimit() { timeLimited = false; }
   // Sets the break flag and the note once the limit has run out.
   void checkTimeLimit();
-  // For long loops inside one builtin: lets events run, checks the time
-  // limit, and tells whether the evaluation was broken off.
+
+  // The interruption poll. A ticker thread advances a shared tick about
+  // every 10 ms; pollDue() is a load and a compare. When a tick is due,
+  // poll() lets events run (Host::pump) and checks the time limit.
+  bool pollDue() const { return seenTick != currentTick(); }
+  void poll();
+  // For long loops inside one builtin: polls when due and tells whether the
+  // evaluation was broken off. Cheap enough to call on every pass.
   bool interrupted() {
-    host->pump();
-    if (timeLimited) checkTimeLimit();
+    if (pollDue()) poll();
     return brkFlag;
   }
 
  private:
+  static uint32_t currentTick();
   Obj* carOfAtom(Obj* o);
   Obj* cdrOfAtom(Obj* o);
 };

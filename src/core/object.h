@@ -56,12 +56,25 @@ struct Atom : Obj {
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing
   union { int64_t i; double d; } num{};
-  Text name;                 // stored name, the object-list key (iProp)
+  // The stored name (iProp), the object-list key. Builtins never read it:
+  // they read atomText(a), which a constant may stand in for.
+  Text storedName;
   Atom() : Obj(Kind::Atom) {}
 };
 
 inline Pair* asPair(Obj* o) { return static_cast<Pair*>(o); }
 inline Atom* asAtom(Obj* o) { return static_cast<Atom*>(o); }
+
+// The atom the builtins and the printer see for `a`: a constant whose class
+// carries bits besides APVAL (after (CSETQ FIVE 5)) stands for its value.
+inline const Atom* shownAtom(const Atom* a) {
+  if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
+    return static_cast<const Atom*>(a->value);
+  return a;
+}
+// The text of an atom as every builtin sees it (its printed name): numbers,
+// strings, conversions and predicates read this, never the stored name.
+inline const Text& atomText(const Atom* a) { return shownAtom(a)->storedName; }
 
 // List access without errors: the n-th element of a list (0-based), nullptr
 // past its end; first and rest of a pair, nullptr for anything else.

@@ -19,7 +19,7 @@ bool ObjList::KeyEq::operator()(TextView a, TextView b) const {
 Atom* ObjList::add(TextView name, uint32_t cls) {
   if (Atom* old = find(name)) return old;
   Atom* a = heap_.newAtom(Text(name), cls);  // the list keeps this reference
-  index_.emplace(TextView(a->name), a);
+  index_.emplace(TextView(a->storedName), a);
   order_.push_back(a);
   return a;
 }
@@ -52,10 +52,10 @@ void ObjList::remove(TextView name) {
 
 void ObjList::removeAll(const std::vector<Atom*>& atoms) {
   for (Atom* a : atoms) {
-    auto it = index_.find(a->name);
+    auto it = index_.find(a->storedName);
     if (it != index_.end() && it->second == a) index_.erase(it);
   }
-  std::erase_if(order_, [this](Atom* a) { return a && !index_.contains(a->name); });
+  std::erase_if(order_, [this](Atom* a) { return a && !index_.contains(a->storedName); });
   compact();
   for (Atom* a : atoms) release(a);
 }

@@ -40,7 +40,7 @@ Text classNames(uint32_t cls) {
 }
 
 Row rowOf(Machine& m, const Atom* a) {
-  Text name = a->name.size() > kNameShown ? a->name.substr(0, kNameShown) + u"..." : a->name;
+  Text name = a->storedName.size() > kNameShown ? a->storedName.substr(0, kNameShown) + u"..." : a->storedName;
   Text plist = m.isNil(a->plist) ? Text() : printDiag(m, a->plist);
   return {{std::move(name), classNames(a->cls), std::move(plist)}};
 }
@@ -82,12 +82,12 @@ Ref lspObjList(Machine& m, Obj* args) {
   Text search;
   if (args && args->isPair()) {
     Obj* x = first(args) ? first(args) : m.nil;
-    if (x->isAtom()) search = Unquote(asAtom(x)->name);
+    if (x->isAtom()) search = Unquote(atomText(asAtom(x)));
   }
   Text upperSearch = toUpper(search);
   std::vector<Row> rows;
   m.objList.forEach([&](Atom* a) {
-    if (selected(a->name, search, upperSearch)) rows.push_back(rowOf(m, a));
+    if (selected(a->storedName, search, upperSearch)) rows.push_back(rowOf(m, a));
   });
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.columns[0] < b.columns[0]; });

@@ -5,6 +5,7 @@
 #include "core/atoms.h"
 #include "core/eval.h"
 #include "core/printer.h"
+#include "core/structure.h"
 
 namespace ql {
 
@@ -70,9 +71,9 @@ int LambdaListKind(Machine& m, Obj* list) {
     return -13;
   }
   Elements elems;
-  Obj* p = list;
-  for (; p && p->isPair(); p = asPair(p)->cdr) elems.push(asPair(p)->car);
-  if (!m.isNil(p)) return -11;  // a dotted lambda list
+  RestWalk walk(list);
+  for (; Pair* p = walk.pair(); walk.next()) elems.push(p->car);
+  if (walk.cycled() || !m.isNil(walk.end())) return -11;  // a dotted or circular lambda list
   if (int code = elementPass(m, elems)) return code;
 
   int n = int(elems.size()), base = 0, o = 0, r = 0, k = 0, a = 0;
@@ -142,7 +143,7 @@ int LambdaListKind(Machine& m, Obj* list) {
 
 namespace {
 
-enum Reason { TooFew = 1, TooMany, UnexpectedEnd, NoColon, UnknownKey };
+enum Reason { TooFew = 1, TooMany, UnexpectedEnd, NoColon, UnknownKey, CircularFormals, CircularActuals };
 
 struct Binder {
   Machine& m;
@@ -170,7 +171,7 @@ struct Binder {
   }
 
   static Text nameOf(const Machine& m, Obj* o) {
-    return o && o->isAtom() ? m.printName(asAtom(o)) : Text();
+    return o && o->isAtom() ? atomText(asAtom(o)) : Text();
   }
 
   void fail(Reason reason, Obj* culprit = nullptr) {
@@ -186,6 +187,8 @@ struct Binder {
         line = u"PairLis: Аргумент " + nameOf(m, culprit) +
                u" не входит в список ключевых параметров";
         break;
+      case CircularFormals: line = u"PairLis: Список формальных параметров зациклен"; break;
+      case CircularActuals: line = u"PairLis: Список фактических параметров зациклен"; break;
     }
     Text function;
     if (m.isNil(whole))
@@ -199,7 +202,7 @@ struct Binder {
 
 bool startsWithColon(const Machine& m, Obj* o) {
   if (!o || !o->isAtom()) return false;
-  const Text& name = m.printName(asAtom(o));
+  const Text& name = atomText(asAtom(o));
   return !name.empty() && name[0] == u':';
 }
 
@@ -228,13 +231,14 @@ Sections sectionsOf(Machine& m, Obj* formals) {
 void bindKeys(Binder& b, const std::vector<Obj*>& keys, Obj*& actual) {
   Machine& m = b.m;
   std::vector<bool> supplied(keys.size(), false);
+  if (IsCircular(actual)) return b.fail(CircularActuals);
   if (!m.isNil(actual)) {
     while (!m.isNil(actual)) {
       Obj* keyword = first(actual);
       Obj* next = rest(actual);
       if (m.isNil(next)) return b.fail(UnexpectedEnd);
       if (!startsWithColon(m, keyword)) return b.fail(NoColon, keyword);
-      Atom* var = MakeAtom(m, TextView(m.printName(asAtom(keyword))).substr(1));
+      Atom* var = MakeAtom(m, TextView(atomText(asAtom(keyword))).substr(1));
       std::size_t found = keys.size();
       for (std::size_t i = 0; i < keys.size() && found == keys.size(); ++i)
         if (!supplied[i] && variableOf(keys[i]) == var) found = i;
@@ -336,6 +340,7 @@ void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {
     kind -= 100;
   }
   if (kind >= 0) bindByKind(b, kind, formals, actuals);
+  else if (IsCircular(formals)) b.fail(CircularFormals);
   if (dump) {
     dumpBlock(m, u"PAIRLIS Выход: ", b.formals, actuals);
     --m.dump.depth;

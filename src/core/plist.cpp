@@ -83,7 +83,7 @@ bool shaped(const Machine& m, const std::vector<Obj*>& elements, std::size_t len
 // rounded, anything else (no number, a pair) counting as another type.
 bool hasValue(Obj* type) {
   if (!type || !type->isAtom()) return false;
-  double v = std::nearbyint(ValText(asAtom(type)->name));
+  double v = std::nearbyint(ValText(atomText(asAtom(type))));
   return v == 6 || v == 7;
 }
 

@@ -62,7 +62,7 @@ Ref lspIsNumber(Machine& m, Obj* args) {
   Obj* x = first(args);
   if (m.isNil(x) || x->isPair()) return m.nil;
   const Atom* a = asAtom(x);
-  Text text = (a->cls & Cls::String) ? Unquote(a->name) : a->name;
+  Text text = (a->cls & Cls::String) ? Unquote(atomText(a)) : atomText(a);
   return truth(m, NumKind(text, m.decimalSep) != 0);
 }
 
@@ -113,7 +113,7 @@ Text gensymPrefix(Machine& m, Obj* args) {
   if (!hasArg(args, 0)) return u"g";
   Obj* x = first(args);
   if (m.isNil(x)) return u"nil";
-  return x->isAtom() ? Unquote(asAtom(x)->name) : Text();
+  return x->isAtom() ? Unquote(atomText(asAtom(x))) : Text();
 }
 
 // The prefix and the next number that names no atom yet. With an empty

@@ -17,16 +17,14 @@ namespace ql {
 namespace {
 
 void appendAtom(Machine& m, const Atom* a, Text& out) {
-  // A constant that carries its value's class prints as its value.
-  if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
-    a = asAtom(a->value);
+  a = shownAtom(a);  // a constant that carries its value's class prints as its value
   if (a->cls & Cls::String) {
-    out += StringLiteral(a->name);
+    out += StringLiteral(a->storedName);
   } else if (a->cls & Cls::Float) {
-    double v = a->numCache == NumCache::Double ? a->num.d : ValText(a->name);
+    double v = a->numCache == NumCache::Double ? a->num.d : ValText(a->storedName);
     out += Num2FloStr(m, DblText(v));
   } else {
-    out += a->name;
+    out += a->storedName;
   }
 }
 

@@ -31,8 +31,6 @@ Text StringLiteral(TextView name);
 // "(F 1 2)" gives "F 1 2": the text trimmed of blanks loses its outer
 // parentheses; a text without them comes back unchanged.
 Text StripOuterParens(TextView text);
-// The name an atom is shown by in messages; a string's keeps its quotes.
-inline const Text& PrintName(const Atom* a) { return a->name; }
 
 // (OUTPUT x): the printed text of x as a STRING atom.
 Ref lspOutput(Machine& m, Obj* args);

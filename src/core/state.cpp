@@ -20,9 +20,9 @@ bool isString(const Obj* x) {
 
 Ref raiseError(Machine& m, Obj* args) {
   Obj* x = first(args);
-  if (isString(x)) return m.fail(Unquote(asAtom(x)->name));
+  if (isString(x)) return m.fail(Unquote(atomText(asAtom(x))));
   // A pair has no name.
-  Text name = !x ? m.nil->name : x->isAtom() ? asAtom(x)->name : Text();
+  Text name = !x ? atomText(m.nil) : x->isAtom() ? atomText(asAtom(x)) : Text();
   return m.fail(u"RAISEERROR: " + name + u" - не строка");
 }
 
@@ -123,13 +123,13 @@ Ref lspPShow(Machine& m, Obj* args) {
     Obj* c = argAt(args, 1);
     if (c && !c->isAtom()) return m.fail(u"PSHOW: Второй аргумент - не атом");
     if (!isString(c)) return m.fail(u"PSHOW: Второй аргумент - не строка");
-    caption = Unquote(asAtom(c)->name);
+    caption = Unquote(atomText(asAtom(c)));
   }
   Obj* x = first(args);
   if (x && !x->isAtom()) return m.fail(u"PSHOW: Первый аргумент - не атом");
   if (!x || !(asAtom(x)->cls & (Cls::Float | Cls::Fixed)))
     return m.fail(u"PSHOW: Первый аргумент - не число FLOAT/FIXED");
-  double percent = StrToDbl(m, asAtom(x)->name);
+  double percent = StrToDbl(m, atomText(asAtom(x)));
   if (m.errFlag || percent < 0 || percent > 100)
     return m.fail(u"PSHOW: Первый аргумент за пределами диапазона [0,100]");
   m.host->showProgress(percent, caption.empty() ? percentText(percent) : caption);

@@ -1,21 +1,24 @@
 #include "core/structure.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ql {
 
-void RestWalk::next() {
-  at_ = asPair(at_)->cdr;
-  ++steps_;
+void RestWalk::turn() {
   if (at_ == mark_) {
     cycled_ = true;
     return;
   }
-  if (steps_ == power_) {
-    mark_ = at_;
-    power_ *= 2;
-    steps_ = 0;
-  }
+  mark_ = at_;
+  power_ *= 2;
+  steps_ = 0;
+}
+
+bool IsCircular(Obj* x) {
+  RestWalk w(x);
+  while (w.pair()) w.next();
+  return w.cycled();
 }
 
 namespace {
@@ -89,65 +92,50 @@ class Path {
   std::vector<PathEntry> entries_;
 };
 
+// Copies each pair of the source once: a pair met again, through shared
+// structure or a cycle, gets the copy already made of it, so the copy has
+// the source's shape and the walk takes time linear in its pairs.
 class Copier {
  public:
   explicit Copier(Machine& m) : m_(m) {}
 
   Ref copy(Pair* x) {
-    Pair* root = open(x);
-    Ref result = Ref::adopt(root);
-    chains_.push_back({x, root, 0});
-    descend(x, root);
-    while (!chains_.empty()) {
-      Chain& c = chains_.back();
-      Obj* rest = c.pair->cdr;
-      if (!fresh(rest)) {
-        c.partner->cdr = shared(rest);
-        path_.leaveFrom(c.pathStart);
-        chains_.pop_back();
-        continue;
-      }
-      Pair* src = asPair(rest);
-      Pair* dup = open(src);
-      c.partner->cdr = dup;
-      c.pair = src;
-      c.partner = dup;
-      descend(src, dup);
+    Ref result = Ref::adopt(open(x));
+    while (!pending_.empty()) {
+      auto [src, dup] = pending_.back();
+      pending_.pop_back();
+      dup->car = link(src->car);
+      dup->cdr = link(src->cdr);
     }
+    for (const auto& [src, dup] : copies_) src->tag &= uint8_t(~WalkMark);
     return result;
   }
 
  private:
-  // A new pair for src, owned by the caller, with src entered on the path.
+  // A new pair for src, owned by the caller; its fields are filled later.
   Pair* open(Pair* src) {
     Pair* dup = m_.heap.newPair();
     dup->tag = src->tag;
-    path_.enter(src, dup);
+    src->tag |= WalkMark;
+    copies_.emplace(src, dup);
+    pending_.push_back({src, dup});
     return dup;
   }
-  // A rest or first element that needs no new pair: an atom, or a pair on
-  // the path, which stands for the copy made of it. Counted for the caller.
-  Obj* shared(Obj* o) {
-    Obj* s = o && o->isPair() ? path_.partnerOf(o) : o;
-    retain(s);
-    return s;
-  }
-  // Copies the first elements down from src, a chain for each pair met.
-  void descend(Pair* src, Pair* dup) {
-    while (fresh(src->car)) {
-      Pair* inner = asPair(src->car);
-      Pair* innerDup = open(inner);
-      dup->car = innerDup;
-      chains_.push_back({inner, innerDup, path_.size() - 1});
-      src = inner;
-      dup = innerDup;
+  // What a copied field holds, counted for it: an atom itself, a pair's copy.
+  Obj* link(Obj* o) {
+    if (!o || o->isAtom()) {
+      retain(o);
+      return o;
     }
-    dup->car = shared(src->car);
+    if (!(o->tag & WalkMark)) return open(asPair(o));
+    Pair* dup = copies_.at(asPair(o));
+    retain(dup);
+    return dup;
   }
 
   Machine& m_;
-  Path path_;
-  std::vector<Chain> chains_;
+  std::unordered_map<Pair*, Pair*> copies_;
+  std::vector<std::pair<Pair*, Pair*>> pending_;
 };
 
 class Comparer {

@@ -30,20 +30,27 @@ class RestWalk {
   bool cycled() const { return cycled_; }
   // The length of the cycle, once cycled() holds.
   std::size_t cycleLength() const { return steps_; }
-  void next();
+  void next() {
+    at_ = asPair(at_)->cdr;
+    if (++steps_ == power_ || at_ == mark_) turn();
+  }
 
  private:
+  void turn();
   Obj* at_;
   Obj* mark_;
   std::size_t steps_ = 0, power_ = 1;
   bool cycled_ = false;
 };
 
+// True when the chain of rests of x comes back on itself.
+bool IsCircular(Obj* x);
+
 // Sets the protected bit on every pair of x, each visited once.
 void ProtectTree(Machine& m, Obj* x);
 // A deep copy: new pairs with the source's tag bits, the very atoms of the
-// source. Shared parts are copied once per occurrence; a pair met again
-// inside itself (a cycle) makes the copy refer back to its own copy.
+// source. Each pair is copied once: shared parts stay shared in the copy
+// and a cycle cycles through the copy's own pairs.
 Ref CopyTree(Machine& m, Obj* x);
 // -1 for NIL, 0 for another atom, else the number of pairs along the rests
 // (a dotted end ends the count; a circular list counts its distinct pairs).

@@ -139,7 +139,6 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.pendingOutput.clear();
   if (m.statFlag) clearStatTable(m);
   int32_t baseCells = m.cellCount(), baseAtoms = m.atomCount();
-  m.pumpCount = 0;
   // Evaluate under the time limit.
   m.startTimeLimit();
   m.topResult = nullptr;

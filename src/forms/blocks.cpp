@@ -6,6 +6,7 @@
 #include "core/defstore.h"
 #include "core/eval.h"
 #include "core/printer.h"
+#include "core/structure.h"
 #include "forms/support.h"
 
 namespace ql {
@@ -98,6 +99,10 @@ class Prog {
     Obj* vars = first(args_);
     if (!m_.isNil(vars) && vars->isAtom()) {
       m_.fail(u"PROG: На месте списка параметров стоит атом");
+      return false;
+    }
+    if (IsCircular(vars)) {
+      m_.fail(u"PROG: Список параметров зациклен");
       return false;
     }
     for (Obj* p = vars; !m_.isNil(p); p = m_.cdr(p)) {

@@ -37,7 +37,7 @@ Text checkAndStore(Machine& m, const Storer& s, Obj* args) {
     return who + u"Первый аргумент - не атом или LAMBDA не на месте";
   Atom* a = asAtom(name);
   if (s.cls != Cls::Macro && (a->cls & (Cls::Subr | Cls::Fsubr)))
-    return s.cls == Cls::Expr ? u"Попытка переопределить встроенную функцию " + m.printName(a)
+    return s.cls == Cls::Expr ? u"Попытка переопределить встроенную функцию " + atomText(a)
                               : who + u"Попытка переопределить встроенную функцию";
   if (a->cls & ~(Cls::Expr | Cls::Fexpr | Cls::Macro))
     return who + u"Неверен тип первого аргумента" + (s.cls == Cls::Fexpr ? u" FEXPR" : u"");

@@ -89,7 +89,7 @@ Ref functionOfName(Machine& m, Atom* a) {
     return protectedList(m, {m.closure, a, ctx.get()});
   }
   if (a->cls == Cls::Subr || a->cls == Cls::Fsubr) return a;
-  return m.fail(u"FUNCTION: Не найдена Функция " + m.printName(a));
+  return m.fail(u"FUNCTION: Не найдена Функция " + atomText(a));
 }
 
 Ref lspFunction(Machine& m, Obj* args) {
@@ -168,9 +168,9 @@ Ref quotedArgs(Machine& m, Obj* list) {
 Ref callWithValues(Machine& m, TextView name, Obj* fn, Obj* list) {
   if (m.dump.on)
     dumpEnter(m, Text(name) + u" вход: A1=" + printDiag(m, fn) + u" A2=" + printDiag(m, list));
-  Ref result = !m.isNil(list) && list->isAtom()
-                   ? Ref(m.fail(u"APPLY: Второй аргумент - не список"))
-                   : Apply_(m, fn, quotedArgs(m, list).get());
+  Ref result = !m.isNil(list) && list->isAtom() ? Ref(m.fail(u"APPLY: Второй аргумент - не список"))
+               : IsCircular(list)                ? Ref(m.fail(Text(name) + u": Список аргументов зациклен"))
+                                                 : Apply_(m, fn, quotedArgs(m, list).get());
   formLeave(m, name, result.get());
   return result;
 }

@@ -19,7 +19,7 @@ namespace {
 bool isDefinition(Obj* form) {
   Obj* head = first(form);
   if (!form || form->isAtom() || !head || !head->isAtom()) return false;
-  const Text& name = asAtom(head)->name;
+  const Text& name = asAtom(head)->storedName;
   for (TextView d : {u"DEFUN", u"DEFUNF", u"SEXPR", u"SFEXPR"})
     if (equalsIgnoreCase(name, d)) return true;
   return false;
@@ -44,6 +44,10 @@ class LetForm {
   // The init forms of LET see none of the new bindings, those of LET* the
   // bindings before them.
   bool bindVariables() {
+    if (IsCircular(first(args_))) {
+      refuse(u"Список переменных зациклен");
+      return false;
+    }
     Ref specs = CopyTree(m_, first(args_));
     std::vector<Ref> lexical, dynamic;
     for (Obj* p = specs.get(); !m_.isNil(p); p = asPair(p)->cdr) {
@@ -55,8 +59,8 @@ class LetForm {
         return false;
       }
       Atom* a = asAtom(var ? var : m_.nil);
-      if ((a->cls & Cls::Apval) || NumKind(a->name, m_.decimalSep) != 0) {
-        refuse(u"Одна из LET-переменных [" + a->name + u"] - константа");
+      if ((a->cls & Cls::Apval) || NumKind(atomText(a), m_.decimalSep) != 0) {
+        refuse(u"Одна из LET-переменных [" + a->storedName + u"] - константа");
         return false;
       }
       Ref value = m_.isNil(rest(spec)) ? Ref(m_.nil) : EVAL(m_, argAt(spec, 1));

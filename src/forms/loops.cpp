@@ -18,9 +18,16 @@ namespace {
 
 enum class Stop { None, Signal, State };
 
-// The body walk of a loop block. On a RETURN for this block the result is
-// the first element of what it brought; on a GO the value that carries it.
+// The body walk of a loop block, one pass. On a RETURN for this block the
+// result is the first element of what it brought; on a GO the value that
+// carries it. Every pass polls, so a Break or the time limit ends even a
+// loop whose body is empty.
 Stop walkBody(Machine& m, Obj* body, Ref& result, bool clearLoopSignal) {
+  betweenSteps(m);
+  if (Atom* s = m.stateAtom()) {
+    result = s;
+    return Stop::State;
+  }
   for (Obj* p = body; !m.isNil(p); p = asPair(p)->cdr) {
     if (clearLoopSignal) m.loopSignal = 0;
     Obj* form = m.car(p);
@@ -95,7 +102,7 @@ bool isFixed(const Obj* x) {
 class TimesCounter {
  public:
   explicit TimesCounter(const Atom* limit)
-      : small_(limit->numCache == NumCache::Int), limit_(limit->num.i), limitText_(limit->name) {}
+      : small_(limit->numCache == NumCache::Int), limit_(limit->num.i), limitText_(atomText(limit)) {}
   bool none() const { return small_ ? limit_ <= 0 : BigCmp(limitText_, u"0") <= 0; }
   Atom* atom(Machine& m) const { return small_ ? MakeFixed(m, i_) : MakeAtom(m, text_); }
   // Counts one up; true once the limit is reached.
@@ -220,8 +227,10 @@ class DoForm {
     Obj* endClause = argAt(args_, 1);
     if (!endClause || endClause->isAtom() || !first(endClause) || first(endClause)->isAtom())
       return refuse(u"не распознано условие окончания");
+    if (IsCircular(first(args_))) return refuse(u"зациклен список переменных");
     if (!(sequential_ ? bindInSequence() : bindInParallel())) return m_.errState;
     for (;;) {
+      betweenSteps(m_);
       Ref t = EVAL(m_, first(endClause));
       if (Atom* s = m_.stateAtom()) return s;
       if (!m_.isNil(t.get())) return evalForms(m_, rest(endClause));

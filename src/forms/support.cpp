@@ -38,7 +38,7 @@ int countArgs(Machine& m, Obj* list) {
   return n;
 }
 
-Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->name : Text(); }
+Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->storedName : Text(); }
 
 
 }  // namespace ql

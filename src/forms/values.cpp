@@ -3,6 +3,7 @@
 // there for the extent of a body.
 #include "core/builtins.h"
 #include "core/eval.h"
+#include "core/structure.h"
 
 namespace ql {
 
@@ -22,6 +23,7 @@ Ref lspValues(Machine& m, Obj* args) {
 // (MULTIPLE-VALUE-BIND (var ...) form body...). Variables beyond the values
 // get an empty value cell, values beyond the variables are ignored.
 Ref lspMultipleValueBind(Machine& m, Obj* args) {
+  if (IsCircular(first(args))) return m.fail(u"MULTIPLE-VALUE-BIND: Список переменных зациклен");
   EVAL(m, argAt(args, 1));
   Ref savedLex = m.lexCtx;
   Ref frame;

@@ -17,7 +17,7 @@ namespace {
 // The note of a new global variable; SETQ and SET begin every further line
 // with ";; ", DEFGLOB does not.
 void noteGlobal(Machine& m, const Atom* var, bool marked) {
-  Text line = u"Создана глобальная переменная " + var->name;
+  Text line = u"Создана глобальная переменная " + var->storedName;
   if (m.noteText.empty()) m.noteText = line;
   else m.noteText += (marked ? u"\n;; " : u"\n") + line;
 }
@@ -36,7 +36,7 @@ void assignVariable(Machine& m, Atom* var, Obj* value) {
   }
 }
 
-bool isKeyword(const Atom* a) { return !a->name.empty() && a->name[0] == u':'; }
+bool isKeyword(const Atom* a) { return atomText(a).starts_with(u':'); }
 
 // Exactly FIXED, FLOAT, BITS or STRING in the low 16 bits of the class word.
 bool hasValueClass(const Atom* a) {
@@ -48,7 +48,7 @@ bool hasValueClass(const Atom* a) {
 // string atom; false (error raised) when refused.
 bool mayAssign(Machine& m, const Atom* a, TextView who) {
   if (isKeyword(a) || (a->cls & Cls::Apval)) {
-    m.fail(Text(who) + u": Попытка превратить константу " + a->name + u" в переменную");
+    m.fail(Text(who) + u": Попытка превратить константу " + a->storedName + u" в переменную");
     return false;
   }
   if (hasValueClass(a)) {
@@ -98,7 +98,7 @@ Ref lspSetq(Machine& m, Obj* args) {
 }
 
 bool isStringOrNumberName(Machine& m, const Atom* a) {
-  return (a->cls & Cls::String) || NumKind(a->name, m.decimalSep) != 0;
+  return (a->cls & Cls::String) || NumKind(atomText(a), m.decimalSep) != 0;
 }
 
 Ref lspSet(Machine& m, Obj* args) {
@@ -109,7 +109,7 @@ Ref lspSet(Machine& m, Obj* args) {
     if (!var || var->isPair()) return m.fail(u"SET: первый аргумент пары - не атом");
     Atom* a = asAtom(var);
     if (isKeyword(a) || (a->cls & Cls::Apval))
-      return m.fail(u"SET: Попытка превратить константу " + a->name + u" в переменную");
+      return m.fail(u"SET: Попытка превратить константу " + a->storedName + u" в переменную");
     if (isStringOrNumberName(m, a))
       return m.fail(u"SET: Попытка изменить значение числовой или строковой константы");
     result = argAt(p, 1);

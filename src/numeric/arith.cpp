@@ -85,7 +85,7 @@ struct Accumulator {
     if (kind == Cls::Float)
       d = floatValue(a);
     else if (!isSmall)
-      text = a->name;
+      text = atomText(a);
   }
 
   const Text& exact() {
@@ -102,13 +102,13 @@ struct Accumulator {
     if (cls == Cls::Fixed && kind == Cls::Fixed) {
       int64_t v;
       if (isSmall && smallValue(a, v) && smallOp(op, small, v)) return BigStatus::Ok;
-      if (op != Op::Div) return exactOp(op, false, exact(), a->name, text);
-      text = exact() + u"/" + a->name;
+      if (op != Op::Div) return exactOp(op, false, exact(), atomText(a), text);
+      text = exact() + u"/" + atomText(a);
       cls = Cls::Rational;
       return BigStatus::Ok;
     }
     cls = Cls::Rational;
-    return exactOp(op, true, exact(), a->name, text);
+    return exactOp(op, true, exact(), atomText(a), text);
   }
 
   // A conversion of a name of 300 characters or more sets the error flag.
@@ -125,7 +125,7 @@ struct Accumulator {
   BigStatus complexStep(Machine& m, Op op, const Atom* a) {
     const Text held = cls == Cls::Float ? floatResultText(d) : exact();
     cls = Cls::Complex;
-    return complexOp(m, op, held, a->name, text);
+    return complexOp(m, op, held, atomText(a), text);
   }
 
   // The result after the last of `count` arguments.
@@ -160,7 +160,7 @@ struct Accumulator {
 
 // The value of a later DIVIDE argument, its name's leading number, is 0.
 bool divisorIsZero(const Atom* a, uint32_t kind) {
-  if (kind == Cls::Fixed) return a->name == u"0";
+  if (kind == Cls::Fixed) return atomText(a) == u"0";
   return kind == Cls::Float && floatValue(a) == 0;  // a rational is never 0
 }
 
@@ -175,7 +175,7 @@ Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
     Obj* x = asPair(list)->car;
     if (!isAtomArg(x)) return m.fail(Text(name) + u": Один из аргументов - не атом");
     const uint32_t kind = numberKind(x, kFoldClasses);
-    if (!kind || (kind == Cls::Complex && !cxIsNumber(m, asAtom(x)->name)))
+    if (!kind || (kind == Cls::Complex && !cxIsNumber(m, atomText(asAtom(x)))))
       return m.fail(Text(name) + u": Один из аргументов (" + printDiag(m, x) + u") имеет нечисловой тип");
     const Atom* a = asAtom(x);
     if (++count == 1) {
@@ -201,8 +201,8 @@ Ref realStep(Machine& m, const Atom* a, uint32_t kind, TextView name, int delta,
   if (smallValue(a, v)) return smallResult(m, negate ? -v : v + delta);  // |v| < 10^18
   Text out;
   const bool rational = kind == Cls::Rational;
-  BigStatus status = negate ? exactOp(Op::Sub, rational, u"0", a->name, out)
-                            : exactOp(delta > 0 ? Op::Add : Op::Sub, rational, a->name, u"1", out);
+  BigStatus status = negate ? exactOp(Op::Sub, rational, u"0", atomText(a), out)
+                            : exactOp(delta > 0 ? Op::Add : Op::Sub, rational, atomText(a), u"1", out);
   return textResult(m, name, status, out);
 }
 
@@ -246,7 +246,7 @@ Ref integerDivide(Machine& m, Obj* args, const char16_t* name, bool remainder) {
   if (!(classOf(y) & Cls::Fixed)) return m.fail(n + u": Второй аргумент - не число FIXED");
   if (!m.isNil(rest(tail))) return m.fail(n + u": Более 2-х аргументов");
   const Atom *a = asAtom(x), *b = asAtom(y);
-  if (BigCmp(b->name, u"0") == 0) return m.fail(n + u": Попытка деления на нуль");
+  if (BigCmp(atomText(b), u"0") == 0) return m.fail(n + u": Попытка деления на нуль");
   int64_t u, v;
   if (smallValue(a, u) && smallValue(b, v)) {  // |u|, |v| < 10^18
     if (!remainder) return smallResult(m, u / v);
@@ -255,7 +255,7 @@ Ref integerDivide(Machine& m, Obj* args, const char16_t* name, bool remainder) {
   }
   Text q, r;
   int zero = 0;
-  const BigStatus status = BigDivMod(a->name, b->name, q, r, zero);
+  const BigStatus status = BigDivMod(atomText(a), atomText(b), q, r, zero);
   return textResult(m, n, status, remainder ? r : q);
 }
 

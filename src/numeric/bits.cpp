@@ -56,7 +56,7 @@ Ref fold(Machine& m, Obj* args, const char16_t* name, Logic op, const char16_t* 
     Obj* x = asPair(list)->car;
     if (!isAtomArg(x)) return m.fail(Text(name) + u": Один из аргументов - не атом");
     if (!isBits(x)) return m.fail(Text(name) + notBits);
-    const uint32_t v = bitsPattern(asAtom(x)->name);
+    const uint32_t v = bitsPattern(atomText(asAtom(x)));
     acc = op == Logic::Or ? acc | v : op == Logic::And ? acc & v : acc ^ v;
   }
   return bitsResult(m, acc);
@@ -75,7 +75,7 @@ Ref lspLogXor(Machine& m, Obj* args) {
 // A shift by 32 places or more empties the pattern or fills it with its
 // sign, so any longer count (of whatever length) acts as 32.
 int shiftCount(const Atom* a) {
-  const double n = ValText(a->name);
+  const double n = ValText(atomText(a));
   return int(std::clamp(n, -32.0, 32.0));
 }
 
@@ -97,7 +97,7 @@ Ref shift(Machine& m, Obj* args, const char16_t* name, int direction) {
   Obj* count = first(tail);
   if (!isAtomArg(count)) return m.fail(n + u": Второй аргумент - не атом");
   if (!(classOf(count) & Cls::Fixed)) return m.fail(n + u": Второй аргумент - не целое число");
-  return bitsResult(m, shifted(bitsPattern(asAtom(x)->name), direction * shiftCount(asAtom(count))));
+  return bitsResult(m, shifted(bitsPattern(atomText(asAtom(x))), direction * shiftCount(asAtom(count))));
 }
 
 Ref lspLeftShift(Machine& m, Obj* args) { return shift(m, args, u"LEFTSHIFT", 1); }
@@ -117,7 +117,7 @@ Ref lspFix2Bit(Machine& m, Obj* args) {
 Ref lspBit2Fix(Machine& m, Obj* args) {
   const Atom* a = soleArg(m, args, u"BIT2FIX", Cls::Bits, u"Аргумент должен иметь тип BITS ");
   if (!a) return m.errState;
-  return smallResult(m, int32_t(bitsPattern(a->name)));
+  return smallResult(m, int32_t(bitsPattern(atomText(a))));
 }
 
 const Binding bitsBindings[] = {

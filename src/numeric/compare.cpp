@@ -35,10 +35,10 @@ int exactCompare(const Atom* a, uint32_t ka, const Atom* b, uint32_t kb) {
   if (ka == Cls::Fixed && kb == Cls::Fixed) {
     int64_t x, y;
     if (smallValue(a, x) && smallValue(b, y)) return (x > y) - (x < y);
-    return BigCmp(a->name, b->name);
+    return BigCmp(atomText(a), atomText(b));
   }
   int order = 0;
-  RatCmp(a->name, b->name, order);  // number names are digits
+  RatCmp(atomText(a), atomText(b), order);  // number names are digits
   return order;
 }
 
@@ -184,7 +184,7 @@ Ref answer(Machine& m, bool yes) { return yes ? m.t : m.nil; }
 Ref lspMinusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"MINUSP", kRealClasses, u": Аргумент не число");
   if (!a) return m.errState;
-  return answer(m, a->name.starts_with(u'-'));
+  return answer(m, atomText(a).starts_with(u'-'));
 }
 
 // An exact name is canonical: its sign is its first character.
@@ -192,7 +192,7 @@ Ref lspPlusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"PLUSP", kRealClasses, u": Аргумент не число");
   if (!a) return m.errState;
   if (numberKind(a, kRealClasses) == Cls::Float) return answer(m, floatValue(a) > 0);
-  return answer(m, !a->name.starts_with(u'-') && a->name != u"0");
+  return answer(m, !atomText(a).starts_with(u'-') && atomText(a) != u"0");
 }
 
 Ref lspZerop(Machine& m, Obj* args) {
@@ -200,10 +200,10 @@ Ref lspZerop(Machine& m, Obj* args) {
   if (!a) return m.errState;
   switch (numberKind(a, kRealClasses)) {
     case Cls::Fixed:
-      return answer(m, BigCmp(a->name, u"0") == 0);
+      return answer(m, BigCmp(atomText(a), u"0") == 0);
     case Cls::Rational: {
       int order = 0;
-      RatCmp(a->name, u"0", order);
+      RatCmp(atomText(a), u"0", order);
       return answer(m, order == 0);
     }
     default:
@@ -214,7 +214,7 @@ Ref lspZerop(Machine& m, Obj* args) {
 Ref lspOnep(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"ONEP", Cls::Fixed, u": Аргумент не число FIXED");
   if (!a) return m.errState;
-  return answer(m, BigCmp(a->name, u"1") == 0);
+  return answer(m, BigCmp(atomText(a), u"1") == 0);
 }
 
 const Binding compareBindings[] = {

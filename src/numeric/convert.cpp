@@ -89,7 +89,7 @@ Ref lspFlo2Fix(Machine& m, Obj* args) {
 Ref nameString(Machine& m, Obj* args, const char16_t* name, uint32_t cls, const char16_t* notClass) {
   const Atom* a = soleArg(m, args, name, cls, notClass);
   if (!a) return m.errState;
-  return stringResult(m, name, a->name);
+  return stringResult(m, name, atomText(a));
 }
 
 Ref lspFix2Str(Machine& m, Obj* args) {
@@ -115,7 +115,7 @@ Atom* checkedNumber(Machine& m, Obj* args, const char16_t* name, uint32_t cls, c
 Ref rat2Flo(Machine& m, Obj* args) {
   const Atom* a = checkedNumber(m, args, u"RAT2FLO", Cls::Rational, u"Aргумент RAT2FLO - не число RATIONAL");
   if (!a) return m.errState;
-  const double v = RatStrToDbl(m, a->name);
+  const double v = RatStrToDbl(m, atomText(a));
   if (m.errFlag) return failNumberText(m, u"RAT2FLO");
   return floatResult(m, u"RAT2FLO", v);
 }
@@ -144,7 +144,7 @@ Ref lspNumerator(Machine& m, Obj* args) {
                           u"Aргумент NUMERATOR - не FIXED/RATIONAL");
   if (!a) return m.errState;
   if (a->cls & Cls::Fixed) return a;
-  return MakeAtom(m, TextView(a->name).substr(0, a->name.find(u'/')));
+  return MakeAtom(m, TextView(atomText(a)).substr(0, atomText(a).find(u'/')));
 }
 
 Ref lspDenominator(Machine& m, Obj* args) {
@@ -152,7 +152,7 @@ Ref lspDenominator(Machine& m, Obj* args) {
                                 u"Aргумент DENOMINATOR - не FIXED/RATIONAL");
   if (!a) return m.errState;
   if (a->cls & Cls::Fixed) return smallResult(m, 1);
-  return MakeAtom(m, TextView(a->name).substr(a->name.find(u'/') + 1));
+  return MakeAtom(m, TextView(atomText(a)).substr(atomText(a).find(u'/') + 1));
 }
 
 // A positive width right-aligns in that many characters, a negative one
@@ -178,7 +178,7 @@ Ref lspFormat(Machine& m, Obj* args) {
   if (Obj* more = rest(tail); !m.isNil(more)) {
     Obj* w = first(more);
     if (!(classOf(w) & Cls::Fixed)) return m.fail(u"FORMAT: Третий аргумент - не число FIXED");
-    width = StrToInt(m, asAtom(w)->name);
+    width = StrToInt(m, atomText(asAtom(w)));
     if (m.errFlag) return failNumberText(m, u"FORMAT");
     if (width == 0) return m.fail(u"FORMAT: Третий аргумент - нуль");
   }
@@ -195,8 +195,8 @@ Ref lspFormat(Machine& m, Obj* args) {
 // Any two atoms, named as they stand, make an atom of class COMPLEX.
 Ref lspComplex(Machine& m, Obj* args) {
   auto partName = [&m](Obj* part) -> Text {
-    if (!part) return m.nil->name;
-    return part->isAtom() ? asAtom(part)->name : Text();
+    if (!part) return atomText(m.nil);
+    return part->isAtom() ? atomText(asAtom(part)) : Text();
   };
   Atom* a = MakeAtom(m, u"#C(" + partName(first(args)) + u" " + partName(argAt(args, 1)) + u")");
   if (!a) return m.errState;

@@ -29,7 +29,7 @@ uint32_t operandKind(Machine& m, Obj* x, const char16_t* which) {
     return 0;
   }
   const uint32_t kind = numberKind(x, kNumberClasses);
-  if (!kind || (kind == Cls::Complex && !cxIsNumber(m, asAtom(x)->name))) {
+  if (!kind || (kind == Cls::Complex && !cxIsNumber(m, atomText(asAtom(x))))) {
     m.fail(prefix + u"не число");
     return 0;
   }
@@ -77,35 +77,35 @@ Ref exactPower(Machine& m, const Text& base, TextView exponent) {
 }
 
 Ref integerPower(Machine& m, const Atom* x, const Atom* y) {
-  const int sx = BigCmp(x->name, u"0"), sy = BigCmp(y->name, u"0");
+  const int sx = BigCmp(atomText(x), u"0"), sy = BigCmp(atomText(y), u"0");
   if (sy < 0) return m.fail(u"EXPT: Попытка возведения числа FIXED в отрицательную степень");
   if (sx == 0 && sy == 0) return m.fail(u"EXPT: Попытка возведения нуля в нулевую степень");
   if (sy == 0) return smallResult(m, 1);
-  return exactPower(m, x->name, y->name);
+  return exactPower(m, atomText(x), atomText(y));
 }
 
 // A negative exponent takes the reciprocal: -2/3 becomes -3/2.
 Ref rationalPower(Machine& m, const Atom* x, const Atom* y) {
-  const int sy = BigCmp(y->name, u"0");
+  const int sy = BigCmp(atomText(y), u"0");
   if (sy == 0) return smallResult(m, 1);
-  if (sy > 0) return exactPower(m, x->name, y->name);
-  const TextView name = x->name;
+  if (sy > 0) return exactPower(m, atomText(x), atomText(y));
+  const TextView name = atomText(x);
   const bool negative = name.starts_with(u'-');
   const std::size_t slash = name.find(u'/');
   const Text reciprocal = (negative ? u"-" : u"") + Text(name.substr(slash + 1)) + u"/" +
                           Text(name.substr(negative, slash - negative));
-  return exactPower(m, reciprocal, TextView(y->name).substr(1));
+  return exactPower(m, reciprocal, TextView(atomText(y)).substr(1));
 }
 
 // The double of a real operand; a rational enters with 15 significant digits.
 double realDouble(Machine& m, const Atom* a, uint32_t kind) {
   if (kind == Cls::Float) return floatValue(a);
-  if (kind == Cls::Rational) return StrToDbl(m, Num2FloStr(m, a->name));
+  if (kind == Cls::Rational) return StrToDbl(m, Num2FloStr(m, atomText(a)));
   return exactDouble(m, a, kind);
 }
 
 bool complexParts(Machine& m, const Atom* a, uint32_t kind, double& re, double& im) {
-  if (kind == Cls::Complex) return cxValues(m, a->name, re, im);
+  if (kind == Cls::Complex) return cxValues(m, atomText(a), re, im);
   re = realDouble(m, a, kind);
   im = 0;
   return !m.errFlag;
@@ -135,7 +135,7 @@ Ref doublePower(Machine& m, const Atom* x, uint32_t kx, const Atom* y, uint32_t 
   if (ky != Cls::Fixed)
     return m.fail(u"EXPT: Попытка возведения отрицательного числа в вещественную степень");
   // A FLOAT base below 0 and a FIXED exponent: the sign follows its parity.
-  const Text& digits = y->name;
+  const Text& digits = atomText(y);
   if (digits == u"0") return MakeAtom(m, u"1.0");
   double p = std::pow(-base, std::fabs(exponent));
   if (isOdd(digits)) p = -p;

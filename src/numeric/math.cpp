@@ -29,7 +29,7 @@ bool checkMathArg(Machine& m, Obj* args, const MathMessages& msg, uint32_t accep
   Obj* x = first(args);
   if (!isAtomArg(x)) return m.fail(msg.notAtom), false;
   arg.kind = numberKind(x, accepted);
-  if (!arg.kind || (arg.kind == Cls::Complex && !cxIsNumber(m, asAtom(x)->name)))
+  if (!arg.kind || (arg.kind == Cls::Complex && !cxIsNumber(m, atomText(asAtom(x)))))
     return m.fail(msg.notNumber), false;
   arg.atom = asAtom(x);
   return true;
@@ -37,7 +37,7 @@ bool checkMathArg(Machine& m, Obj* args, const MathMessages& msg, uint32_t accep
 
 bool readMathValues(Machine& m, TextView name, MathArg& arg) {
   if (arg.complex())
-    cxValues(m, arg.atom->name, arg.x, arg.y);
+    cxValues(m, atomText(arg.atom), arg.x, arg.y);
   else if (arg.kind == Cls::Float)
     arg.x = floatValue(arg.atom);
   else
@@ -73,7 +73,7 @@ constexpr uint32_t kReals = Cls::Fixed | Cls::Rational | Cls::Float;
 Ref mathAbs(Machine& m, Obj* args) {
   MathArg a;
   if (!checkMathArg(m, args, mathMessages(u"ABS"), kReals | Cls::Complex, a)) return m.errState;
-  const Text& name = a.atom->name;
+  const Text& name = atomText(a.atom);
   if (a.kind == Cls::Fixed || a.kind == Cls::Rational)
     return name.starts_with(u'-') ? Ref(MakeAtom(m, TextView(name).substr(1))) : Ref(a.atom);
   if (!readMathValues(m, u"ABS", a)) return m.errState;
@@ -88,7 +88,7 @@ Ref signOf(Machine& m, Obj* args) {
     const double v = floatValue(a.atom);
     return MakeAtom(m, v < 0 ? u"-1.0" : v > 0 ? u"1.0" : u"0.0");
   }
-  const Text& name = a.atom->name;
+  const Text& name = atomText(a.atom);
   return smallResult(m, name.starts_with(u'-') ? -1 : BigCmp(name, u"0") == 0 ? 0 : 1);
 }
 
@@ -104,7 +104,7 @@ Ref mathRound(Machine& m, Obj* args) {
   Obj* n = first(tail);
   if (m.isNil(n)) return m.fail(u"Опущен второй аргумент Round");
   if (!isAtomArg(n)) return m.fail(u"Второй аргумент Round - не атом");
-  const int decimals = StrToInt(m, asAtom(n)->name);
+  const int decimals = StrToInt(m, atomText(asAtom(n)));
   if (m.errFlag) return failNumberText(m, u"Round");
   if (!(classOf(x) & Cls::Float)) return m.fail(u"Первый аргумент Round должен иметь тип FLOAT");
   if (decimals < 0) return failArgument(m, u"Round");
@@ -134,7 +134,7 @@ Ref mathRnd(Machine& m, Obj* args) {
   if (!checkMathArg(m, args, msg, Cls::Fixed | Cls::Float, a)) return m.errState;
   const double r = drawRnd(m);
   if (a.kind == Cls::Float) return floatResult(m, u"RND", floatValue(a.atom) * r);
-  const int32_t n = StrToLng(m, a.atom->name);
+  const int32_t n = StrToLng(m, atomText(a.atom));
   if (m.errFlag) return failNumberText(m, u"RND");
   return smallResult(m, int64_t(std::nearbyint(n * r)));
 }

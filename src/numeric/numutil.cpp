@@ -29,13 +29,13 @@ Atom* soleArg(Machine& m, Obj* args, TextView name, uint32_t cls, TextView notCl
 }
 
 double floatValue(const Atom* a) {
-  return a->numCache == NumCache::Double ? a->num.d : ValText(a->name);
+  return a->numCache == NumCache::Double ? a->num.d : ValText(atomText(a));
 }
 
 double exactDouble(Machine& m, const Atom* a, uint32_t kind) {
-  if (kind == Cls::Rational) return RatStrToDbl(m, a->name);
+  if (kind == Cls::Rational) return RatStrToDbl(m, atomText(a));
   int64_t v;
-  return smallValue(a, v) ? double(v) : StrToDbl(m, a->name);
+  return smallValue(a, v) ? double(v) : StrToDbl(m, atomText(a));
 }
 
 Atom* failStatus(Machine& m, TextView name, BigStatus status) {

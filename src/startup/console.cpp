@@ -15,7 +15,7 @@ Ref lspSay(Machine& m, Obj* args) {
   Obj* x = first(args);
   if (m.isNil(x)) return m.fail(u"SAY: опущены параметры");
   if (!x->isAtom()) return m.fail(u"SAY: параметр должен быть атомом");
-  m.host->message(isStringAtom(x) ? stringText(x) : asAtom(x)->name);
+  m.host->message(isStringAtom(x) ? stringText(x) : atomText(asAtom(x)));
   return m.t;
 }
 

@@ -33,7 +33,7 @@ void closeDumpFile(Machine& m) {
 Ref lspStopStar(Machine& m, Obj* args) {
   if (hasArg(args, 0)) {
     if (!isExactString(first(args))) return m.fail(u"STOP: Параметр должен быть строкой");
-    m.host->message(asAtom(first(args))->name);
+    m.host->message(atomText(asAtom(first(args))));
   }
   m.stopFlag = true;
   return m.stopState;
@@ -43,7 +43,7 @@ Ref lspExit(Machine& m, Obj* args) {
   bool withText = hasArg(args, 0);
   if (withText && !isExactString(first(args))) return m.fail(u"EXIT: Параметр должен быть строкой");
   closeDumpFile(m);
-  if (withText) m.host->message(asAtom(first(args))->name);
+  if (withText) m.host->message(atomText(asAtom(first(args))));
   m.host->saveWindowPosition();
   closeResources(m, false);
   closeJournal(m);

@@ -26,7 +26,7 @@ Ref printOne(Machine& m, Obj* args, TextView name, bool byName, bool newline) {
   if (!m.isNil(rest(args))) return m.fail(Text(name) + u": должен быть задан ровно один аргумент");
   Obj* x = first(args);
   Text text;
-  if (byName && x && x->isAtom()) text = isStringAtom(x) ? stringText(x) : asAtom(x)->name;
+  if (byName && x && x->isAtom()) text = isStringAtom(x) ? stringText(x) : atomText(asAtom(x));
   else text = trimBlanks(ExprToStr(m, x));
   if (m.errFlag) return m.errState;
   show(m, newline ? text + u"\n" : text);

@@ -17,7 +17,7 @@ inline Text trimBlanks(TextView t) {
 // a filter: a string's text without its quotes, another atom's printed
 // name, nothing for a list.
 inline Text argumentText(const Machine& m, Obj* x) {
-  return x && x->isAtom() ? Unquote(m.printName(asAtom(x))) : Text();
+  return x && x->isAtom() ? Unquote(atomText(asAtom(x))) : Text();
 }
 
 }  // namespace ql

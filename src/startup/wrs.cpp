@@ -18,8 +18,8 @@ constexpr std::size_t WrapAfter = 70;
 
 // An atom as the reader takes it back: its printed name, a string's inner
 // quotes doubled.
-Text atomText(const Machine& m, const Atom* a) {
-  const Text& name = m.printName(a);
+Text readableText(const Atom* a) {
+  const Text& name = atomText(a);
   return a->cls & Cls::String ? StringLiteral(name) : name;
 }
 
@@ -49,7 +49,7 @@ void appendDefinitions(Machine& m, Text& out) {
                                                  : u"SMACRO";
     Text body = trimBlanks(printReadable(m, a->value));
     out += u";;\n";
-    appendWrapped(out, u"(" + Text(kind) + u" " + a->name + u" ( LAMBDA " +
+    appendWrapped(out, u"(" + Text(kind) + u" " + a->storedName + u" ( LAMBDA " +
                            body.substr(std::min<std::size_t>(1, body.size())) + u" )");
   });
 }
@@ -67,7 +67,7 @@ bool reachesPairTwice(Machine& m, Obj* x) {
 bool valueText(Machine& m, Obj* value, Text& text) {
   if (value->isAtom()) {
     Atom* v = asAtom(value);
-    text = (v->cls & LiteralClasses ? Text() : Text(u"'")) + atomText(m, v);
+    text = (v->cls & LiteralClasses ? Text() : Text(u"'")) + readableText(v);
     return true;
   }
   if (reachesPairTwice(m, value)) return false;
@@ -85,10 +85,10 @@ Text cyclicComment(TextView name) {
 // fail when RDS loads it back.
 void appendConstants(Machine& m, Text& out) {
   m.objList.forEach([&](Atom* a) {
-    if (!(a->cls & Cls::Apval) || m.printName(a) == a->name || a->name == u"_VER") return;
+    if (!(a->cls & Cls::Apval) || atomText(a) == a->storedName || a->storedName == u"_VER") return;
     Atom* v = asAtom(a->value);
     bool literal = v->cls & (Cls::Numeric | Cls::String);
-    out += u"(CSETQ " + a->name + (literal ? u" " : u" '") + atomText(m, v) + u")\n";
+    out += u"(CSETQ " + a->storedName + (literal ? u" " : u" '") + readableText(v) + u")\n";
   });
 }
 
@@ -100,7 +100,7 @@ bool appendGlobals(Machine& m, Text& out) {
   for (Obj* p = m.globCtx.get(); p && p->isPair(); p = asPair(p)->cdr) {
     Obj* binding = asPair(p)->car;
     Obj* var = first(binding);
-    Text name = var && var->isAtom() ? asAtom(var)->name : printReadable(m, var);
+    Text name = var && var->isAtom() ? asAtom(var)->storedName : printReadable(m, var);
     Obj* cell = rest(binding);
     Obj* value = cell && cell->isPair() && asPair(cell)->car ? asPair(cell)->car : m.nil;
     Text text;
@@ -146,7 +146,7 @@ const Binding wrsBindings[] = {{u"WRS", lspWrs}};
 }  // namespace
 
 Text StateFileText(Machine& m, bool& cyclic) {
-  Text out = u";;\n;; " + m.printName(m.ver) + u"\n;;\n;; Функции\n;;\n";
+  Text out = u";;\n;; " + atomText(m.ver) + u"\n;;\n;; Функции\n;;\n";
   appendDefinitions(m, out);
   out += u";;\n;; Константы\n;;\n";
   appendConstants(m, out);

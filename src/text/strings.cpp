@@ -16,7 +16,7 @@ bool isStringAtom(const Obj* o) {
 }
 
 Text stringText(const Obj* o) {
-  const Text& name = static_cast<const Atom*>(o)->name;
+  const Text& name = atomText(static_cast<const Atom*>(o));
   return name.size() >= 2 ? name.substr(1, name.size() - 2) : Text();
 }
 
@@ -57,7 +57,7 @@ bool fixedValue(const Obj* o, int64_t& v) {
     v = a->num.i;
     return true;
   }
-  std::string digits = narrowAscii(a->name);
+  std::string digits = narrowAscii(atomText(a));
   auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
   return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
 }
@@ -263,7 +263,7 @@ Ref strCat(Machine& m, Obj* args) {
     if (isList(a)) return m.fail(u"STRCAT: один из аргументов - не атом");
     if (!a) a = m.nil;
     if (isStringAtom(a)) joined += stringText(a);
-    else joined += asAtom(a)->name;
+    else joined += atomText(asAtom(a));
     if (tooLong(m, u"STRCAT", joined)) return m.errState;
   }
   return MakeString(m, joined);

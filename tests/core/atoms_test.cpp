@@ -11,7 +11,7 @@ struct AtomsTest : ::testing::Test {
   Atom* make(const char* utf8) { return MakeAtom(m, fromUtf8(utf8)); }
   std::string name(const char* utf8) {
     Atom* a = make(utf8);
-    return a ? toUtf8(a->name) : "<none>";
+    return a ? toUtf8(a->storedName) : "<none>";
   }
 };
 
@@ -47,7 +47,7 @@ TEST_F(AtomsTest, CanonicalNamesAndClasses) {
   for (const Case& c : cases) {
     Atom* a = make(c.text);
     ASSERT_NE(a, nullptr) << c.text;
-    EXPECT_EQ(toUtf8(a->name), c.name) << c.text;
+    EXPECT_EQ(toUtf8(a->storedName), c.name) << c.text;
     EXPECT_EQ(a->cls, c.cls) << c.text;
   }
   EXPECT_FALSE(m.errFlag);
@@ -71,7 +71,7 @@ TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
   Atom* a = make("foo");
   EXPECT_EQ(make("Foo"), a);
   EXPECT_EQ(make("FOO"), a);
-  EXPECT_EQ(toUtf8(a->name), "foo");
+  EXPECT_EQ(toUtf8(a->storedName), "foo");
   EXPECT_EQ(make("ёж"), make("ЁЖ"));  // symbols are case-blind in Cyrillic too
   // An existing name keeps its class.
   EXPECT_EQ(m.objList.add(u"foo", Cls::Subr)->cls, 0u);
@@ -80,7 +80,7 @@ TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
 TEST_F(AtomsTest, StringsKeepTheirExactText) {
   EXPECT_NE(make("\"abc\""), make("\"ABC\""));
   EXPECT_NE(make("\"Ёж\""), make("\"ёж\""));
-  EXPECT_EQ(toUtf8(make("\"Aé\"")->name), "\"Aé\"");
+  EXPECT_EQ(toUtf8(make("\"Aé\"")->storedName), "\"Aé\"");
   EXPECT_EQ(make("\"x\"")->cls, Cls::String);
   EXPECT_EQ(MakeString(m, u"x"), make("\"x\""));
 }
@@ -109,7 +109,7 @@ TEST_F(AtomsTest, FloatOutOfRangeIsAnError) {
   EXPECT_EQ(make("1E999"), nullptr);
   EXPECT_TRUE(m.errFlag);
   m.clearFlags();
-  EXPECT_EQ(toUtf8(make("1E-999")->name), "0.0000000000000000E+0");
+  EXPECT_EQ(toUtf8(make("1E-999")->storedName), "0.0000000000000000E+0");
 }
 
 TEST_F(AtomsTest, NumericCaches) {

@@ -41,11 +41,11 @@ TEST(Cells, PrintedNameOfConstants) {
   Machine m;
   Atom* c = m.objList.add(u"FIVE", Cls::Apval | Cls::Fixed);
   assign(c->value, MakeAtom(m, u"5"));
-  EXPECT_EQ(toUtf8(m.printName(c)), "5");
-  EXPECT_EQ(toUtf8(c->name), "FIVE");
+  EXPECT_EQ(toUtf8(atomText(c)), "5");
+  EXPECT_EQ(toUtf8(c->storedName), "FIVE");
   Atom* plain = m.objList.add(u"PLAIN", Cls::Apval);
   assign(plain->value, MakeAtom(m, u"5"));
-  EXPECT_EQ(toUtf8(m.printName(plain)), "PLAIN");
+  EXPECT_EQ(toUtf8(atomText(plain)), "PLAIN");
 }
 
 TEST(Cells, CountsReturnWhenObjectsAreDropped) {

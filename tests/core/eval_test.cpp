@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "core/atoms.h"
 #include "core/eval.h"
@@ -159,17 +160,33 @@ struct CountingHost : HeadlessHost {
   void pump() override { ++pumps; }
 };
 
-TEST_F(EvalTest, MessagesRunEveryTenthStep) {
+void waitForTick(const Machine& m) {
+  while (!m.pollDue()) std::this_thread::yield();
+}
+
+TEST_F(EvalTest, MessagesRunOncePerTick) {
   CountingHost counting;
   m.host = &counting;
-  m.pumpCount = 0;
   Ref nine = read("(LIST 1 2 3 4 5 6 7 8)");  // nine steps
-  EVAL(m, nine.get());
-  EXPECT_EQ(counting.pumps, 0);
+  waitForTick(m);
   EVAL(m, nine.get());
   EXPECT_EQ(counting.pumps, 1);
-  EXPECT_EQ(m.pumpCount, 8);
   m.host = &host;
+}
+
+// Lambda lists and keyword arguments that come back on themselves end with
+// PairLis's message (its first line; the rest prints the lists cut short).
+TEST_F(EvalTest, CircularLambdaListsEndWithAnError) {
+  eval("(PROGN (SETQ V (LIST 'A 'B)) (RPLACD (CDR V) V) (SETQ K (LIST ':A 1)) (RPLACD (CDR K) K))");
+  const std::pair<const char*, const char*> cases[] = {
+      {"(EVAL (LIST (LIST 'LAMBDA V 1) 1 2))", "PairLis: Список формальных параметров зациклен"},
+      {"(EVAL (CONS (LIST 'NLAMBDA '(&KEY A) 'A) K))", "PairLis: Список фактических параметров зациклен"},
+  };
+  for (const auto& [input, line] : cases) {
+    std::string message = eval(input);
+    EXPECT_EQ(message.substr(0, message.find('\n')), line) << input;
+    EXPECT_EQ(eval("(PLUS 1 2)"), "3");
+  }
 }
 
 TEST_F(EvalTest, DynamicParametersAreBoundGlobally) {
@@ -180,11 +197,12 @@ TEST_F(EvalTest, DynamicParametersAreBoundGlobally) {
   EXPECT_EQ(eval("(CONTEXT)"), "(NIL NIL)");
 }
 
-TEST_F(EvalTest, TimeLimitSetsTheBreakFlagWhereTheEvaluatorPumps) {
+TEST_F(EvalTest, TimeLimitSetsTheBreakFlagAtTheNextTick) {
   m.settings.tInt = 1;
   m.startTimeLimit();
   while (std::chrono::steady_clock::now() < m.deadline) {
   }
+  waitForTick(m);
   Ref x = read("(LIST 1 2 3 4 5 6 7 8 9 10 11 12)");
   EXPECT_EQ(EVAL(m, x.get()).get(), m.brkState);
   EXPECT_EQ(toUtf8(m.noteText), ";; Допустимое время вычисления истекло");
@@ -197,9 +215,9 @@ TEST(BuiltinTable, FourHundredNineNamesFiftyFiveOfThemFsubrs) {
   std::set<Text> fsubrs;
   m.objList.forEach([&](Atom* a) {
     if (!(a->cls & (Cls::Subr | Cls::Fsubr))) return;
-    EXPECT_NE(a->cls & (Cls::Subr | Cls::Fsubr), Cls::Subr | Cls::Fsubr) << toUtf8(a->name);
-    builtins.push_back(a->name);
-    if (a->cls & Cls::Fsubr) fsubrs.insert(a->name);
+    EXPECT_NE(a->cls & (Cls::Subr | Cls::Fsubr), Cls::Subr | Cls::Fsubr) << toUtf8(a->storedName);
+    builtins.push_back(a->storedName);
+    if (a->cls & Cls::Fsubr) fsubrs.insert(a->storedName);
   });
   std::set<Text> expected;
   std::u16string_view listed =

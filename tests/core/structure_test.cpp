@@ -91,11 +91,21 @@ TEST_F(StructureTest, CopyTreeCopiesPairsAndSharesAtoms) {
   EXPECT_EQ(CopyTree(m, m.nil).get(), m.nil);
   EXPECT_EQ(CopyTree(m, nullptr).get(), nullptr);
 
-  // A part met twice is copied twice.
+  // A part met twice is copied once, and the copy shares it as the source does.
   Ref shared = read("(X)");
   Ref twice = m.cons(shared.get(), m.cons(shared.get(), nullptr).get());
   Ref copied = CopyTree(m, twice.get());
-  EXPECT_NE(nth(copied.get(), 0)->car, nth(copied.get(), 1)->car);
+  EXPECT_EQ(nth(copied.get(), 0)->car, nth(copied.get(), 1)->car);
+  EXPECT_NE(nth(copied.get(), 0)->car, shared.get());
+}
+
+TEST_F(StructureTest, CopyTreeOfDeepSharingTakesLinearTime) {
+  Ref e = read("(1)");
+  for (int level = 0; level < 60; ++level) e = m.cons(e.get(), m.cons(e.get(), nullptr).get());
+  int32_t before = m.cellCount();
+  Ref copy = CopyTree(m, e.get());
+  EXPECT_EQ(m.cellCount() - before, 2 * 60 + 1);
+  EXPECT_TRUE(EqualTree(m, e.get(), copy.get()));
 }
 
 TEST_F(StructureTest, CopyTreeOfCyclesEnds) {
@@ -185,7 +195,7 @@ TEST_F(StructureTest, CollectorsGatherAtomsAndBoundNames) {
   CollectBodyAtoms(m, tables, form.get());
   auto names = [](const auto& table) {
     std::string out;
-    for (Obj* x : table) out += toUtf8(asAtom(x)->name) + " ";
+    for (Obj* x : table) out += toUtf8(asAtom(x)->storedName) + " ";
     return out;
   };
   EXPECT_EQ(names(tables.boundNames), "X Y L ");

@@ -23,7 +23,7 @@ struct WatchingHost : HeadlessHost {
   std::vector<std::string> assigned;  // "NAME=value"
   bool debuggerAttached() const override { return attached; }
   void onAssign(Atom* a, Obj* value) override {
-    assigned.push_back(toUtf8(a->name) + "=" + toUtf8(printDiag(*machine, value)));
+    assigned.push_back(toUtf8(a->storedName) + "=" + toUtf8(printDiag(*machine, value)));
   }
   Machine* machine = nullptr;
 };

@@ -52,10 +52,11 @@ TEST_F(DumpStar, FileNames) {
 TEST_F(DumpStar, EachCallAddsABlockAndClosesThePreviousFile) {
   run("(DUMP* \"one\" NIL)");
   EXPECT_TRUE(m.dump.all);
-  std::FILE* first = m.dump.file;
   run("(DUMP* \"two\")");
   EXPECT_FALSE(m.dump.all);
-  EXPECT_NE(m.dump.file, first);
+  // one.dmp is closed: everything written to it so far can be read.
+  EXPECT_TRUE(isOpeningBlock(lines(home_ / "one.dmp"), 0));
+  EXPECT_EQ(toUtf8(m.dump.fileName), (home_ / "two.dmp").string());
   run("(PRINT 1)");
   run("(DUMP* \"one\")");
   run("(UNDUMP*)");

@@ -18,7 +18,7 @@ class Wrs : public LoadTest {
     LoadTest::SetUp();
     InitLisp(m);  // _VER
   }
-  std::string version() { return toUtf8(m.printName(m.ver)); }
+  std::string version() { return toUtf8(atomText(m.ver)); }
   std::string header() { return ";;\n;; " + version() + "\n;;\n;; Функции\n;;\n"; }
   // WRS called directly, so that a note set before it stays for it to change.
   std::string wrs(const char* name = nullptr) {

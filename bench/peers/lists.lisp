@@ -1,0 +1,5 @@
+(defun build (n acc) (if (zerop n) acc (build (1- n) (cons n acc))))
+(defun rev (l acc) (if (null l) acc (rev (cdr l) (cons (car l) acc))))
+(defun len (l n) (if (null l) n (len (cdr l) (1+ n))))
+(defun rounds (k) (if (zerop k) 'done (progn (len (rev (build 2000 nil) nil) 0) (rounds (1- k)))))
+(rounds 100)
