@@ -7,6 +7,8 @@ extern const std::span<const Binding> backquoteTable;
 extern const std::span<const Binding> gcTable;
 extern const std::span<const Binding> stringsTable;
 extern const std::span<const Binding> regexTable;
+extern const std::span<const Binding> blobsTable;
+extern const std::span<const Binding> hashTable;
 extern const std::span<const Binding> readPrintTable;
 extern const std::span<const Binding> plistTable;
 extern const std::span<const Binding> listsTable;
@@ -47,6 +49,8 @@ std::span<const std::span<const Binding>> allBindings() {
       gcTable,
       stringsTable,
       regexTable,
+      blobsTable,
+      hashTable,
       readPrintTable,
       plistTable,
       listsTable,
