@@ -40,6 +40,7 @@ extern const std::span<const Binding> outputTable;
 extern const std::span<const Binding> controlTable;
 extern const std::span<const Binding> rdsTable;
 extern const std::span<const Binding> wrsTable;
+extern const std::span<const Binding> imageTable;
 extern const std::span<const Binding> varlistTable;
 
 std::span<const std::span<const Binding>> allBindings() {
@@ -82,6 +83,7 @@ std::span<const std::span<const Binding>> allBindings() {
       controlTable,
       rdsTable,
       wrsTable,
+      imageTable,
       varlistTable,
   };
   return tables;

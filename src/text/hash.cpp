@@ -62,6 +62,17 @@ void HashSlots::closeAll(Machine& m) {
 
 HashSlots& hashSlots(Machine& m) { return m.resource<HashSlots>(ResourceSlot::HashTables); }
 
+int hashHandle(Machine& m, const Atom* a) {
+  Obj* s = argAt(a->plist, 3);
+  if (!s || !s->isAtom()) return 0;
+  int16_t k = StrToInt(m, asAtom(s)->name);
+  if (m.errFlag) {
+    m.errFlag = false;
+    return 0;
+  }
+  return k >= 1 && k <= HashSlots::Size ? k : 0;
+}
+
 namespace {
 
 struct Checks {
@@ -81,22 +92,9 @@ Atom* firstArg(Machine& m, Obj* args, const Checks& c) {
   return x ? asAtom(x) : m.nil;
 }
 
-// The slot the HASHHANDLE of a HASH atom's list names, 0 when it names
-// none of the store's slots.
-int handleSlot(Machine& m, const Atom* a) {
-  Obj* s = argAt(a->plist, 3);
-  if (!s || !s->isAtom()) return 0;
-  int16_t k = StrToInt(m, asAtom(s)->name);
-  if (m.errFlag) {
-    m.errFlag = false;
-    return 0;
-  }
-  return k >= 1 && k <= HashSlots::Size ? k : 0;
-}
-
 HashTable* tableOf(Machine& m, const Atom* a) {
   if (!(a->cls & Cls::Hash)) return nullptr;
-  int k = handleSlot(m, a);
+  int k = hashHandle(m, a);
   return k ? hashSlots(m).table(k).get() : nullptr;
 }
 
@@ -240,7 +238,7 @@ Ref hashMap(Machine& m, Obj* args) {
                                u"hashMap: первый аргумент должен быть атомом"},
                               a);
   if (!t) return m.errState;
-  const int k = handleSlot(m, a);
+  const int k = hashHandle(m, a);
   HashSlots& slots = hashSlots(m);
   Obj* fn = argAt(args, 1);
   for (const Ref& key : t->keys()) {
@@ -274,7 +272,7 @@ Ref hashDestroy(Machine& m, Obj* args) {
                       u"hashDestroy: аргумент должен быть атомом"});
   if (!a) return m.errState;
   if (!(a->cls & Cls::Hash)) return m.fail(u"Символ " + a->name + u" не есть HASH-таблица");
-  if (int k = handleSlot(m, a)) auto gone = std::move(hashSlots(m).table(k));
+  if (int k = hashHandle(m, a)) auto gone = std::move(hashSlots(m).table(k));
   assign(a->plist, nullptr);
   a->cls = 0;
   return m.t;

@@ -59,6 +59,8 @@ class HashSlots : public ResourceOwner {
 };
 
 HashSlots& hashSlots(Machine& m);
+// The slot a HASH atom's HASHHANDLE names, 0 when it names none of the store.
+int hashHandle(Machine& m, const Atom* a);
 // The key under which an object is stored: the absent reference is NIL.
 inline Obj* hashKey(Machine& m, Obj* key) { return key ? key : m.nil; }
 
