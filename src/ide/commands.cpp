@@ -195,6 +195,7 @@ void MainWindow::openLispFile() {
   keepFolder(openFolder, name);
   if (isImageName(name)) {
     ReadImage(m_, name);
+    button(16).want(m_.globCount > 0);
     settleAfterCommand();
     m_.noteText.clear();
     return;

@@ -17,6 +17,7 @@
 #include "startup/textfile.h"
 #include "startup/textutil.h"
 #include "startup/version.h"
+#include "startup/wrs.h"
 #include "text/blobs.h"
 #include "text/hash.h"
 
@@ -203,11 +204,9 @@ const ImageSection engineSections[] = {
     {writeNone, parseNone}, {writeNone, parseNone},
 };
 
-const ImageSection& section(Machine& m, ImageSectionKind kind) {
-  if (kind != ImageSectionKind::HashTables && kind != ImageSectionKind::Blobs)
-    if (const ImageSection* own = m.host->imageSection(kind)) return *own;
-  return engineSections[int(kind)];
-}
+// The one place the window subsystems' records are to be consulted once
+// they exist (through the host, which owns the windows).
+const ImageSection& section(Machine&, ImageSectionKind kind) { return engineSections[int(kind)]; }
 
 // ---- writing ----
 
@@ -267,29 +266,14 @@ std::optional<std::string> imageBytes(Machine& m) {
   return std::move(out.bytes);
 }
 
-Text chooseImageFile(Machine& m) {
-  Text name = m.host->chooseSaveFile(u"Quillane-Image (*.tvo)|*.tvo", m.lastSaveFolder, u"Сохраняем образ");
-  if (std::size_t slash = name.rfind(u'/'); slash != Text::npos) m.lastSaveFolder = name.substr(0, slash);
-  return name;
-}
-
 // (WRITEIMAGE [file]): T when written; NIL without a name or when the user
 // keeps the old file. The file is replaced only once it is complete.
 Ref lspWriteImage(Machine& m, Obj* args) {
-  if (m.lastSaveFolder.empty()) m.lastSaveFolder = fromUtf8(homeFolder().string());
-  Obj* file = first(args);
-  Text name = m.isNil(file) ? chooseImageFile(m) : argumentText(m, file);
-  if (name.empty()) {
-    m.noteText.clear();
-    return m.nil;
-  }
-  fs::path path = programPath(name);
-  name = fromUtf8(path.string());
-  std::error_code ignored;
-  if (fs::exists(path, ignored) && !m.host->askYesNo(u"Файл " + name + u" сушествует. Перезаписать (Да/Нет)?"))
-    return m.nil;
+  std::optional<fs::path> path = saveTarget(m, first(args), u"Quillane-Image (*.tvo)|*.tvo", u"Сохраняем образ");
+  if (!path) return m.nil;
   std::optional<std::string> bytes = imageBytes(m);
-  if (!bytes || !replaceFile(path, *bytes)) return m.fail(u"WRITEIMAGE: Не удалось записать файл " + name);
+  if (!bytes || !replaceFile(*path, *bytes))
+    return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()));
   return m.t;
 }
 

@@ -7,9 +7,8 @@
 // dialogs, controls) are records of one ordered table: each writes its
 // count and records, and parses them without effects into a step that
 // applies them. The engine fills hash tables and BLOBs; the window
-// subsystems give theirs through Host::imageSection. A section without its
-// subsystem writes the count 0, and the reader refuses a file with records
-// there.
+// subsystems add theirs. A section without its subsystem writes the count
+// 0, and the reader refuses a file with records there.
 #pragma once
 
 #include <cstdint>
