@@ -70,10 +70,8 @@ BlobSlot* blobSlot(Machine& m, const Obj* blob) {
   return k ? &blobTable(m).slot(k) : nullptr;
 }
 
-// BLODUMP*'s file form asks the file table for the entry of the FILE atom:
-// its mode (-1 when the table has no entry of that name) and writing one
-// line to its file. There is no file table in the engine yet, so no atom
-// carries FILE and no entry is found.
+// There is no file table in the engine yet: no atom carries FILE, and no
+// entry is found. The files module answers here once it exists.
 int dumpFileMode(Machine&, const Atom*) { return -1; }
 bool dumpFileWriteLine(Machine&, const Atom*, TextView) { return false; }
 
