@@ -28,6 +28,7 @@ struct Image : LoadTest {
     return int32_t(v);
   }
   std::string lastMessage() { return box.messages.empty() ? "" : toUtf8(box.messages.back()); }
+  std::string lastQuestion() { return box.questions.empty() ? "" : box.questions.back(); }
 };
 
 TEST_F(Image, FreshMachineHoldsEveryAtomAndEndsInFiveEmptySections) {
@@ -38,7 +39,7 @@ TEST_F(Image, FreshMachineHoldsEveryAtomAndEndsInFiveEmptySections) {
       << b.substr(0, 48);
   EXPECT_EQ(b.size() > 48, true);
   EXPECT_EQ(std::size_t(i4(b, 48)), m.objList.count());
-  EXPECT_EQ(i4(b, 52), m.cellCount());
+  EXPECT_EQ(i4(b, 52), m.cellCount() + 1);  // the call's argument list was live
   // The global context (empty: 0) and five I2 zeros end the file.
   EXPECT_EQ(b.substr(b.size() - 14), std::string(14, '\0'));
   for (const char* name : {"CAR", "SETQ", "WRITEIMAGE", "ERRSTATE", "&WHOLE"})
@@ -69,7 +70,7 @@ TEST_F(Image, RoundTripRestoresAndIsRefusedWhenDeclined) {
   EXPECT_EQ(run("X"), "2");
   box.answers = {true};
   ReadImage(m, u"ws.tvo");
-  EXPECT_EQ(lastMessage().rfind("Подтвердите восстановление из образа ядра ", 0), 0u) << lastMessage();
+  EXPECT_EQ(lastQuestion().rfind("Подтвердите восстановление из образа ядра ", 0), 0u) << lastQuestion();
   EXPECT_EQ(run("X"), "(A \"б\" 1.5)");
   EXPECT_EQ(run("(HASHGET 'H X)"), "(1 T)");
   EXPECT_EQ(run("(HASHDESTROY 'H)"), "T");
@@ -82,7 +83,7 @@ TEST_F(Image, HeaderInAnyCasePassesAndOthersAreNoImage) {
   writeFile("lower.tvo", "quillane-image" + b.substr(14));
   box.answers = {true};
   ReadImage(m, u"lower.tvo");
-  EXPECT_EQ(lastMessage().rfind("Подтвердите", 0), 0u) << lastMessage();
+  EXPECT_EQ(lastQuestion().rfind("Подтвердите", 0), 0u) << lastQuestion();
   writeFile("short.tvo", b.substr(0, 47));
   ReadImage(m, u"short.tvo");
   EXPECT_EQ(lastMessage(), "Заданный файл - не есть образ Quillane-машины");
