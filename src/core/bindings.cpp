@@ -7,6 +7,8 @@ extern const std::span<const Binding> backquoteTable;
 extern const std::span<const Binding> gcTable;
 extern const std::span<const Binding> stringsTable;
 extern const std::span<const Binding> regexTable;
+extern const std::span<const Binding> blobsTable;
+extern const std::span<const Binding> hashTable;
 extern const std::span<const Binding> readPrintTable;
 extern const std::span<const Binding> plistTable;
 extern const std::span<const Binding> listsTable;
@@ -38,6 +40,7 @@ extern const std::span<const Binding> outputTable;
 extern const std::span<const Binding> controlTable;
 extern const std::span<const Binding> rdsTable;
 extern const std::span<const Binding> wrsTable;
+extern const std::span<const Binding> imageTable;
 extern const std::span<const Binding> varlistTable;
 extern const std::span<const Binding> filesTable;
 extern const std::span<const Binding> registryTable;
@@ -53,6 +56,8 @@ std::span<const std::span<const Binding>> allBindings() {
       gcTable,
       stringsTable,
       regexTable,
+      blobsTable,
+      hashTable,
       readPrintTable,
       plistTable,
       listsTable,
@@ -84,6 +89,7 @@ std::span<const std::span<const Binding>> allBindings() {
       controlTable,
       rdsTable,
       wrsTable,
+      imageTable,
       varlistTable,
       filesTable,
       registryTable,

@@ -51,11 +51,20 @@ void ObjList::remove(TextView name) {
 }
 
 void ObjList::removeAll(const std::vector<Atom*>& atoms) {
+  if (atoms.empty()) return;
+  std::vector<Atom*> leaving;
+  leaving.reserve(atoms.size());
   for (Atom* a : atoms) {
     auto it = index_.find(a->storedName);
-    if (it != index_.end() && it->second == a) index_.erase(it);
+    if (it != index_.end() && it->second == a) {
+      index_.erase(it);
+      leaving.push_back(a);
+    }
   }
-  std::erase_if(order_, [this](Atom* a) { return a && !index_.contains(a->storedName); });
+  // Pointers compare faster than names hash: the scan stays cheap beside a
+  // million atoms that stay.
+  std::sort(leaving.begin(), leaving.end());
+  std::erase_if(order_, [&](Atom* a) { return a && std::binary_search(leaving.begin(), leaving.end(), a); });
   compact();
   for (Atom* a : atoms) release(a);
 }

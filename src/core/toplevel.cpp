@@ -12,6 +12,7 @@
 #include "core/reader.h"
 #include "core/structure.h"
 #include "startup/control.h"
+#include "startup/image.h"
 #include "startup/reset.h"
 
 namespace ql {
@@ -105,6 +106,11 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   journalRecord(m, reader);  // the input without its comments
   if (isRestartInput(raw)) {
     RestartMachine(m);
+    m.busyFlag = false;
+    return;
+  }
+  if (isReadImageInput(raw)) {
+    runReadImageInput(m, raw);
     m.busyFlag = false;
     return;
   }

@@ -149,22 +149,6 @@ Ref lspLabels(Machine& m, Obj* args) {
   return result;
 }
 
-// Every argument becomes (QUOTE x), so that a callee which evaluates its
-// arguments gets exactly the values; a dotted end is dropped.
-Ref quotedArgs(Machine& m, Obj* list) {
-  Atom* quote = MakeAtom(m, u"QUOTE");
-  Ref head;
-  Pair* tail = nullptr;
-  for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) {
-    Ref form = m.cons(quote, m.cons(asPair(p)->car, nullptr).get());
-    Ref cell = m.cons(form.get(), nullptr);
-    if (tail) assign(tail->cdr, cell.get());
-    else head = cell;
-    tail = asPair(cell.get());
-  }
-  return head;
-}
-
 Ref callWithValues(Machine& m, TextView name, Obj* fn, Obj* list) {
   if (m.dump.on)
     dumpEnter(m, Text(name) + u" вход: A1=" + printDiag(m, fn) + u" A2=" + printDiag(m, list));

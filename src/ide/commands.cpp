@@ -19,6 +19,7 @@
 #include "ide/textbox.h"
 #include "platform/paths.h"
 #include "startup/control.h"
+#include "startup/image.h"
 #include "startup/textfile.h"
 
 namespace ql {
@@ -27,8 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr TextView OpenFilter = u"Файлы LISP(*.lsp)|*.lsp|Файлы LISP(*.li)|*.li|Файлы LISP(*.l)|*.l";
-constexpr TextView SaveFilter = u"Файлы LISP(*.lsp)|*.lsp";
+constexpr TextView OpenFilter =
+    u"Файлы LISP(*.lsp)|*.lsp|Файлы LISP(*.li)|*.li|Файлы LISP(*.l)|*.l|Файлы образов(*.tvo)|*.tvo";
+constexpr TextView SaveFilter = u"Файлы LISP(*.lsp)|*.lsp|Файлы образов(*.tvo)|*.tvo";
 constexpr TextView DumpFilter = u"Файлы DUMP|*.dmp";
 constexpr TextView DumpTitle = u"Выбор DUMP-файла";
 
@@ -46,12 +48,9 @@ void keepFolder(Text& folder, TextView name) {
   if (slash != TextView::npos) folder = name.substr(0, slash);
 }
 
-// Workspace images are not part of this build yet: a name ending in
-// ".tvo", in any letter case, is refused with a message.
-bool imageRefused(Host& host, TextView name) {
-  if (name.size() < 4 || toUpper(name.substr(name.size() - 4)) != u".TVO") return false;
-  host.message(u"Образы (*.tvo) в этой версии не поддерживаются");
-  return true;
+// A workspace image's name ends in ".tvo", in any letter case.
+bool isImageName(TextView name) {
+  return name.size() >= 4 && toUpper(name.substr(name.size() - 4)) == u".TVO";
 }
 
 // (NAME "text") as data: the builtin's atom and a string atom.
@@ -194,7 +193,13 @@ void MainWindow::openLispFile() {
   Text name = m_.host->chooseOpenFile(OpenFilter, openFolder, u"Выбор LISP-файла");
   if (name.empty()) return;
   keepFolder(openFolder, name);
-  if (imageRefused(*m_.host, name)) return;
+  if (isImageName(name)) {
+    ReadImage(m_, name);
+    button(16).want(m_.globCount > 0);
+    settleAfterCommand();
+    m_.noteText.clear();
+    return;
+  }
   m_.topExpr = nullptr;
   m_.errFlag = false;
   Clock::time_point start = Clock::now();
@@ -211,11 +216,10 @@ void MainWindow::saveState() {
   Text name = m_.host->chooseSaveFile(SaveFilter, saveFolder, u"Выбор файла для сохранения");
   keepFolder(saveFolder, name);
   if (name.empty()) return;
-  if (imageRefused(*m_.host, name)) return;
   m_.topExpr = nullptr;
   m_.errFlag = false;
   Clock::time_point start = Clock::now();
-  evaluateCall(callWithString(m_, u"WRS", name));
+  evaluateCall(callWithString(m_, isImageName(name) ? u"WRITEIMAGE" : u"WRS", name));
   if (!m_.isNil(m_.topResult.get())) {
     m_.lastEvalSeconds = secondsSince(start);
     reportCommand(u"==> ");

@@ -12,6 +12,7 @@
 #include "gui/units.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
+#include "startup/image.h"
 #include "startup/reset.h"
 
 namespace ql {
@@ -83,7 +84,7 @@ bool MainWindow::submitInput() {
   }
   history.add(txt(raw));
   // A command recognised by its text reads nothing, so the recall goes on.
-  if (!isRestartInput(txt(raw))) history.restart();
+  if (!isRestartInput(txt(raw)) && !isReadImageInput(txt(raw))) history.restart();
   cycleRunning_ = true;
   evaluated_ = false;
   runCycle(m_, txt(raw), scan.readerText);

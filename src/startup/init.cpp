@@ -12,6 +12,7 @@
 #include "startup/config.h"
 #include "startup/control.h"
 #include "startup/version.h"
+#include "text/blobs.h"
 
 namespace ql {
 
@@ -23,6 +24,7 @@ void emptyTables(Machine& m) {
   ClearLoopStack(m);
   ClearFuncStack(m);
   m.statTable.clear();
+  blobTable(m).renew(m.settings.nBlo);
 }
 
 void setVersion(Machine& m) {

@@ -23,14 +23,19 @@ bool readTextFile(const fs::path& file, Text& text) {
   return ok;
 }
 
-bool replaceTextFile(const fs::path& file, TextView text, bool keepBackup) {
+bool replaceFile(const fs::path& file, std::string_view bytes, bool keepBackup) {
   fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  std::string bytes = toUtf8(text);
-  bool written = fchmod(fd, 0644) == 0 &&
-                 ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  struct stat old {};
+  mode_t mode = ::stat(file.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
+  bool written = fchmod(fd, mode) == 0;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    written = n > 0;
+    if (written) done += std::size_t(n);
+  }
   written = ::close(fd) == 0 && written;
   std::error_code error;
   if (written && keepBackup) {
@@ -42,6 +47,10 @@ bool replaceTextFile(const fs::path& file, TextView text, bool keepBackup) {
   if (written && !error) return true;
   ::unlink(temp.c_str());
   return false;
+}
+
+bool replaceTextFile(const fs::path& file, TextView text, bool keepBackup) {
+  return replaceFile(file, toUtf8(text), keepBackup);
 }
 
 }  // namespace ql

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -17,5 +18,7 @@ bool readTextFile(const std::filesystem::path& file, Text& text);
 // its folder and a rename; with keepBackup the old file stays as NAME.bak.
 // False, with the old file untouched, on failure.
 bool replaceTextFile(const std::filesystem::path& file, TextView text, bool keepBackup = false);
+// The same for bytes; the old file's permissions are kept.
+bool replaceFile(const std::filesystem::path& file, std::string_view bytes, bool keepBackup = false);
 
 }  // namespace ql

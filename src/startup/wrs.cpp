@@ -110,31 +110,14 @@ bool appendGlobals(Machine& m, Text& out) {
   return cyclic;
 }
 
-Text chooseStateFile(Machine& m) {
-  Text name = m.host->chooseSaveFile(u"Файлы LISP|*.lsp", m.lastSaveFolder, u"Выбор LISP-файла");
-  if (std::size_t slash = name.rfind(u'/'); slash != Text::npos)
-    m.lastSaveFolder = name.substr(0, slash);
-  return name;
-}
-
 // (WRS [file]): T when the file was written, NIL when no file was chosen
 // or the user kept the old one.
 Ref lspWrs(Machine& m, Obj* args) {
-  if (m.lastSaveFolder.empty()) m.lastSaveFolder = fromUtf8(homeFolder().string());
-  Obj* file = first(args);
-  Text name = m.isNil(file) ? chooseStateFile(m) : argumentText(m, file);
-  if (name.empty()) {
-    m.noteText.clear();
-    return m.nil;
-  }
-  std::filesystem::path path = programPath(name);
-  name = fromUtf8(path.string());
-  std::error_code ignored;
-  if (std::filesystem::exists(path, ignored) &&
-      !m.host->askYesNo(u"Файл " + name + u" сушествует. Перезаписать (Да/Нет)?"))
-    return m.nil;
+  std::optional<std::filesystem::path> path = saveTarget(m, first(args), u"Файлы LISP|*.lsp", u"Выбор LISP-файла");
+  if (!path) return m.nil;
+  Text name = fromUtf8(path->string());
   bool cyclic = false;
-  if (!replaceTextFile(path, StateFileText(m, cyclic)))
+  if (!replaceTextFile(*path, StateFileText(m, cyclic)))
     return m.fail(u"WRS: Не удалось записать файл " + name);
   m.noteText = u"Состояние сохранено в файле " + name;
   if (cyclic) m.noteText += u"\nБыли обнаружены циклические структуры. Их вызгрузка невозможна.";
@@ -152,6 +135,27 @@ Text StateFileText(Machine& m, bool& cyclic) {
   appendConstants(m, out);
   cyclic = appendGlobals(m, out);
   return out;
+}
+
+std::optional<std::filesystem::path> saveTarget(Machine& m, Obj* file, TextView filter, TextView title) {
+  if (m.lastSaveFolder.empty()) m.lastSaveFolder = fromUtf8(homeFolder().string());
+  Text name;
+  if (m.isNil(file)) {
+    name = m.host->chooseSaveFile(filter, m.lastSaveFolder, title);
+    if (std::size_t slash = name.rfind(u'/'); slash != Text::npos) m.lastSaveFolder = name.substr(0, slash);
+  } else {
+    name = argumentText(m, file);
+  }
+  if (name.empty()) {
+    m.noteText.clear();
+    return std::nullopt;
+  }
+  std::filesystem::path path = programPath(name);
+  std::error_code ignored;
+  if (std::filesystem::exists(path, ignored) &&
+      !m.host->askYesNo(u"Файл " + fromUtf8(path.string()) + u" сушествует. Перезаписать (Да/Нет)?"))
+    return std::nullopt;
+  return path;
 }
 
 extern const std::span<const Binding> wrsTable = wrsBindings;

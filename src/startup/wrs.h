@@ -6,6 +6,8 @@
 // quotes doubled, no pair or lexeme limit.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <span>
 
 #include "core/builtins.h"
@@ -14,6 +16,12 @@ namespace ql {
 
 // The file's text; `cyclic` tells whether a value had to be left out.
 Text StateFileText(Machine& m, bool& cyclic);
+
+// The file a saving builtin (WRS, WRITEIMAGE) writes: the argument's name,
+// or without one a name chosen in the save dialog, whose folder becomes
+// lastSaveFolder; a bare name lies in the home folder. Nothing when no name
+// was given (the note is emptied) or the user keeps an existing file.
+std::optional<std::filesystem::path> saveTarget(Machine& m, Obj* file, TextView filter, TextView title);
 
 extern const std::span<const Binding> wrsTable;
 

@@ -62,13 +62,21 @@ class CommandsTest : public QObject {
     QCOMPARE(ide.m.lastEvalSeconds, 99.0);
   }
 
-  void imagesAreRefused() {
+  // A ".tvo" name, in any letter case, saves and opens a workspace image.
+  void imagesGoThroughTheImageCommands() {
     Ide ide;
-    ide.host.files = {txt(ide.path("w.TVO")), txt(ide.path("w.tvo"))};
-    ide.window.mnuOpen.action->trigger();
+    ide.enter("(SETQ KEPT 5)");
+    ide.host.files = {txt(ide.path("w.TVO"))};
     ide.window.mnuSave.action->trigger();
-    QCOMPARE(ide.host.messages.size(), std::size_t(2));
-    QVERIFY(!QFile::exists(ide.path("w.tvo")));
+    QVERIFY(QFile::exists(ide.path("w.TVO")));
+    ide.enter("(SETQ KEPT 6)");
+    ide.host.files = {txt(ide.path("w.TVO"))};
+    ide.window.mnuOpen.action->trigger();
+    QVERIFY2(qs(ide.host.messages.back()).startsWith("Подтвердите восстановление из образа ядра "),
+             qPrintable(qs(ide.host.messages.back())));
+    QVERIFY2(ide.output().contains("\nВосстановление из образа Quillane-Image "), qPrintable(ide.output()));
+    ide.enter("KEPT");
+    QVERIFY2(ide.output().endsWith("\n==> 5\n"), qPrintable(ide.output()));
   }
 
   // The state file loads back into a fresh machine.

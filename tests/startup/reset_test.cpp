@@ -139,15 +139,20 @@ TEST_F(Reset, ClosesTheResourceTablesInOrderAndKeepsTheBlobStore) {
   auto install = [&](ResourceSlot slot, bool byReset) {
     m.resources[std::size_t(slot)] = std::make_unique<RecordingOwner>(closed, int(slot), byReset);
   };
-  install(ResourceSlot::HashTables, true);
-  install(ResourceSlot::Files, true);
-  install(ResourceSlot::Blobs, false);
-  install(ResourceSlot::Windows, true);
+  auto installAll = [&] {
+    install(ResourceSlot::HashTables, true);
+    install(ResourceSlot::Files, true);
+    install(ResourceSlot::Blobs, false);
+    install(ResourceSlot::Windows, true);
+  };
+  installAll();
   ResetMachine(m);
   EXPECT_EQ(closed, (std::vector<int>{int(ResourceSlot::Files), int(ResourceSlot::Windows),
                                       int(ResourceSlot::HashTables)}));
   closed.clear();
-  InitLisp(m);
+  m.resources[std::size_t(ResourceSlot::Blobs)].reset();
+  InitLisp(m);  // makes the BLOB store anew
+  installAll();
   run("(EXIT)");
   EXPECT_EQ(closed.size(), 4u) << "EXIT closes the BLOB store too";
   EXPECT_EQ(closed.back(), int(ResourceSlot::Blobs));

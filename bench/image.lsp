@@ -1,0 +1,7 @@
+(DEFUN NUMS (N) (PROG (L) (DOTIMES (I N) (SETQ L (CONS I L))) (RETURN L)))
+(DEFUN GLOBALS (K) (DOTIMES (I K) (SET (IMPLODE (LIST 'G I)) (NUMS 1000))))
+(GLOBALS 1000)
+(WRITEIMAGE "bench-image.tvo")
+(READIMAGE "bench-image.tvo")
+Да
+(LENGTH G999)

@@ -1,0 +1,6 @@
+(DEFUN NUMS (N) (PROG (L) (DOTIMES (I N) (SETQ L (CONS I L))) (RETURN L)))
+(DEFUN GLOBALS (K) (DOTIMES (I K) (SET (IMPLODE (LIST 'G I)) (NUMS 1000))))
+(GLOBALS 1000)
+(WRS "bench-state.lsp")
+(RDS "bench-state.lsp")
+(LENGTH G999)
