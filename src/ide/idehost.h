@@ -12,7 +12,6 @@ class IdeHost : public QtHost {
   IdeHost(MainWindow& window, Machine& m) : window_(window), m_(m) {}
 
   void appendOutput(TextView text) override { window_.appendOutput(text); }
-  void appendResult(TextView text) override { window_.appendResult(text); }
   void evaluationStarts() override { window_.beginEvaluation(); }
   void setCaption(TextView text) override;
   void styleBoxes(const BoxStyle& input, const BoxStyle& output) override {

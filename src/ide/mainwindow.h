@@ -43,8 +43,7 @@ class MainWindow : public QMainWindow {
   void Activate();
   void PlaceSplitter();
   void ShowP(int mode);
-  void appendOutput(TextView text);
-  void appendResult(TextView text);  // keeps the last SZOUT * 1024 characters
+  void appendOutput(TextView text);  // keeps the last SZOUT * 1024 characters
   Text outputText() const;
   void replaceOutput(TextView text);
   void styleBoxes(const BoxStyle& input, const BoxStyle& output);
@@ -142,7 +141,9 @@ class MainWindow : public QMainWindow {
   void applyVertical();
   void splitterMove(QMouseEvent* e);
   void showPopup(TextBox* box, QPoint at, bool pasteAllowed, bool scrolled);
+  void fitPanels();
   void capOutput();
+  void showOutputEnd();
   QString switchLine() const;
 
   bool inputKeyPress(QKeyEvent* e);

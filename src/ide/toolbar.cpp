@@ -66,6 +66,23 @@ QIcon glyphIcon(const char16_t* glyph) {
   return QIcon(picture);
 }
 
+// The style's own disabled pictures can look like the enabled ones: a
+// disabled button shows its picture grey and faint.
+QIcon withDisabledForm(const QIcon& icon) {
+  QImage picture = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      int grey = 128 + qGray(line[x]) / 2;
+      line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+    }
+  }
+  QIcon both;
+  both.addPixmap(icon.pixmap(24, 24), QIcon::Normal);
+  both.addPixmap(QPixmap::fromImage(picture), QIcon::Disabled);
+  return both;
+}
+
 // When a view mode flips a control.
 enum class When : uint8_t { No, Flip, History, Variables, Windows };
 constexpr When N = When::No, F = When::Flip, H = When::History, V = When::Variables,
@@ -106,7 +123,8 @@ void MainWindow::createToolbar() {
       Toolbar1->addSeparator();
       continue;
     }
-    QIcon icon = d.glyph ? glyphIcon(d.glyph) : QApplication::style()->standardIcon(d.pixmap);
+    QIcon icon = withDisabledForm(d.glyph ? glyphIcon(d.glyph)
+                                          : QApplication::style()->standardIcon(d.pixmap));
     Command& c = buttons_[n];
     c.action = Toolbar1->addAction(icon, qs(d.tip));
     c.built = d.built;

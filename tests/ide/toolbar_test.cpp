@@ -27,6 +27,17 @@ class ToolbarTest : public QObject {
       QVERIFY(ide.window.button(n).wanted && !ide.window.button(n).enabled());
   }
 
+  void disabledButtonsLookDisabled() {
+    Ide ide;
+    for (int n = 1; n <= MainWindow::ButtonCount; ++n) {
+      QAction* a = ide.window.button(n).action;
+      if (!a) continue;
+      QImage normal = a->icon().pixmap(24, 24, QIcon::Normal).toImage();
+      QImage disabled = a->icon().pixmap(24, 24, QIcon::Disabled).toImage();
+      QVERIFY2(normal != disabled, qPrintable(a->toolTip()));
+    }
+  }
+
   void separatorPositionsDoNothing() {
     Ide ide;
     ide.window.rtfInp->setPlainText("typed");
