@@ -33,8 +33,11 @@ int StatusPanels::panelLeft(int panel) const {
 // The text's margins, left and right, inside its panel.
 constexpr int TextLeft = 4, TextRight = 3;
 
+// Glyphs stand at fractional places: the width is rounded up, with a pixel
+// to spare, so that the text is never elided.
 int StatusPanels::widthFor(const QString& text) const {
-  return fontMetrics().horizontalAdvance(text) + TextLeft + TextRight;
+  double advance = QFontMetricsF(font()).horizontalAdvance(text);
+  return int(std::ceil(advance)) + 1 + TextLeft + TextRight;
 }
 
 void StatusPanels::paintOver(int panel, const std::function<void(QPainter&)>& draw) {

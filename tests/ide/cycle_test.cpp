@@ -231,7 +231,8 @@ class CycleTest : public QObject {
     QCoreApplication::processEvents();
     StatusPanels* bar = ide.window.StatusBar1;
     for (int n : {1, 2, 3, 4}) {
-      QVERIFY2(bar->widthFor(bar->text(n)) <= bar->panelWidth(n), qPrintable(bar->text(n)));
+      QString whole = bar->text(n);
+      QCOMPARE(bar->fontMetrics().elidedText(whole, Qt::ElideRight, bar->panelWidth(n) - 7), whole);
       QCOMPARE(ide.window.panelWidth[n - 1], bar->panelWidth(n));
     }
     QVERIFY(bar->panelWidth(1) > 100);
