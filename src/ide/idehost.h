@@ -31,6 +31,7 @@ class IdeHost : public QtHost {
   // The input box takes the keys back unless the dump viewer is shown;
   // setFocus leaves another active window (a graphics window) its keys.
   void timerTicked() override;
+  void settingsInForce(const Settings& settings) override { window_.settingsInForce(settings); }
   // Closed once the program is ending: no line can come any more.
   ReadPoll pollReadBox(Text& text) override;
   void saveWindowPosition() override;

@@ -141,6 +141,7 @@ void MainWindow::createControls() {
 
   StatusBar1 = new StatusPanels(DesignPanels, PanelTips, frame);
   StatusBar1->setGeometry(DesignStatus);
+  createViews();
   // The boxes look as configured once a configuration file is read; without
   // one they keep these looks and the output box starts empty.
   styleBoxes(BoxStyle(), BoxStyle());
@@ -216,8 +217,8 @@ void MainWindow::createMenus() {
   mnuEcho.action->setChecked(true);
   add(actions, mnuPattern, u"Вставить шаблон", false);
   QMenu* show = sub(actions, mnuShowA, u"Смотреть");
-  add(show, mnuObj, u"Объекты", false);
-  add(show, mnuAsso, u"Переменные", false);
+  add(show, mnuObj, u"Объекты", true, [this] { showObjects(); });
+  add(show, mnuAsso, u"Переменные", true, [this] { showVariables(); });
   add(show, mnuShowDump, u"Дампы", true, [this] { showDumps(); });
   mnuAsso.want(false);
 
@@ -227,7 +228,7 @@ void MainWindow::createMenus() {
   add(tools, mnuBreak, u"Прервать выполнение", true, [this] { breakEvaluation(); });
   add(tools, mnuDebug, u"Отладчик", false);
   add(tools, mnuMakeExe, u"Построить EXE-файл", false);
-  add(tools, mnuConfig, u"Конфигурация", false);
+  add(tools, mnuConfig, u"Конфигурация", true, [this] { showConfig(); });
   mnuWindow.want(false);
   mnuBreak.want(false);
 
@@ -243,9 +244,9 @@ void MainWindow::createMenus() {
   add(mnuClip, mnuCi, u"Очистить область ввода", true, [this] { clearInput(); });
   add(mnuClip, mnuCo, u"Очистить область вывода", true, [this] { clearOutput(false); });
   mnuClip->addSeparator();
-  add(mnuClip, mnuFont, u"Шрифт", false);
-  add(mnuClip, mnuBackColor, u"Цвет фона", false);
-  add(mnuClip, mnuForeColor, u"Цвет текста", false);
+  add(mnuClip, mnuFont, u"Шрифт", true, [this] { chooseBoxFont(); });
+  add(mnuClip, mnuBackColor, u"Цвет фона", true, [this] { chooseBackColor(); });
+  add(mnuClip, mnuForeColor, u"Цвет текста", true, [this] { chooseForeColor(); });
   mnuClip->addSeparator();
   add(mnuClip, mnuHScroll, u"Горизонтальная линейка", true, [this] { switchHScroll(); });
   mnuHScroll.action->setCheckable(true);
@@ -315,6 +316,7 @@ void MainWindow::layoutBoxes() {
   applyVertical();
   lastHeight = innerHeight + chromeHeight;
   rtfTrace->setGeometry(rtfRes->x(), resTop, boxWidth, splitGap + inpHeight + resHeight);
+  placeViews();
 }
 
 void MainWindow::applyVertical() {

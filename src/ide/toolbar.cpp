@@ -38,15 +38,15 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Просмотр дампов", QStyle::SP_FileDialogContentsView, nullptr, true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Вызвать уборку мусора", QStyle::SP_TrashIcon, nullptr, true, true},
-    {u"Показать/скрыть список объектов", QStyle::SP_FileDialogDetailedView, nullptr, true, false},
-    {u"Показать/скрыть список переменных", QStyle::SP_FileDialogListView, nullptr, false, false},
+    {u"Показать/скрыть список объектов", QStyle::SP_FileDialogDetailedView, nullptr, true, true},
+    {u"Показать/скрыть список переменных", QStyle::SP_FileDialogListView, nullptr, false, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Прервать выполнение", QStyle::SP_BrowserStop, nullptr, false, true},
     {u"Вызвать отладчик", QStyle::SP_MediaSkipForward, nullptr, true, false},
     {u"Управление графическими окнами", QStyle::SP_DesktopIcon, nullptr, false, false},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Построить EXE-файл", QStyle::SP_ComputerIcon, nullptr, true, false},
-    {u"Конфигурация", NoPixmap, u"⚙", true, false},
+    {u"Конфигурация", NoPixmap, u"⚙", true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Помощь", QStyle::SP_DialogHelpButton, nullptr, true, true},
     {u"О программе и авторе", QStyle::SP_MessageBoxInformation, nullptr, true, false},
@@ -145,7 +145,10 @@ void MainWindow::clickButton(int n) {
     case 11: switchDump(); break;
     case 12: showDumps(); break;
     case 14: garbageCollection(); break;
+    case 15: showObjects(); break;
+    case 16: showVariables(); break;
     case 18: breakEvaluation(); break;
+    case 23: showConfig(); break;
     case 25: openHelp(); break;
     case 27: exitProgram(); break;
     default: break;  // separators and commands still to come

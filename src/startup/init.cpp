@@ -88,6 +88,7 @@ void InitLisp(Machine& m) {
   setVersion(m);
   loadLibrary(m);
   m.echoFlag = true;
+  host.settingsInForce(m.settings);
 }
 
 }  // namespace ql
