@@ -101,6 +101,9 @@ class Host {
   virtual void repaint() {}
   // The journal was opened or closed (the menu item shows it).
   virtual void onJournalSwitched(bool) {}
+  // The settings in force, at the end of every interpreter initialisation:
+  // the windows that show or use them take them over.
+  virtual void settingsInForce(const Settings&) {}
 
   // An input box titled "Quillane": the answer, "" when cancelled.
   virtual Text inputBox(TextView prompt) { return {}; }

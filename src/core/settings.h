@@ -10,12 +10,12 @@
 namespace ql {
 
 // The look of a text box: colours are the window system's values (red in the
-// lowest byte), sizes in points.
+// lowest byte), sizes in points (fractional where a font chooser gave them).
 struct BoxStyle {
   int32_t backColor = 0xFFFFFF;
   int32_t foreColor = 0;
   Text fontName = u"Courier";
-  int16_t fontSize = 12;
+  double fontSize = 12;
   bool bold = false;
   bool italic = false;
 };

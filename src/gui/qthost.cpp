@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QFontMetrics>
 #include <QScreen>
@@ -149,11 +152,17 @@ std::span<const std::span<const Binding>> QtHost::extraBindings() const { return
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
 
+// A description that shows its pattern already, as "Файлы LISP(*.lsp)",
+// loses it, so that Qt's " (pattern)" does not show it twice.
 QString qtFileFilter(TextView filter) {
   QStringList parts = qs(filter).split(u'|');
   QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-    filters << parts[i] + QStringLiteral(" (") + parts[i + 1].replace(u';', u' ') + u')';
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString& pattern = parts[i + 1];
+    QString description = parts[i];
+    if (description.endsWith(u'(' + pattern + u')')) description.chop(pattern.size() + 2);
+    filters << description.trimmed() + QStringLiteral(" (") + QString(pattern).replace(u';', u' ') + u')';
+  }
   return filters.join(QStringLiteral(";;"));
 }
 
@@ -200,6 +209,13 @@ std::vector<int64_t> QtHost::topLevelWindows() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) ids.push_back(int64_t(w->winId()));
   return ids;
+}
+
+void loadQtTranslations() {
+  auto* qtTexts = new QTranslator(qApp);
+  if (qtTexts->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtTexts);
 }
 
 }  // namespace ql

@@ -67,4 +67,8 @@ class QtHost : public Host {
 // "Файлы LISP(*.lsp)|*.lsp|…" as Qt's filter: "Файлы LISP(*.lsp) (*.lsp);;…".
 QString qtFileFilter(TextView filter);
 
+// Qt's own Russian texts, so that the standard dialogs and context menus
+// speak Russian; nothing when they are not installed.
+void loadQtTranslations();
+
 }  // namespace ql

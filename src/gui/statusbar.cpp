@@ -30,6 +30,16 @@ int StatusPanels::panelLeft(int panel) const {
   return left;
 }
 
+// The text's margins, left and right, inside its panel.
+constexpr int TextLeft = 4, TextRight = 3;
+
+// Glyphs stand at fractional places: the width is rounded up, with a pixel
+// to spare, so that the text is never elided.
+int StatusPanels::widthFor(const QString& text) const {
+  double advance = QFontMetricsF(font()).horizontalAdvance(text);
+  return int(std::ceil(advance)) + 1 + TextLeft + TextRight;
+}
+
 void StatusPanels::paintOver(int panel, const std::function<void(QPainter&)>& draw) {
   if (overlayPanel_ != panel || overlay_.size() != size()) {
     overlay_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
@@ -48,7 +58,7 @@ void StatusPanels::paintEvent(QPaintEvent*) {
   for (int i = 1; i <= Count; ++i) {
     QRect r(panelLeft(i), 0, panelWidth(i), height());
     qDrawShadePanel(&painter, r, palette(), true, 1);
-    QRect inner = r.adjusted(4, 1, -3, -1);
+    QRect inner = r.adjusted(TextLeft, 1, -TextRight, -1);
     QString shown = painter.fontMetrics().elidedText(texts_[i - 1], Qt::ElideRight, inner.width());
     painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, shown);
   }

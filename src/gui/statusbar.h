@@ -25,6 +25,8 @@ class StatusPanels : public QWidget {
   void setPanelWidth(int panel, int width);
   int panelWidth(int panel) const { return widths_[panel - 1]; }
   int panelLeft(int panel) const;
+  // The least width of a panel that shows the text whole.
+  int widthFor(const QString& text) const;
 
   // Paints over the panel, in the bar's own coordinates.
   void paintOver(int panel, const std::function<void(QPainter&)>& draw);

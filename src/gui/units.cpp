@@ -20,7 +20,7 @@ QString fontFamily(TextView name) {
 
 QFont boxFont(const BoxStyle& style) {
   QFont font(fontFamily(style.fontName));
-  font.setPointSize(style.fontSize > 0 ? style.fontSize : 10);
+  font.setPointSizeF(style.fontSize > 0 ? style.fontSize : 10);
   font.setBold(style.bold);
   font.setItalic(style.italic);
   return font;

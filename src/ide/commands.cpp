@@ -83,7 +83,8 @@ void MainWindow::switchDump() {
   if (mnuDump.action->isChecked()) {
     dumpOff(m_);
   } else {
-    Text name = m_.host->chooseOpenFile(DumpFilter, homeText(), DumpTitle);
+    // The trace is appended to the file chosen, which may be a new one.
+    Text name = m_.host->chooseSaveFile(DumpFilter, homeText(), DumpTitle);
     m_.host->repaint();
     m_.host->pump();
     if (name.empty() || !openDumpFile(name)) {
@@ -190,6 +191,7 @@ void MainWindow::settleAfterCommand() {
 
 void MainWindow::openLispFile() {
   if (m_.busyFlag) return;
+  if (openFolder.empty()) openFolder = homeText();
   Text name = m_.host->chooseOpenFile(OpenFilter, openFolder, u"Выбор LISP-файла");
   if (name.empty()) return;
   keepFolder(openFolder, name);

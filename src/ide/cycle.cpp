@@ -37,16 +37,15 @@ int keyAscii(const QKeyEvent* e) {
 bool MainWindow::inputKeyPress(QKeyEvent* e) {
   int code = keyAscii(e);
   if (code == 0) return false;
+  if (cycleRunning_) return true;  // type-ahead while an evaluation pumps goes nowhere
   ShowP(0);
   if (code == 127) {
     RecallCommand();
     m_.busyFlag = false;
     return true;
   }
-  if (code != 13 || cycleRunning_) {
-    // A key typed while an evaluation pumps lands here too.
+  if (code != 13) {
     m_.busyFlag = false;
-    if (code != 13) setBreakEnabled(false);
     return false;
   }
   return submitInput();
@@ -110,6 +109,7 @@ void MainWindow::beginEvaluation() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   m_.host->pump();
   rtfInp->setReadOnly(true);
+  rtfRes->setReadOnly(true);  // nothing typed meanwhile joins the transcript
   freezeBoxes(true);
   rtfInp->clear();
   m_.host->pump();
@@ -124,6 +124,7 @@ void MainWindow::finishEvaluation() {
   ShowP(0);
   QApplication::restoreOverrideCursor();
   freezeBoxes(false);
+  rtfRes->setReadOnly(false);
   rtfInp->setReadOnly(false);
   rtfInp->setFocus();
   SendKeysWsh(rtfInp, u"{PGUP}");

@@ -4,6 +4,7 @@
 
 #include "gui/units.h"
 #include "ide/textbox.h"
+#include "ide/objectlist.h"
 #include "ide/winpos.h"
 
 namespace ql {
@@ -15,7 +16,10 @@ Host::ReadPoll IdeHost::pollReadBox(Text& text) {
   return window_.takeReadText(text) ? ReadPoll::Ready : ReadPoll::Waiting;
 }
 
-void IdeHost::saveWindowPosition() { SaveWindowPos(m_, window_); }
+void IdeHost::saveWindowPosition() {
+  window_.columnWidths = window_.ObjList1->ColumnWidths();
+  SaveWindowPos(m_, window_);
+}
 
 void IdeHost::endProgram() {
   window_.hide();

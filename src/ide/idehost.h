@@ -12,7 +12,6 @@ class IdeHost : public QtHost {
   IdeHost(MainWindow& window, Machine& m) : window_(window), m_(m) {}
 
   void appendOutput(TextView text) override { window_.appendOutput(text); }
-  void appendResult(TextView text) override { window_.appendResult(text); }
   void evaluationStarts() override { window_.beginEvaluation(); }
   void setCaption(TextView text) override;
   void styleBoxes(const BoxStyle& input, const BoxStyle& output) override {
@@ -32,6 +31,7 @@ class IdeHost : public QtHost {
   // The input box takes the keys back unless the dump viewer is shown;
   // setFocus leaves another active window (a graphics window) its keys.
   void timerTicked() override;
+  void settingsInForce(const Settings& settings) override { window_.settingsInForce(settings); }
   // Closed once the program is ending: no line can come any more.
   ReadPoll pollReadBox(Text& text) override;
   void saveWindowPosition() override;

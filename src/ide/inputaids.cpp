@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <cmath>
 
 #include "core/host.h"
 #include "gui/probe.h"
@@ -39,18 +40,52 @@ std::optional<std::pair<int, int>> bracketSpan(QStringView text, int caret) {
 
 // ---- the input box ----
 
+namespace {
+
+// WCAG's relative luminance.
+double luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// A colour barely differs from the background when their contrast ratio is
+// below 1.5 (pale yellow on white, say).
+bool showsOn(const QColor& colour, const QColor& background) {
+  double a = luminance(colour) + 0.05, b = luminance(background) + 0.05;
+  return std::max(a, b) / std::min(a, b) >= 1.5;
+}
+
+}  // namespace
+
+// The probe's colour is painted where it shows. Where it is the colour the
+// pair already has (black text on white makes the probe meet the white
+// first) or barely differs from the background, the palette's highlight
+// marks the pair; a click on a pair so marked gives it the text colour back.
 void MainWindow::markBrackets() {
   QTextCursor caret = rtfInp->textCursor();
   auto span = bracketSpan(rtfInp->toPlainText(), caret.position());
   if (!span) return;
-  int32_t colour = ProbeSelColor(rtfInp->viewport(), inpMouseX, inpMouseY, iForeColor);
-  if (colour != -1) {
-    QTextCursor marked(rtfInp->document());
+  QTextCursor marked(rtfInp->document());
+  marked.setPosition(span->first);
+  QTextCharFormat own = marked.charFormat();
+  const QColor current = own.hasProperty(QTextFormat::ForegroundBrush)
+                             ? own.foreground().color()
+                             : rtfInp->palette().color(QPalette::Text);
+  const QColor highlight = rtfInp->palette().color(QPalette::Highlight);
+  int32_t probed = ProbeSelColor(rtfInp->viewport(), inpMouseX, inpMouseY, iForeColor);
+  QColor paint;
+  if (current == highlight) {
+    paint = qtColor(iForeColor);
+  } else if (probed != -1) {
+    paint = qtColor(probed);
+    if (paint == current || !showsOn(paint, rtfInp->palette().color(QPalette::Base))) paint = highlight;
+  }
+  if (paint.isValid()) {
     marked.setPosition(span->first - 1);
     marked.setPosition(span->second, QTextCursor::KeepAnchor);
-    QTextCharFormat paint;
-    paint.setForeground(qtColor(colour));
-    marked.mergeCharFormat(paint);
+    QTextCharFormat format;
+    format.setForeground(paint);
+    marked.mergeCharFormat(format);
   }
   setTypingColour();
 }
@@ -80,6 +115,7 @@ void MainWindow::inputMouseMove(QPoint at) {
 
 void MainWindow::showReadBox(bool shown) {
   if (shown) {
+    rtfRead->setFont(rtfInp->font());
     rtfRead->setGeometry(rtfInp->geometry());
     Shape1->setGeometry(rtfRead->geometry().adjusted(-ReadFrame, -ReadFrame, ReadFrame, ReadFrame));
     rtfInp->hide();

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolBar>
 #include <filesystem>
 #include <numeric>
@@ -131,7 +132,6 @@ void MainWindow::createControls() {
   Shape1->setPalette(border);
   Shape1->hide();
   rtfRead = new TextBox(frame);
-  rtfRead->setFont(QFont(fontFamily(u"Courier New")));
   rtfRead->onKey = [this](QKeyEvent* e) { return readKeyPress(e); };
   rtfRead->hide();
 
@@ -141,8 +141,11 @@ void MainWindow::createControls() {
 
   StatusBar1 = new StatusPanels(DesignPanels, PanelTips, frame);
   StatusBar1->setGeometry(DesignStatus);
-  // The boxes look as configured once the configuration is read.
+  createViews();
+  // The boxes look as configured once a configuration file is read; without
+  // one they keep these looks and the output box starts empty.
   styleBoxes(BoxStyle(), BoxStyle());
+  rtfRes->clear();
 }
 
 // The window's own preparations, before the interpreter exists.
@@ -214,8 +217,8 @@ void MainWindow::createMenus() {
   mnuEcho.action->setChecked(true);
   add(actions, mnuPattern, u"Вставить шаблон", false);
   QMenu* show = sub(actions, mnuShowA, u"Смотреть");
-  add(show, mnuObj, u"Объекты", false);
-  add(show, mnuAsso, u"Переменные", false);
+  add(show, mnuObj, u"Объекты", true, [this] { showObjects(); });
+  add(show, mnuAsso, u"Переменные", true, [this] { showVariables(); });
   add(show, mnuShowDump, u"Дампы", true, [this] { showDumps(); });
   mnuAsso.want(false);
 
@@ -225,7 +228,7 @@ void MainWindow::createMenus() {
   add(tools, mnuBreak, u"Прервать выполнение", true, [this] { breakEvaluation(); });
   add(tools, mnuDebug, u"Отладчик", false);
   add(tools, mnuMakeExe, u"Построить EXE-файл", false);
-  add(tools, mnuConfig, u"Конфигурация", false);
+  add(tools, mnuConfig, u"Конфигурация", true, [this] { showConfig(); });
   mnuWindow.want(false);
   mnuBreak.want(false);
 
@@ -241,9 +244,9 @@ void MainWindow::createMenus() {
   add(mnuClip, mnuCi, u"Очистить область ввода", true, [this] { clearInput(); });
   add(mnuClip, mnuCo, u"Очистить область вывода", true, [this] { clearOutput(false); });
   mnuClip->addSeparator();
-  add(mnuClip, mnuFont, u"Шрифт", false);
-  add(mnuClip, mnuBackColor, u"Цвет фона", false);
-  add(mnuClip, mnuForeColor, u"Цвет текста", false);
+  add(mnuClip, mnuFont, u"Шрифт", true, [this] { chooseBoxFont(); });
+  add(mnuClip, mnuBackColor, u"Цвет фона", true, [this] { chooseBackColor(); });
+  add(mnuClip, mnuForeColor, u"Цвет текста", true, [this] { chooseForeColor(); });
   mnuClip->addSeparator();
   add(mnuClip, mnuHScroll, u"Горизонтальная линейка", true, [this] { switchHScroll(); });
   mnuHScroll.action->setCheckable(true);
@@ -313,6 +316,7 @@ void MainWindow::layoutBoxes() {
   applyVertical();
   lastHeight = innerHeight + chromeHeight;
   rtfTrace->setGeometry(rtfRes->x(), resTop, boxWidth, splitGap + inpHeight + resHeight);
+  placeViews();
 }
 
 void MainWindow::applyVertical() {
@@ -320,6 +324,7 @@ void MainWindow::applyVertical() {
   rtfInp->setGeometry(rtfInp->x(), resTop + resHeight + splitGap, rtfInp->width(), inpHeight);
   StatusBar1->setGeometry(StatusBar1->x(), resTop + resHeight + splitGap + inpHeight + statGap,
                           StatusBar1->width(), statHeight);
+  showOutputEnd();
 }
 
 void MainWindow::splitterMove(QMouseEvent* e) {
@@ -362,11 +367,26 @@ void MainWindow::ShowP(int mode) {
                              decimal(std::max(m_.globCount, 0)));
   StatusBar1->setText(3, QStringLiteral("Память: ") + decimal(GetMemUsageKB()) +
                              QStringLiteral(" Кб"));
-  if (mode != 0) return;
-  QString seconds = QString::number(m_.lastEvalSeconds, 'f', 2);
-  seconds.replace(u'.', QChar(m_.decimalSep));
-  StatusBar1->setText(4, seconds + QStringLiteral(" сек."));
-  StatusBar1->setText(6, switchLine());
+  if (mode == 0) {
+    QString seconds = QString::number(m_.lastEvalSeconds, 'f', 2);
+    seconds.replace(u'.', QChar(m_.decimalSep));
+    StatusBar1->setText(4, seconds + QStringLiteral(" сек."));
+    StatusBar1->setText(6, switchLine());
+  }
+  fitPanels();
+}
+
+// The fixed panels widen to their texts; the window's least width follows.
+void MainWindow::fitPanels() {
+  bool widened = false;
+  for (int n = 1; n < StatusPanels::Count; ++n) {
+    int needed = StatusBar1->widthFor(StatusBar1->text(n));
+    if (needed <= panelWidth[n - 1]) continue;
+    panelWidth[n - 1] = needed;
+    StatusBar1->setPanelWidth(n, needed);
+    widened = true;
+  }
+  if (widened) layoutBoxes();
 }
 
 QString MainWindow::switchLine() const {
@@ -399,15 +419,21 @@ void MainWindow::showDumpSwitch(bool on) {
 
 // ---- the boxes ----
 
+// The box keeps its last SZOUT * 1024 characters. Text beyond that is cut
+// before it reaches the box, which would otherwise lay out a long text only
+// to throw it away.
 void MainWindow::appendOutput(TextView text) {
+  std::size_t cap = std::size_t(m_.settings.szOut) * 1024;
   QTextCursor end(rtfRes->document());
-  end.movePosition(QTextCursor::End);
+  if (text.size() >= cap) {
+    end.select(QTextCursor::Document);
+    text = text.substr(text.size() - cap);
+  } else {
+    end.movePosition(QTextCursor::End);
+  }
   end.insertText(qs(text), outputFormat_);
-}
-
-void MainWindow::appendResult(TextView text) {
-  appendOutput(text);
   capOutput();
+  showOutputEnd();
 }
 
 Text MainWindow::outputText() const { return txt(rtfRes->toPlainText()); }
@@ -424,6 +450,12 @@ void MainWindow::capOutput() {
   QTextCursor front(rtfRes->document());
   front.setPosition(excess, QTextCursor::KeepAnchor);
   front.removeSelectedText();
+}
+
+// The newest output stays in sight, whatever the box was scrolled to.
+void MainWindow::showOutputEnd() {
+  QScrollBar* bar = rtfRes->verticalScrollBar();
+  bar->setValue(bar->maximum());
 }
 
 void MainWindow::styleBoxes(const BoxStyle& input, const BoxStyle& output) {

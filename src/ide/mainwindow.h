@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QTextCharFormat>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/machine.h"
 #include "gui/statusbar.h"
@@ -21,6 +23,9 @@ class QToolBar;
 
 namespace ql {
 
+class AssocList;
+class ConfigDialog;
+class ObjectList;
 class TextBox;
 
 // A command of a menu or of the toolbar. It is enabled as the window's
@@ -43,8 +48,7 @@ class MainWindow : public QMainWindow {
   void Activate();
   void PlaceSplitter();
   void ShowP(int mode);
-  void appendOutput(TextView text);
-  void appendResult(TextView text);  // keeps the last SZOUT * 1024 characters
+  void appendOutput(TextView text);  // keeps the last SZOUT * 1024 characters
   Text outputText() const;
   void replaceOutput(TextView text);
   void styleBoxes(const BoxStyle& input, const BoxStyle& output);
@@ -92,6 +96,17 @@ class MainWindow : public QMainWindow {
   void saveState();
   void garbageCollection();
 
+  // ---- views, configuration and the boxes' looks (views.cpp) ----
+  void showObjects();     // mnuObj, button 15
+  void objectSelected();  // ObjList1's RowSelected
+  void showVariables();   // mnuAsso, button 16
+  void variableClicked(); // assoList1's CellClicked
+  void showConfig();      // mnuConfig, button 23
+  void settingsInForce(const Settings& settings);
+  void chooseBoxFont();   // the popup's commands, on popupBox
+  void chooseBackColor();
+  void chooseForeColor();
+
   // Vertical layout, in pixels.
   int resTop = 0, resHeight = 0, splitGap = 0, inpHeight = 0, statGap = 0, statHeight = 0;
   std::array<int, 6> panelWidth{};
@@ -107,6 +122,14 @@ class MainWindow : public QMainWindow {
   QWidget* Shape1 = nullptr;     // the frame around it
   TextBox* rtfTrace = nullptr;   // the dump viewer, over both boxes
   QMenu* mnuClip = nullptr;
+
+  ObjectList* ObjList1 = nullptr;
+  AssocList* assoList1 = nullptr;
+  ConfigDialog* frmConfig = nullptr;
+  QPixmap imgDel;                   // the variables view's delete mark
+  bool flgFill = false;             // the object view moves its own current cell
+  std::vector<Ref> assoBindings;    // the global-context element of each variable row
+  Text inpFontName, resFontName;    // the boxes' fonts as configured or chosen
 
   TextBox* popupBox = nullptr;  // the box the popup was last opened on
   int copyBox = 0;              // 1 the output box, -1 the input box, 0 none yet
@@ -135,6 +158,13 @@ class MainWindow : public QMainWindow {
 
  private:
   void createControls();
+  void createViews();
+  void placeViews();
+  void backToTheInput();
+  bool unlinkBinding(Obj* element);
+  void takeBoxLooks(Settings& s);
+  void colourText(TextBox* box, int32_t colour, bool all);
+  int32_t chooseBoxColour(TextView caption, int32_t start);
   void createMenus();
   void createToolbar();
   void Load();
@@ -142,7 +172,9 @@ class MainWindow : public QMainWindow {
   void applyVertical();
   void splitterMove(QMouseEvent* e);
   void showPopup(TextBox* box, QPoint at, bool pasteAllowed, bool scrolled);
+  void fitPanels();
   void capOutput();
+  void showOutputEnd();
   QString switchLine() const;
 
   bool inputKeyPress(QKeyEvent* e);

@@ -38,15 +38,15 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Просмотр дампов", QStyle::SP_FileDialogContentsView, nullptr, true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Вызвать уборку мусора", QStyle::SP_TrashIcon, nullptr, true, true},
-    {u"Показать/скрыть список объектов", QStyle::SP_FileDialogDetailedView, nullptr, true, false},
-    {u"Показать/скрыть список переменных", QStyle::SP_FileDialogListView, nullptr, false, false},
+    {u"Показать/скрыть список объектов", QStyle::SP_FileDialogDetailedView, nullptr, true, true},
+    {u"Показать/скрыть список переменных", QStyle::SP_FileDialogListView, nullptr, false, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Прервать выполнение", QStyle::SP_BrowserStop, nullptr, false, true},
     {u"Вызвать отладчик", QStyle::SP_MediaSkipForward, nullptr, true, false},
     {u"Управление графическими окнами", QStyle::SP_DesktopIcon, nullptr, false, false},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Построить EXE-файл", QStyle::SP_ComputerIcon, nullptr, true, false},
-    {u"Конфигурация", NoPixmap, u"⚙", true, false},
+    {u"Конфигурация", NoPixmap, u"⚙", true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Помощь", QStyle::SP_DialogHelpButton, nullptr, true, true},
     {u"О программе и авторе", QStyle::SP_MessageBoxInformation, nullptr, true, false},
@@ -64,6 +64,23 @@ QIcon glyphIcon(const char16_t* glyph) {
   p.setPen(QColor(0, 0, 128));
   p.drawText(picture.rect(), Qt::AlignCenter, qs(glyph));
   return QIcon(picture);
+}
+
+// The style's own disabled pictures can look like the enabled ones: a
+// disabled button shows its picture grey and faint.
+QIcon withDisabledForm(const QIcon& icon) {
+  QImage picture = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < picture.width(); ++x) {
+      int grey = 128 + qGray(line[x]) / 2;
+      line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+    }
+  }
+  QIcon both;
+  both.addPixmap(icon.pixmap(24, 24), QIcon::Normal);
+  both.addPixmap(QPixmap::fromImage(picture), QIcon::Disabled);
+  return both;
 }
 
 // When a view mode flips a control.
@@ -106,7 +123,8 @@ void MainWindow::createToolbar() {
       Toolbar1->addSeparator();
       continue;
     }
-    QIcon icon = d.glyph ? glyphIcon(d.glyph) : QApplication::style()->standardIcon(d.pixmap);
+    QIcon icon = withDisabledForm(d.glyph ? glyphIcon(d.glyph)
+                                          : QApplication::style()->standardIcon(d.pixmap));
     Command& c = buttons_[n];
     c.action = Toolbar1->addAction(icon, qs(d.tip));
     c.built = d.built;
@@ -127,7 +145,10 @@ void MainWindow::clickButton(int n) {
     case 11: switchDump(); break;
     case 12: showDumps(); break;
     case 14: garbageCollection(); break;
+    case 15: showObjects(); break;
+    case 16: showVariables(); break;
     case 18: breakEvaluation(); break;
+    case 23: showConfig(); break;
     case 25: openHelp(); break;
     case 27: exitProgram(); break;
     default: break;  // separators and commands still to come

@@ -3,11 +3,13 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 
 #include "gui/units.h"
 #include "ide/mainwindow.h"
+#include "ide/objectlist.h"
 #include "platform/paths.h"
 
 namespace ql {
@@ -58,23 +60,40 @@ std::string windowPosText(const QRect& twips, const QString& columnWidths) {
   return text;
 }
 
+namespace {
+
+void centre(MainWindow& window, QSize screen) {
+  window.move(std::abs(screen.width() - window.width()) / 2,
+              std::abs(screen.height() - window.height()) / 2);
+}
+
+// A place is usable when at least 100 x 50 pixels of it lie on a screen.
+bool onSomeScreen(const QRect& place) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  return std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {
+    QRect seen = place & s->geometry();
+    return seen.width() >= 100 && seen.height() >= 50;
+  });
+}
+
+}  // namespace
+
 void placeMainWindow(MainWindow& window) {
   QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-  std::error_code ignored;
-  if (!std::filesystem::exists(windowPosPath(), ignored)) {
-    window.move(std::abs(screen.width() - window.width()) / 2,
-                std::abs(screen.height() - window.height()) / 2);
-    return;
-  }
   auto v = readWindowPos(windowPosPath());
   int32_t left = std::max(v[0], 0), top = std::max(v[1], 0), width = v[2], height = v[3];
   bool fits = left <= toTwips(screen.width()) && height <= toTwips(screen.height()) &&
               width >= 0 && height >= 0;
-  if (!fits) return;
-  window.move(toPixels(left), toPixels(top));
-  window.resize(toPixels(width), toPixels(height));
-  if (v[4] > 0 && v[5] > 0 && v[6] > 0)
+  // No file, an empty or unreadable one, or a place off every screen: the
+  // window's own place.
+  QRect place(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+  if (!fits || !onSomeScreen(place)) return centre(window, screen);
+  window.move(place.topLeft());
+  window.resize(place.size());
+  if (v[4] > 0 && v[5] > 0 && v[6] > 0) {
     window.columnWidths = QStringLiteral("%1;%2;%3;").arg(v[4]).arg(v[5]).arg(v[6]);
+    window.ObjList1->setColumnWidths(window.columnWidths);
+  }
 }
 
 void SaveWindowPos(const Machine& m, const MainWindow& window) {

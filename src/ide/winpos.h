@@ -25,8 +25,9 @@ std::array<int32_t, 7> readWindowPos(const std::filesystem::path& file);
 // The file's text for a place in twips and the column-widths text.
 std::string windowPosText(const QRect& twips, const QString& columnWidths);
 
-// Places the window by the file, or centres it on the screen when there is
-// no file; a saved place that does not fit the screen is not used.
+// Places the window by the file. Without a file, or with a place that does
+// not fit the screen or leaves less than 100 x 50 pixels of the window on
+// every screen, the window is centred on the screen.
 void placeMainWindow(MainWindow& window);
 
 void SaveWindowPos(const Machine& m, const MainWindow& window);

@@ -1,5 +1,6 @@
 #include "startup/config.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +120,7 @@ void storeNumber(SettingSlot slot, double v) {
         using T = std::remove_pointer_t<decltype(target)>;
         if constexpr (std::is_same_v<T, bool>) *target = v != 0;
         else if constexpr (std::is_integral_v<T>) *target = clampTo<T>(v);
+        else if constexpr (std::is_floating_point_v<T>) *target = v;
       },
       slot);
 }
@@ -235,6 +237,19 @@ fs::path configFilePath() {
   return homeFolder() / "quillane.ini";
 }
 
+// Points with at most four fraction digits and no trailing zeros, "." in
+// any locale: 9.75, 12.
+Text pointsText(double points) {
+  char digits[64];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, points, std::chars_format::fixed, 4);
+  std::string text(digits, error == std::errc() ? end : digits);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return fromUtf8(text);
+}
+
 Text configFileText(const Settings& s, Program program) {
   bool desktop = program == Desktop;
   Text t = u"//\n//  Quillane " + Text(desktop ? u"ver " : u"Lib ver ") + versionNumber() + u"\n//\n";
@@ -269,7 +284,7 @@ Text configFileText(const Settings& s, Program program) {
   for (auto [prefix, style] : {std::pair{u"i", &s.inputStyle}, std::pair{u"o", &s.outputStyle}}) {
     Text p = prefix;
     line(p + u"FontName", style->fontName);
-    number(p + u"FontSize", style->fontSize);
+    line(p + u"FontSize", pointsText(style->fontSize));
     number(p + u"FontBold", style->bold);
     number(p + u"FontItalic", style->italic);
   }

@@ -24,7 +24,7 @@ enum class KeyKind : uint8_t { Number, Switch, Text };
 enum class KeyCheck : uint8_t { None, Range, LibFile, EditorFile };
 
 // Where a key's value goes; a number's width is its target's.
-using SettingSlot = std::variant<int32_t*, int16_t*, bool*, Text*>;
+using SettingSlot = std::variant<int32_t*, int16_t*, double*, bool*, Text*>;
 
 struct ConfigKey {
   const char16_t* key;
@@ -70,6 +70,10 @@ Text libraryPath(TextView lib);
 
 // $QUILLANE_INI when set, else quillane.ini in the home folder.
 std::filesystem::path configFilePath();
+
+// A font size as the file holds it: at most four fraction digits, no
+// trailing zeros, "." in any locale.
+Text pointsText(double points);
 
 // The file as the settings dialog writes it: the full layout for the desktop,
 // the shorter one of the server's dialog for the others.

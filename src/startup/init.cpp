@@ -91,6 +91,7 @@ void InitLisp(Machine& m) {
   setVersion(m);
   loadLibrary(m);
   m.echoFlag = true;
+  host.settingsInForce(m.settings);
 }
 
 }  // namespace ql

@@ -38,10 +38,12 @@ bool replaceFile(const fs::path& file, std::string_view bytes, bool keepBackup) 
   }
   written = ::close(fd) == 0 && written;
   std::error_code error;
-  if (written && keepBackup) {
+  if (written && keepBackup && fs::exists(file, error)) {
+    // The old file keeps its place until the new one is renamed over it: the
+    // backup is a second name of it, or a copy.
     fs::path backup = fs::path(file).replace_extension(".bak");
     fs::remove(backup, error);
-    if (fs::exists(file, error)) fs::rename(file, backup, error);
+    if (!error && ::link(file.c_str(), backup.c_str()) != 0) fs::copy_file(file, backup, error);
   }
   if (written && !error) fs::rename(temp, file, error);
   if (written && !error) return true;

@@ -30,7 +30,7 @@ class CommandsTest : public QObject {
              qPrintable(ide.output()));
     QCOMPARE(ide.host.dialogs.size(), std::size_t(1));
     QCOMPARE(qs(ide.host.dialogs[0].title), QStringLiteral("Выбор LISP-файла"));
-    QCOMPARE(qs(ide.host.dialogs[0].folder), QString());
+    QCOMPARE(qs(ide.host.dialogs[0].folder), ide.home.path());
     QVERIFY(!ide.m.busyFlag);
     QVERIFY(ide.window.rtfInp->hasFocus());
     ide.window.mnuOpen.action->trigger();  // cancelled

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "ide/ide_test.h"
@@ -14,9 +15,9 @@ class CycleTest : public QObject {
 
  private slots:
   void inputIsEchoedAndItsResultPrinted() {
-    Ide ide;
+    Ide ide;  // without a configuration file: the output box starts empty
     ide.enter("(CAR '(1 2))");
-    QVERIFY2(ide.output().endsWith("(CAR '(1 2))\n\n==> 1\n"), qPrintable(ide.output()));
+    QCOMPARE(ide.output(), QStringLiteral("(CAR '(1 2))\n\n==> 1\n"));
     QCOMPARE(ide.input(), QString());
     ide.enter("(PLUS 1 2)");
     QVERIFY(ide.output().endsWith("(PLUS 1 2)\n\n==> 3\n"));
@@ -154,6 +155,88 @@ class CycleTest : public QObject {
     ide.enter(text);
     QCOMPARE(ide.output().size(), 1024);
     QVERIFY(ide.output().endsWith("\n==> " + text + "\n"));
+  }
+
+  // A result far beyond the box's size is cut before the box lays it out,
+  // so the next input is served at once.
+  void aHugeResultDoesNotFreezeTheBox() {
+    Ide ide;
+    QElapsedTimer clock;
+    clock.start();
+    ide.enter("(EXPT 3 1000000)");
+    double evaluation = ide.m.lastEvalSeconds;
+    ide.enter("(PLUS 1 2)");
+    QVERIFY(ide.output().endsWith("(PLUS 1 2)\n\n==> 3\n"));
+    QVERIFY2(clock.elapsed() - evaluation * 1000 < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(ide.output().size() <= ide.m.settings.szOut * 1024);
+    ide.window.appendOutput(std::u16string(500000, u'x') + u"\nend");
+    QCOMPARE(ide.output().size(), ide.m.settings.szOut * 1024);
+    QVERIFY(ide.output().endsWith("xx\nend"));
+  }
+
+  // Keys typed while an evaluation runs neither disable Break nor reach the
+  // transcript.
+  void typingDuringAnEvaluation() {
+    Ide ide;
+    ide.m.settings.tInt = 0;
+    QString outputMeanwhile, outputAfterKeys;
+    bool enabledAfterKeys = false;
+    QTimer::singleShot(300, [&] {
+      MainWindow& w = ide.window;
+      outputMeanwhile = ide.output();
+      for (QWidget* box : {static_cast<QWidget*>(w.rtfInp), static_cast<QWidget*>(w.rtfRes)}) {
+        box->setFocus();
+        QTest::keyClicks(box, "abc");
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+      outputAfterKeys = ide.output();
+      enabledAfterKeys = w.button(18).enabled() && w.mnuBreak.enabled();
+      QTimer::singleShot(100, [&] { ide.window.button(18).action->trigger(); });
+    });
+    ide.enter("(LOOP 1)");
+    QVERIFY(enabledAfterKeys);
+    QCOMPARE(outputAfterKeys, outputMeanwhile);
+    QVERIFY(ide.output().endsWith("(LOOP 1)\n\n==> BRKSTATE\n"));
+    QVERIFY(!ide.window.rtfRes->isReadOnly());
+  }
+
+  // The newest line of the output box stays in sight after a read error and
+  // after the box is made lower.
+  void theOutputBoxShowsItsEnd() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    auto endInSight = [&] {
+      QCoreApplication::processEvents();
+      QTextCursor end(w.rtfRes->document());
+      end.movePosition(QTextCursor::End);
+      return w.rtfRes->viewport()->rect().contains(w.rtfRes->cursorRect(end));
+    };
+    w.appendOutput(std::u16string(200, u'\n'));
+    w.rtfRes->verticalScrollBar()->setValue(0);
+    QVERIFY(!endInSight());
+    ide.enter("(CAR 1 . )");
+    QVERIFY(ide.output().endsWith("ERRSTATE\nНеверная точечная запись\n"));
+    QVERIFY(endInSight());
+    w.Picture1->move(0, w.resTop + 120);
+    w.PlaceSplitter();
+    QVERIFY(endInSight());
+  }
+
+  // Panels 1 to 5 widen to show their texts whole; panel 6 keeps its least
+  // width, so the window widens with them.
+  void panelsShowTheirNumbersWhole() {
+    Ide ide;
+    ide.enter("(SETQ L (EXPLODE (EXPT 10 1000000)))");
+    QVERIFY(ide.m.cellCount() > 1000000);
+    QCoreApplication::processEvents();
+    StatusPanels* bar = ide.window.StatusBar1;
+    for (int n : {1, 2, 3, 4}) {
+      QString whole = bar->text(n);
+      QCOMPARE(bar->fontMetrics().elidedText(whole, Qt::ElideRight, bar->panelWidth(n) - 7), whole);
+      QCOMPARE(ide.window.panelWidth[n - 1], bar->panelWidth(n));
+    }
+    QVERIFY(bar->panelWidth(1) > 100);
+    QVERIFY(bar->panelWidth(6) >= 500);
   }
 
   void statusPanelsAfterAnInput() {

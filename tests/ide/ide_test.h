@@ -29,7 +29,9 @@ struct RegisterTest {
 
 // Records the messages and the end of the program instead of showing them;
 // the file dialogs answer with the names of `files` ("" cancels) and
-// remember how they were asked; questions are answered Yes.
+// remember how they were asked; the choosers answer from `colours` and
+// `fonts` (cancelled when empty); questions are answered from `answers`,
+// Yes when it is empty.
 class TestHost : public IdeHost {
  public:
   using IdeHost::IdeHost;
@@ -43,18 +45,38 @@ class TestHost : public IdeHost {
   }
   bool askYesNo(TextView question) override {
     messages.emplace_back(question);
-    return true;
+    return answers.empty() || pop(answers);
+  }
+  std::optional<uint32_t> chooseColor(TextView caption, std::optional<uint32_t> start) override {
+    choosers.emplace_back(caption);
+    return colours.empty() ? std::nullopt : std::optional(pop(colours));
+  }
+  std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) override {
+    choosers.emplace_back(caption);
+    if (start) fontStarts.push_back(*start);
+    return fonts.empty() ? std::nullopt : pop(fonts);
   }
 
   struct Dialog {
     Text filter, folder, title;
   };
   std::vector<Text> messages;
+  std::deque<bool> answers;
+  std::deque<uint32_t> colours;  // 0xRRGGBB
+  std::deque<std::optional<FontChoice>> fonts;
+  std::vector<Text> choosers;  // their captions, in order
+  std::vector<FontChoice> fontStarts;
   bool ended = false;
   std::deque<Text> files;
   std::vector<Dialog> dialogs;
 
  private:
+  template <class T>
+  static T pop(std::deque<T>& queue) {
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+  }
   Text choose(TextView filter, TextView folder, TextView title) {
     dialogs.push_back({Text(filter), Text(folder), Text(title)});
     if (files.empty()) return {};

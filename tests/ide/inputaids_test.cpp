@@ -105,8 +105,9 @@ class InputAidsTest : public QObject {
     QCOMPARE(span->second, to);
   }
 
-  // The probe finds the text colour by the mouse and paints the pair in its
-  // inverse; a second click finds the inverse and paints it back.
+  // The probe finds the text colour by the mouse; its inverse, pale on
+  // white, would hardly show, so the pair takes the highlight colour. A
+  // second click gives it the text colour back.
   void clickMarksTheBracketPair() {
     Ide ide;
     MainWindow& w = ide.window;
@@ -117,10 +118,51 @@ class InputAidsTest : public QObject {
     clickAfter(ide, int(text.size()));
     QCOMPARE(w.rtfInp->textCursor().position(), int(text.size()));
     QVERIFY(!w.rtfInp->textCursor().hasSelection());
+    const QColor highlight = w.rtfInp->palette().color(QPalette::Highlight);
     for (int i = 0; i < 2; ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
-    for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x7FFFFF));
+    for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), highlight);
     clickAfter(ide, int(text.size()));
     for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
+  }
+
+  // A text colour whose inverse shows well keeps the probe's colour.
+  void aVisibleInverseIsKept() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    BoxStyle input;
+    input.foreColor = 0xFFFF00;  // cyan; its inverse is red
+    w.styleBoxes(input, BoxStyle());
+    w.rtfInp->setPlainText("(A)");
+    w.rtfInp->setFocus();
+    clickAfter(ide, 3);
+    QCOMPARE(colourAt(w.rtfInp, 0), qtColor(0x0000FF));
+  }
+
+  // Black on white: the probe meets the background first and would paint
+  // the pair black again; on screen the pair does not look black.
+  void withDefaultColoursTheMarkShows() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    w.rtfInp->setPlainText("(AAAA)");
+    w.rtfInp->setFocus();
+    clickAfter(ide, 6);
+    w.rtfInp->setCursorWidth(0);  // the caret is black too
+    QCoreApplication::processEvents();
+    QTextCursor c(w.rtfInp->document());
+    QRect first = w.rtfInp->cursorRect(c);
+    c.setPosition(6);
+    QRect span = first.united(w.rtfInp->cursorRect(c));
+    QImage shot = w.rtfInp->viewport()->grab().toImage();
+    int dark = 0, inked = 0;
+    for (int y = span.top(); y <= span.bottom(); ++y)
+      for (int x = span.left(); x <= span.right(); ++x) {
+        QColor p = shot.pixelColor(x, y);
+        if (p == Qt::white) continue;
+        ++inked;
+        dark += p.lightness() < 40;
+      }
+    QVERIFY(inked > 20);
+    QCOMPARE(dark, 0);
   }
 
   void clickWithoutAPartnerMarksNothing() {
@@ -155,6 +197,17 @@ class InputAidsTest : public QObject {
 
   // An unbalanced line gets a line break; the READ builtin gets both lines
   // once they balance, and the box goes away again.
+  void readLineTakesTheInputBoxFont() {
+    Ide ide;
+    BoxStyle input;
+    input.fontName = u"Courier New";
+    input.fontSize = 14;
+    ide.window.styleBoxes(input, BoxStyle());
+    ide.window.showReadBox(true);
+    QCOMPARE(ide.window.rtfRead->font(), ide.window.rtfInp->font());
+    ide.window.showReadBox(false);
+  }
+
   void readLineWaitsForBalancedBrackets() {
     Ide ide;
     MainWindow& w = ide.window;

@@ -21,10 +21,21 @@ class ToolbarTest : public QObject {
     QCOMPARE(actions[17]->toolTip(), QStringLiteral("Прервать выполнение"));
     QCOMPARE(actions[26]->toolTip(), QStringLiteral("Выход"));
     for (int n : {5, 16, 18, 20}) QVERIFY(!ide.window.button(n).wanted);
-    for (int n : {1, 2, 7, 8, 9, 10, 11, 12, 14, 27}) QVERIFY(ide.window.button(n).enabled());
+    for (int n : {1, 2, 7, 8, 9, 10, 11, 12, 14, 15, 23, 27}) QVERIFY(ide.window.button(n).enabled());
     // Commands still to come stay disabled.
-    for (int n : {3, 6, 15, 19, 23, 26})
+    for (int n : {3, 6, 19, 26})
       QVERIFY(ide.window.button(n).wanted && !ide.window.button(n).enabled());
+  }
+
+  void disabledButtonsLookDisabled() {
+    Ide ide;
+    for (int n = 1; n <= MainWindow::ButtonCount; ++n) {
+      QAction* a = ide.window.button(n).action;
+      if (!a) continue;
+      QImage normal = a->icon().pixmap(24, 24, QIcon::Normal).toImage();
+      QImage disabled = a->icon().pixmap(24, 24, QIcon::Disabled).toImage();
+      QVERIFY2(normal != disabled, qPrintable(a->toolTip()));
+    }
   }
 
   void separatorPositionsDoNothing() {

@@ -59,7 +59,18 @@ class WindowPosTest : public QObject {
                                             << QRect() << "";
     QTest::newRow("higher than the screen") << QString("0\n0\n14700\n%1\n").arg(toTwips(screenSize().height()) + 15)
                                             << QRect() << "";
-    QTest::newRow("unreadable width") << "0\n0\nwide\n7500\n" << QRect(0, 0, 0, 500) << "";
+    QTest::newRow("unreadable width") << "0\n0\nwide\n7500\n" << QRect() << "";
+    QTest::newRow("empty") << "" << QRect() << "";
+    QTest::newRow("garbage") << "\x01\x02zz\n??\n" << QRect() << "";
+    QSize screen = screenSize();
+    QTest::newRow("60 pixels left on the screen")
+        << QString("%1\n%2\n14700\n7500\n").arg(toTwips(screen.width() - 60)).arg(toTwips(screen.height() - 200))
+        << QRect() << "";
+    QTest::newRow("40 pixels high on the screen")
+        << QString("0\n%1\n14700\n7500\n").arg(toTwips(screen.height() - 40)) << QRect() << "";
+    QTest::newRow("100 x 50 pixels on the screen")
+        << QString("%1\n%2\n14700\n7500\n").arg(toTwips(screen.width() - 100)).arg(toTwips(screen.height() - 50))
+        << QRect(screen.width() - 100, screen.height() - 50, 980, 500) << "";
   }
   void placementRules() {
     QFETCH(QString, file);
@@ -68,13 +79,15 @@ class WindowPosTest : public QObject {
     Ide ide;
     writePosFile(file.toStdString());
     MainWindow w(ide.m);
-    QRect built = w.geometry();
+    QSize built = w.size();
     placeMainWindow(w);
-    if (place.isNull()) {
-      QCOMPARE(w.geometry(), built);
+    if (place.isNull()) {  // the window's own place, centred
+      QCOMPARE(w.size(), built);
+      QCOMPARE(w.pos(), QPoint(std::abs(screenSize().width() - built.width()) / 2,
+                               std::abs(screenSize().height() - built.height()) / 2));
     } else {
       QCOMPARE(w.pos(), place.topLeft());
-      if (place.width() > 0) QCOMPARE(w.size(), place.size());
+      QCOMPARE(w.size(), place.size());
     }
     QCOMPARE(w.columnWidths, columns);
   }

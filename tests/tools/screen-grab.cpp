@@ -1,6 +1,7 @@
 // Photographs the X screen once a window shows on it: polls the screen
 // until enough of it differs from the empty background, then writes the
-// picture. screen-grab OUT.png [SECONDS]; exit 1 when nothing showed.
+// picture once it has settled. screen-grab OUT.png [SECONDS] [SETTLE_MS];
+// exit 1 when nothing showed.
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -29,13 +30,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
+  int settle = argc > 3 ? std::atoi(argv[3]) : 1000;
   QDeadlineTimer deadline(seconds * 1000);
   QImage shot;
   while (!deadline.hasExpired()) {
     QThread::msleep(500);
     shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     if (!shot.isNull() && coveredShare(shot) > 0.2) {
-      QThread::msleep(1000);  // let the window finish painting
+      QThread::msleep(settle);  // let the window finish painting
       shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
       return shot.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     }

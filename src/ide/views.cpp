@@ -1,0 +1,320 @@
+// The views laid over the boxes — the object view (every atom with its
+// class flags and property list, and the details of the one selected) and
+// the variables view (every global binding, deletable) — and the commands
+// of the boxes' looks and of the configuration dialog, whose writer takes
+// those looks from the window.
+#include <QAction>
+#include <QApplication>
+#include <filesystem>
+
+#include "core/printer.h"
+#include "gui/configdialog.h"
+#include "gui/shell.h"
+#include "gui/units.h"
+#include "ide/assolist.h"
+#include "ide/mainwindow.h"
+#include "ide/objectlist.h"
+#include "ide/textbox.h"
+#include "platform/paths.h"
+
+namespace ql {
+
+namespace {
+
+struct ClassName {
+  uint32_t flag;
+  const char16_t* name;
+};
+// COMPLEX has no name here.
+constexpr ClassName ClassNames[] = {
+    {Cls::Subr, u"SUBR"},     {Cls::Fsubr, u"FSUBR"},   {Cls::Expr, u"EXPR"},
+    {Cls::Fexpr, u"FEXPR"},   {Cls::Apval, u"APVAL"},   {Cls::Fixed, u"FIXED"},
+    {Cls::Rational, u"RATIONAL"}, {Cls::Bits, u"BITS"}, {Cls::String, u"STRING"},
+    {Cls::Float, u"FLOAT"},   {Cls::Macro, u"MACRO"},   {Cls::Window, u"WINDOW"},
+    {Cls::File, u"FILE"},     {Cls::Blob, u"BLOB"},     {Cls::Com, u"COM"},
+    {Cls::Dialog, u"DIALOG"}, {Cls::Control, u"CONTROL"}, {Cls::Hash, u"HASH"},
+};
+
+QString classText(uint32_t cls) {
+  QString text;
+  for (const ClassName& c : ClassNames)
+    if (cls & c.flag) text += qs(c.name) + u';';
+  return text;
+}
+
+// A value's text in the variables view: 80 characters at most, then " ...".
+QString valueText(Machine& m, Obj* value) {
+  QString text = qs(ExprToStr(m, value));
+  if (text.size() >= 80) text = text.left(80) + QStringLiteral(" ...");
+  return text;
+}
+
+}  // namespace
+
+void MainWindow::createViews() {
+  ObjList1 = new ObjectList(frame);
+  ObjList1->hide();
+  ObjList1->RowSelected = [this] { objectSelected(); };
+  assoList1 = new AssocList(frame);
+  assoList1->hide();
+  assoList1->CellClicked = [this] { variableClicked(); };
+  imgDel = QPixmap(QString::fromStdString((shareFolder(executableDir()) / "icons/delete.png").string()));
+  frmConfig = new ConfigDialog(Desktop, m_, this);
+  frmConfig->takeLooks = [this](Settings& s) { takeBoxLooks(s); };
+}
+
+// Resizing keeps the views over the area from the output box's top down to
+// the status bar's top.
+void MainWindow::placeViews() {
+  int height = StatusBar1->y() - rtfRes->y();
+  ObjList1->resize(rtfRes->width(), height);
+  assoList1->setGeometry(rtfRes->x(), rtfRes->y(), rtfRes->width(), height);
+}
+
+// ---- the object view ----
+
+void MainWindow::showObjects() {
+  if (m_.busyFlag) return;
+  ToggleViewMode(1);
+  flgFill = true;
+  if (ObjList1->isHidden()) {
+    ObjList1->setGeometry(rtfRes->x(), rtfRes->y(), rtfRes->width(), StatusBar1->y() - rtfRes->y());
+    ObjList1->setRowCount(1);
+    m_.objList.forEach([this](Atom* a) {
+      ObjList1->setRowCount(ObjList1->RowCount() + 1);
+      ObjList1->setCurRow(ObjList1->RowCount() - 1);
+      ObjList1->setCurCol(0);
+      ObjList1->setCellText(qs(a->name));
+      ObjList1->setCurCol(1);
+      ObjList1->setCellText(classText(a->cls));
+      if (a->plist && !m_.isNil(a->plist)) {
+        ObjList1->setCurCol(2);
+        ObjList1->setCellText(qs(ExprToStr(m_, a->plist)));
+      }
+    });
+  }
+  ObjList1->setVisible(ObjList1->isHidden());
+  rtfInp->setVisible(!ObjList1->isVisible());
+  if (ObjList1->isVisible()) ObjList1->raise();
+  flgFill = false;
+  ShowP(0);
+  if (ObjList1->isHidden()) rtfInp->setFocus();
+}
+
+void MainWindow::objectSelected() {
+  if (flgFill) return;
+  int32_t column = ObjList1->CurCol();
+  flgFill = true;
+  ObjList1->setCurCol(0);
+  Text name = txt(ObjList1->CellText());
+  ObjList1->setCurCol(column);
+  flgFill = false;
+  Atom* found = nullptr;
+  m_.objList.forEach([&](Atom* a) {
+    if (!found && a->name == name) found = a;
+  });
+  if (!found) return;
+  QString caption, text;
+  if (found->value) {
+    caption = found->cls & Cls::Apval ? QStringLiteral("Значение")
+                                      : QStringLiteral("Определяющее выражение функции ") + qs(name);
+    text = qs(ExprToStr(m_, found->value));
+  } else if (found->plist) {
+    caption = QStringLiteral("Список нестандартных свойств атома ") + qs(name);
+    text = qs(ExprToStr(m_, found->plist));
+  } else {
+    caption = qs(name);
+  }
+  ObjList1->setDetailCaption(caption);
+  ObjList1->setDetailText(text);
+}
+
+// ---- the variables view ----
+
+// The output box shows its end and the input box takes the focus.
+void MainWindow::backToTheInput() {
+  rtfRes->setFocus();
+  SendKeysWsh(rtfRes, u"^{END}");
+  m_.host->pump();
+  rtfInp->setFocus();
+  rtfInp->moveCursor(QTextCursor::Start);
+  m_.host->pump();
+}
+
+void MainWindow::showVariables() {
+  if (m_.busyFlag) return;
+  if (m_.globCount == 0) {
+    m_.host->message(u"Глобальных переменных нет");
+    ShowP(0);
+    backToTheInput();
+    return;
+  }
+  ToggleViewMode(2);
+  assoList1->PrepareView(1);
+  if (assoList1->isHidden()) {
+    placeViews();
+    assoList1->setRowCount(1);
+    assoList1->setColCount(3);
+    assoBindings.clear();
+    for (Obj* e = m_.globCtx.get(); e && e->isPair(); e = asPair(e)->cdr) {
+      Obj* binding = asPair(e)->car;
+      Obj* value = argAt(binding, 1);
+      assoList1->setRowCount(assoList1->RowCount() + 1);
+      assoList1->setCurRow(assoList1->RowCount() - 1);
+      assoList1->setCurCol(0);
+      assoList1->setCellPicture(imgDel);
+      assoList1->setCurCol(1);
+      assoList1->setCellText(qs(ExprToStr(m_, first(binding))));
+      assoList1->setCurCol(2);
+      assoList1->setCellText(valueText(m_, value ? value : m_.nil));
+      assoBindings.emplace_back(e);
+    }
+  }
+  assoList1->setVisible(assoList1->isHidden());
+  rtfInp->setVisible(!assoList1->isVisible());
+  if (assoList1->isVisible()) assoList1->raise();
+  ShowP(0);
+  if (assoList1->isHidden()) backToTheInput();
+}
+
+// Each row keeps the element of the global context it shows; deleting the
+// row unlinks that very element, wherever it now stands, and nothing when
+// it is gone already.
+bool MainWindow::unlinkBinding(Obj* element) {
+  Obj* previous = nullptr;
+  for (Obj* e = m_.globCtx.get(); e && e->isPair(); previous = e, e = asPair(e)->cdr) {
+    if (e != element) continue;
+    Ref keep(e);
+    if (previous) assign(asPair(previous)->cdr, asPair(e)->cdr);
+    else m_.globCtx = asPair(e)->cdr;
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::variableClicked() {
+  int32_t row = assoList1->CurRow();
+  if (assoList1->CurCol() != 0 || row < 1) return;
+  assoList1->setCurCol(1);
+  Text name = txt(assoList1->CellText());
+  if (!m_.host->askYesNo(u"Удалить переменную " + name + u" (Да/Нет)?")) return;
+  if (unlinkBinding(assoBindings[std::size_t(row - 1)].get())) --m_.globCount;
+  if (row > 1 || m_.globCount >= 1) {
+    assoList1->RemoveRow(row);
+    assoBindings.erase(assoBindings.begin() + (row - 1));
+  } else {
+    assoList1->setCurRow(1);
+    assoList1->setCurCol(0);
+    assoList1->setCellText(QString());
+    assoList1->setCurCol(1);
+    assoList1->setCellText(QString());
+  }
+  assoList1->Redisplay();
+  if (m_.globCount > 0) return;
+  assoList1->hide();
+  rtfInp->show();
+  rtfRes->show();
+  mnuAsso.want(false);
+  button(16).want(false);
+  ToggleViewMode(2);
+  ShowP(0);
+}
+
+// ---- the configuration and the boxes' looks ----
+
+void MainWindow::showConfig() {
+  if (m_.busyFlag) return;
+  frmConfig->flgChange = false;
+  frmConfig->exec();
+}
+
+// The configuration dialog's fields take the settings in force; its writer
+// writes the file they were read from.
+void MainWindow::settingsInForce(const Settings& settings) {
+  frmConfig->file = configFilePath();
+  frmConfig->folder = homeFolder();
+  frmConfig->fill(settings);
+  inpFontName = settings.inputStyle.fontName;
+  resFontName = settings.outputStyle.fontName;
+}
+
+void MainWindow::takeBoxLooks(Settings& s) {
+  auto look = [](TextBox* box, const Text& fontName, int32_t foreColor, BoxStyle& style) {
+    style.backColor = sysColor(box->palette().color(QPalette::Base));
+    style.foreColor = foreColor;
+    style.fontName = fontName;
+    style.fontSize = box->font().pointSizeF();
+    style.bold = box->font().bold();
+    style.italic = box->font().italic();
+  };
+  look(rtfInp, inpFontName, iForeColor, s.inputStyle);
+  look(rtfRes, resFontName, oForeColor, s.outputStyle);
+}
+
+// What is typed into the box next takes the colour; with `all`, also the
+// text the box holds. The output box's new output takes it too.
+void MainWindow::colourText(TextBox* box, int32_t colour, bool all) {
+  QTextCharFormat format;
+  format.setForeground(qtColor(colour));
+  if (all && !box->document()->isEmpty()) {
+    QTextCursor whole(box->document());
+    whole.select(QTextCursor::Document);
+    whole.mergeCharFormat(format);
+  }
+  box->mergeCurrentCharFormat(format);
+  if (box == rtfRes) outputFormat_.setForeground(qtColor(colour));
+}
+
+// The colour chooser speaks 0xRRGGBB, the window's colours are the window
+// system's (red in the lowest byte): -1 when the chooser was cancelled.
+int32_t MainWindow::chooseBoxColour(TextView caption, int32_t start) {
+  auto chosen = m_.host->chooseColor(caption, uint32_t(qtColor(start).rgb() & 0xFFFFFF));
+  return chosen ? sysColor(QColor(QRgb(*chosen))) : -1;
+}
+
+void MainWindow::chooseBackColor() {
+  if (!popupBox) return;
+  int32_t colour = chooseBoxColour(u"Цвет фона", sysColor(popupBox->palette().color(QPalette::Base)));
+  if (colour < 0) return;
+  QPalette p = popupBox->palette();
+  p.setColor(QPalette::Base, qtColor(colour));
+  popupBox->setPalette(p);
+  frmConfig->flgChange = true;
+  frmConfig->SaveConfig();
+}
+
+void MainWindow::chooseForeColor() {
+  if (!popupBox) return;
+  bool output = popupBox == rtfRes;
+  int32_t colour = chooseBoxColour(u"Цвет текста", output ? oForeColor : iForeColor);
+  if (colour < 0) return;
+  QPalette p = popupBox->palette();
+  p.setColor(QPalette::Text, qtColor(colour));
+  popupBox->setPalette(p);
+  colourText(popupBox, colour, true);
+  (output ? oForeColor : iForeColor) = colour;
+  frmConfig->flgChange = true;
+  frmConfig->SaveConfig();
+}
+
+// As the system always did, the box's text then takes the output's colour,
+// whichever box it is.
+void MainWindow::chooseBoxFont() {
+  if (!popupBox) return;
+  Text& name = popupBox == rtfRes ? resFontName : inpFontName;
+  QFont now = popupBox->font();
+  auto font = m_.host->chooseFont(u"Шрифт", FontChoice{name, now.pointSizeF(), now.bold(), now.italic()});
+  if (!font) return;
+  QFont chosen(fontFamily(font->name));
+  chosen.setPointSizeF(font->size);
+  chosen.setBold(font->bold);
+  chosen.setItalic(font->italic);
+  popupBox->setFont(chosen);
+  name = font->name;
+  if (popupBox->document()->isEmpty()) colourText(popupBox, iForeColor, false);
+  else colourText(popupBox, oForeColor, true);
+  frmConfig->flgChange = true;
+  frmConfig->SaveConfig();
+}
+
+}  // namespace ql

@@ -1,0 +1,60 @@
+// Photographs the object view and the configuration dialog of a running
+// main window from a real X screen: views-shot OBJECTS.png CONFIG.png.
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "gui/configdialog.h"
+#include "ide/idehost.h"
+#include "ide/objectlist.h"
+#include "ide/textbox.h"
+#include "startup/init.h"
+
+namespace {
+
+void settle(int ms) {
+  QEventLoop wait;
+  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+  wait.exec();
+}
+
+bool shoot(QWidget* window, const char* file) {
+  settle(1500);
+  QRect frame = window->frameGeometry();
+  QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  return !shot.isNull() && shot.save(QString::fromLocal8Bit(file));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 3) return 2;
+  QTemporaryDir home;
+  qputenv("QUILLANE_HOME", home.path().toUtf8());
+  ql::Machine m;
+  ql::MainWindow window(m);
+  ql::IdeHost host(window, m);
+  m.host = &host;
+  ql::InitLisp(m);
+  window.show();
+  for (const char* input : {"(DEFUN F (X) X)", "(CSETQ S \"abc\")", "(SPROPL 'P '(C 1))"}) {
+    window.rtfInp->setPlainText(QString::fromUtf8(input));
+    window.rtfInp->moveCursor(QTextCursor::End);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(window.rtfInp, &enter);
+  }
+  window.showObjects();
+  ql::ObjectList* list = window.ObjList1;
+  list->setCurRow(list->RowCount() - 3);
+  list->setCurCol(0);
+  bool ok = shoot(&window, argv[1]);
+  window.showObjects();
+  window.frmConfig->show();
+  ok = shoot(window.frmConfig, argv[2]) && ok;
+  m.host = m.ownHost.get();
+  return ok ? 0 : 1;
+}
