@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "graphics/windows.h"
 #include "gui/guibindings.h"
 #include "gui/progress.h"
 #include "gui/units.h"
@@ -142,6 +143,8 @@ void QtHost::setBusyPointer(bool busy) {
 }
 
 std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
+
+bool QtHost::applyWindowPlist(Machine& m, Obj* plist) { return grwApplyPropList(m, plist); }
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
 

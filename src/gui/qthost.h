@@ -42,6 +42,22 @@ class QtHost : public Host {
   QtHost();
   ~QtHost() override;
   std::span<const std::span<const Binding>> extraBindings() const override;
+  bool applyWindowPlist(Machine& m, Obj* plist) override;
+
+  // What graphics windows need of the program's main window: its place
+  // (twips) and the top of its output box (its own pixels), none without
+  // one; the owner of shown windows; the window-management command.
+  struct MainPlace {
+    int left = 0, top = 0, width = 0;
+    int resultTop = 0;
+  };
+  virtual std::optional<MainPlace> mainPlace() const { return std::nullopt; }
+  virtual QWidget* windowOwner() const { return nullptr; }
+  virtual void switchWindowCommand(bool on) {}
+  // The automation server's windows: shown without an owner, brought to the
+  // top when activated, their count never reset, their sizes not recorded
+  // when shown, no window list.
+  virtual bool serverWindows() const { return false; }
 
  protected:
   // The window that owns the boxes: the active window, if any.
