@@ -105,6 +105,8 @@ GraphForm::GraphForm(QWidget* owner)
   image = QImage(0, 0, QImage::Format_ARGB32);
 }
 
+GraphForm::~GraphForm() { delete Picture1; }
+
 void GraphForm::sizeDrawing(int w, int h) {
   QImage drawn(w, h, QImage::Format_ARGB32);
   drawn.fill(backColor);

@@ -44,6 +44,8 @@ QString singleText(double v);
 class GraphForm : public QWidget {
  public:
   explicit GraphForm(QWidget* owner);
+  // Picture1 goes first, so that its losing the focus finds the form whole.
+  ~GraphForm() override;
 
   // Gives the drawing area w x h pixels, the picture (w+2) x (h+2), and the
   // window the size that holds menu bar, picture and status bar, the picture

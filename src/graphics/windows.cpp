@@ -9,6 +9,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "graphics/surface.h"
 #include "graphics/winlist.h"
 #include "gui/qthost.h"
 #include "gui/units.h"
@@ -20,8 +21,6 @@ namespace {
 
 // GRWCREATE's limits on the drawing area, which the applier keeps too.
 constexpr int MaxDrawingSide = 8190;
-
-Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->name : Text(); }
 
 int roundTwips(double v) { return int(std::nearbyint(v)); }
 

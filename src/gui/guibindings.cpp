@@ -7,12 +7,14 @@ namespace ql {
 extern const std::span<const Binding> commonDialogTable;
 extern const std::span<const Binding> graphicsWindowTable;
 extern const std::span<const Binding> graphicsArrangeTable;
+extern const std::span<const Binding> graphicsDrawingTable;
 
 std::span<const std::span<const Binding>> guiBindings() {
   static const std::span<const Binding> tables[] = {
       commonDialogTable,
       graphicsWindowTable,
       graphicsArrangeTable,
+      graphicsDrawingTable,
   };
   return tables;
 }

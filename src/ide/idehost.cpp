@@ -15,6 +15,17 @@ Host::ReadPoll IdeHost::pollReadBox(Text& text) {
   return window_.takeReadText(text) ? ReadPoll::Ready : ReadPoll::Waiting;
 }
 
+std::optional<QtHost::MainPlace> IdeHost::mainPlace() const {
+  QRect frame = window_.frameGeometry();
+  return MainPlace{toTwips(frame.x()), toTwips(frame.y()), toTwips(frame.width()),
+                   window_.rtfRes->mapTo(&window_, QPoint(0, 0)).y()};
+}
+
+void IdeHost::switchWindowCommand(bool on) {
+  window_.mnuWindow.want(on);
+  window_.button(20).want(on);
+}
+
 void IdeHost::saveWindowPosition() { SaveWindowPos(m_, window_); }
 
 void IdeHost::endProgram() {
