@@ -26,6 +26,8 @@ struct FontChoice {
   bool italic = false;
 };
 
+class Machine;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -84,7 +86,7 @@ class Host {
   // A new property list (class atom first) for a window, dialog or control,
   // applied by the subsystem that owns it: false when refused. Until the
   // windows and dialogs exist, so do no such atoms.
-  virtual bool applyWindowPlist(Obj* plist) { return false; }
+  virtual bool applyWindowPlist(Machine& m, Obj* plist) { return false; }
   virtual bool applyDialogPlist(Obj* plist) { return false; }
   virtual bool applyControlPlist(Obj* plist, Atom* control) { return false; }
 

@@ -167,7 +167,7 @@ Applied applyToResource(Machine& m, Atom* x, Obj* list, const std::vector<Obj*>&
     return Applied::Refused;
   };
   if (contains(given, m.objList.find(u"WINDOW")))
-    return keeps(m, given, x, u"WINHANDLE") && h.applyWindowPlist(list)
+    return keeps(m, given, x, u"WINHANDLE") && h.applyWindowPlist(m, list)
                ? Applied::Done
                : refuse(u"SPROPL: Недопустимая модификация списка свойств графического окна");
   if (contains(given, m.objList.find(u"DIALOG")))

@@ -5,10 +5,16 @@ namespace ql {
 // A window subsystem adds its table here (declared extern, defined at the
 // bottom of its module).
 extern const std::span<const Binding> commonDialogTable;
+extern const std::span<const Binding> graphicsWindowTable;
+extern const std::span<const Binding> graphicsArrangeTable;
+extern const std::span<const Binding> graphicsDrawingTable;
 
 std::span<const std::span<const Binding>> guiBindings() {
   static const std::span<const Binding> tables[] = {
       commonDialogTable,
+      graphicsWindowTable,
+      graphicsArrangeTable,
+      graphicsDrawingTable,
   };
   return tables;
 }

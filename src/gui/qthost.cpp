@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "graphics/windows.h"
 #include "gui/guibindings.h"
 #include "gui/progress.h"
 #include "gui/shell.h"
@@ -149,6 +150,8 @@ void QtHost::setBusyPointer(bool busy) {
 }
 
 std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
+
+bool QtHost::applyWindowPlist(Machine& m, Obj* plist) { return grwApplyPropList(m, plist); }
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
 

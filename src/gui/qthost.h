@@ -45,6 +45,22 @@ class QtHost : public Host {
   int32_t systemMetric(int32_t index) override;
   int32_t shellOpen(TextView target) override;
   std::vector<int64_t> topLevelWindows() override;
+  bool applyWindowPlist(Machine& m, Obj* plist) override;
+
+  // What graphics windows need of the program's main window: its place
+  // (twips) and the top of its output box (its own pixels), none without
+  // one; the owner of shown windows; the window-management command.
+  struct MainPlace {
+    int left = 0, top = 0, width = 0;
+    int resultTop = 0;
+  };
+  virtual std::optional<MainPlace> mainPlace() const { return std::nullopt; }
+  virtual QWidget* windowOwner() const { return nullptr; }
+  virtual void switchWindowCommand(bool on) {}
+  // The automation server's windows: shown without an owner, brought to the
+  // top when activated, their count never reset, their sizes not recorded
+  // when shown, no window list.
+  virtual bool serverWindows() const { return false; }
 
  protected:
   // The window that owns the boxes: the active window, if any.

@@ -22,6 +22,7 @@ inline constexpr int TwipsPerPixel = 15;
 inline int toPixels(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / TwipsPerPixel; }
 inline int toTwips(int pixels) { return pixels * TwipsPerPixel; }
 
+// A value &H800000nn is the window system's colour nn.
 QColor qtColor(int32_t sysColor);
 int32_t sysColor(const QColor& color);
 

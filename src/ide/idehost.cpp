@@ -16,6 +16,17 @@ Host::ReadPoll IdeHost::pollReadBox(Text& text) {
   return window_.takeReadText(text) ? ReadPoll::Ready : ReadPoll::Waiting;
 }
 
+std::optional<QtHost::MainPlace> IdeHost::mainPlace() const {
+  QRect frame = window_.frameGeometry();
+  return MainPlace{toTwips(frame.x()), toTwips(frame.y()), toTwips(frame.width()),
+                   window_.rtfRes->mapTo(&window_, QPoint(0, 0)).y()};
+}
+
+void IdeHost::switchWindowCommand(bool on) {
+  window_.mnuWindow.want(on);
+  window_.button(20).want(on);
+}
+
 void IdeHost::saveWindowPosition() {
   window_.columnWidths = window_.ObjList1->ColumnWidths();
   SaveWindowPos(m_, window_);

@@ -35,6 +35,9 @@ class IdeHost : public QtHost {
   // Closed once the program is ending: no line can come any more.
   ReadPoll pollReadBox(Text& text) override;
   void saveWindowPosition() override;
+  std::optional<MainPlace> mainPlace() const override;
+  QWidget* windowOwner() const override { return &window_; }
+  void switchWindowCommand(bool on) override;
   // Hides the window, stops the evaluation and leaves the event loop.
   void endProgram() override;
   bool exitRequested() const { return exitRequested_; }

@@ -14,6 +14,7 @@
 
 #include "core/eval.h"
 #include "core/reader.h"
+#include "graphics/winlist.h"
 #include "gui/shell.h"
 #include "gui/units.h"
 #include "ide/textbox.h"
@@ -223,7 +224,7 @@ void MainWindow::createMenus() {
   mnuAsso.want(false);
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("Инструменты"));
-  add(tools, mnuWindow, u"Управление окнами", false);
+  add(tools, mnuWindow, u"Управление окнами", true, [this] { showWindowList(m_, this); });
   add(tools, mnuGC, u"Сборка мусора", true, [this] { garbageCollection(); });
   add(tools, mnuBreak, u"Прервать выполнение", true, [this] { breakEvaluation(); });
   add(tools, mnuDebug, u"Отладчик", false);

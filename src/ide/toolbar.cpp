@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "graphics/windows.h"
+#include "graphics/winlist.h"
 #include "gui/units.h"
 #include "ide/mainwindow.h"
 
@@ -43,7 +45,7 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Прервать выполнение", QStyle::SP_BrowserStop, nullptr, false, true},
     {u"Вызвать отладчик", QStyle::SP_MediaSkipForward, nullptr, true, false},
-    {u"Управление графическими окнами", QStyle::SP_DesktopIcon, nullptr, false, false},
+    {u"Управление графическими окнами", QStyle::SP_DesktopIcon, nullptr, false, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Построить EXE-файл", QStyle::SP_ComputerIcon, nullptr, true, false},
     {u"Конфигурация", NoPixmap, u"⚙", true, true},
@@ -148,6 +150,7 @@ void MainWindow::clickButton(int n) {
     case 15: showObjects(); break;
     case 16: showVariables(); break;
     case 18: breakEvaluation(); break;
+    case 20: showWindowList(m_, this); break;
     case 23: showConfig(); break;
     case 25: openHelp(); break;
     case 27: exitProgram(); break;
@@ -162,7 +165,7 @@ void MainWindow::ToggleViewMode(int mode) {
       case When::Flip: return true;
       case When::History: return history.count() > 0;
       case When::Variables: return m_.globCount > 0;
-      case When::Windows: return false;  // this build opens no graphics windows yet
+      case When::Windows: return windowTable(m_).anyWindow();
       case When::No: return false;
     }
     return false;

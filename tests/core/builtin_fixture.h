@@ -36,7 +36,7 @@ struct RecordingHost : HeadlessHost {
 
   bool accept = false;  // what the appliers answer
   std::vector<Ref> applied;
-  bool applyWindowPlist(Obj* plist) override { return apply(plist); }
+  bool applyWindowPlist(Machine&, Obj* plist) override { return apply(plist); }
   bool applyDialogPlist(Obj* plist) override { return apply(plist); }
   bool applyControlPlist(Obj* plist, Atom*) override { return apply(plist); }
   bool apply(Obj* plist) {

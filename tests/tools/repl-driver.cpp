@@ -16,6 +16,7 @@
 
 #include "core/machine.h"
 #include "core/toplevel.h"
+#include "graphics/windows.h"
 #include "gui/guibindings.h"
 #include "platform/stack.h"
 #include "startup/init.h"
@@ -34,6 +35,9 @@ class StdoutHost : public ql::HeadlessHost {
   void pump() override {
     if (windows_) QCoreApplication::processEvents();
     HeadlessHost::pump();
+  }
+  bool applyWindowPlist(ql::Machine& m, ql::Obj* plist) override {
+    return windows_ && ql::grwApplyPropList(m, plist);
   }
   // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
