@@ -5,10 +5,18 @@ namespace ql {
 // A window subsystem adds its table here (declared extern, defined at the
 // bottom of its module).
 extern const std::span<const Binding> commonDialogTable;
+extern const std::span<const Binding> dialogTable;
+extern const std::span<const Binding> dialogAddControlTable;
+extern const std::span<const Binding> dialogListTable;
+extern const std::span<const Binding> dialogControlTable;
 
 std::span<const std::span<const Binding>> guiBindings() {
   static const std::span<const Binding> tables[] = {
       commonDialogTable,
+      dialogTable,
+      dialogAddControlTable,
+      dialogListTable,
+      dialogControlTable,
   };
   return tables;
 }

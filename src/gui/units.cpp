@@ -1,5 +1,9 @@
 #include "gui/units.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+#include <iterator>
+
 namespace ql {
 
 QColor qtColor(int32_t sysColor) {
@@ -8,6 +12,26 @@ QColor qtColor(int32_t sysColor) {
 
 int32_t sysColor(const QColor& color) {
   return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+bool isSystemColor(int32_t value) { return (uint32_t(value) >> 24) == 0x80; }
+
+// The system colours by index, as the palette's roles stand for them.
+QColor windowColor(int32_t value) {
+  if (!isSystemColor(value)) return qtColor(value);
+  static const QPalette::ColorRole roles[] = {
+      QPalette::Mid,         QPalette::Dark,        QPalette::Highlight,   QPalette::Mid,
+      QPalette::Button,      QPalette::Base,        QPalette::Shadow,      QPalette::ButtonText,
+      QPalette::Text,        QPalette::HighlightedText, QPalette::Mid,     QPalette::Midlight,
+      QPalette::Dark,        QPalette::Highlight,   QPalette::HighlightedText, QPalette::Button,
+      QPalette::Dark,        QPalette::PlaceholderText, QPalette::ButtonText, QPalette::WindowText,
+      QPalette::Light,       QPalette::Shadow,      QPalette::Midlight,    QPalette::ToolTipText,
+      QPalette::ToolTipBase,
+  };
+  uint32_t index = uint32_t(value) & 0xFFFFFF;
+  QPalette palette = QGuiApplication::palette();
+  if (index >= std::size(roles)) return palette.color(QPalette::Window);
+  return palette.color(roles[index]);
 }
 
 QString fontFamily(TextView name) {

@@ -24,6 +24,11 @@ inline int toTwips(int pixels) { return pixels * TwipsPerPixel; }
 
 QColor qtColor(int32_t sysColor);
 int32_t sysColor(const QColor& color);
+// A window-system colour value that may name a system colour
+// (&H80000000 + index, such as &H8000000F for the face of buttons): the
+// palette's colour for it, else qtColor of the value.
+bool isSystemColor(int32_t value);
+QColor windowColor(int32_t value);
 
 // The family that stands for a configured font name.
 QString fontFamily(TextView name);
