@@ -35,13 +35,6 @@ Extras extrasOf(Obj* args, int type) {
   return e;
 }
 
-void applyFont(Machine& m, QWidget* control, Obj* font) {
-  if (m.isNil(font) || ListLen(m, font) < 5) return;
-  auto on = [&](int n) { return numberOf(m, nth(font, n)) != 0; };
-  setControlFont(control, qs(atomText(m, nth(font, 1))), numberOf(m, nth(font, 2)), on(3), on(4),
-                 on(5));
-}
-
 // The settings of the type beyond place and size, in the order the form
 // takes them; the icon goes into the slot when it is applied.
 void applyFace(Machine& m, QWidget* control, int type, const Extras& e, bool visible,
@@ -129,7 +122,7 @@ Ref dlgAddControl(Machine& m, Obj* args) {
   placeControl(control, type, numberOf(m, argAt(args, 3)), numberOf(m, argAt(args, 4)),
                numberOf(m, argAt(args, 5)), numberOf(m, argAt(args, 6)));
   applyFace(m, control, type, e, visible, entry);
-  applyFont(m, control, argAt(args, 7));
+  applyFontList(m, control, argAt(args, 7));
   if (e.fore && !m.isNil(e.fore) && hasForeColor(type)) setForeColor(control, colorValue(m, e.fore));
   if (e.back && !m.isNil(e.back)) setBackColor(control, colorValue(m, e.back));
   assign(a->plist, controlPropList(m, args, control, type, e, visible).get());

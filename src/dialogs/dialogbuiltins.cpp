@@ -8,6 +8,7 @@
 #include "core/structure.h"
 #include "dialogs/dialogform.h"
 #include "dialogs/dialogs.h"
+#include "dialogs/events.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -58,7 +59,8 @@ Ref dlgCreate(Machine& m, Obj* args) {
 
   a->cls = Cls::Dialog;
   d.dialogCount = int16_t(std::max<int>(d.dialogCount, slot));
-  auto* form = new DialogForm;
+  auto* form = new DialogForm(m);
+  connectEvents(m, form);
   d.dialogs[slot].form = form;
   d.dialogs[slot].name = a->name;
   form->setOuterSize(numberOf(m, w), numberOf(m, h));
@@ -77,7 +79,10 @@ Ref destroyDialog(Machine& m, Obj* dlg) {
   Atom* a = asAtom(dlg);
   a->cls &= ~Cls::Dialog;
   Dialogs& d = dialogsOf(m);
-  if (slot) d.retire(slot);
+  if (slot) {
+    d.dialogs[slot].shown = false;
+    d.retire(slot);
+  }
   assign(a->plist, nullptr);
   for (int c = 1; slot && c <= d.controlCount && c < int(d.controls.size()); ++c) {
     ControlSlot& control = d.controls[c];

@@ -15,7 +15,9 @@
 #include <QSignalBlocker>
 #include <QTextOption>
 #include <cmath>
+#include <unordered_set>
 
+#include "core/structure.h"
 #include "gui/units.h"
 #include "platform/paths.h"
 
@@ -82,9 +84,10 @@ bool hasForeColor(int type) { return type != Button; }
 int32_t templateFore(int type) { return isTextFamily(type) ? WindowText : ButtonText; }
 int32_t templateBack(int type) { return isTextFamily(type) ? WindowBack : ButtonFace; }
 
-DialogForm::DialogForm()
+DialogForm::DialogForm(Machine& m)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint) {
+                           Qt::MSWindowsFixedSizeDialogHint),
+      m_(m) {
   setWindowTitle(QStringLiteral("Form1"));
   setAutoFillBackground(true);
   setBackValue(ButtonFace);
@@ -311,6 +314,13 @@ void setBackColor(QWidget* control, int32_t value) {
 int32_t foreColor(const QWidget* control) { return control->property("ForeColor").toInt(); }
 int32_t backColor(const QWidget* control) { return control->property("BackColor").toInt(); }
 
+void applyFontList(Machine& m, QWidget* control, Obj* font) {
+  if (m.isNil(font) || ListLen(m, font) < 5) return;
+  auto on = [&](int n) { return numberOf(m, nth(font, n)) != 0; };
+  setControlFont(control, qs(atomText(m, nth(font, 1))), numberOf(m, nth(font, 2)), on(3), on(4),
+                 on(5));
+}
+
 // ---- items ----
 
 QStringList controlItems(const QWidget* control, int type) {
@@ -342,6 +352,12 @@ void addItem(QWidget* control, int type, const QString& item) {
     combo->addItem(item);
     combo->setCurrentIndex(current);  // adding to an empty box selects nothing
   }
+}
+
+void addItems(Machine& m, QWidget* control, int type, Obj* items) {
+  std::unordered_set<Obj*> seen;
+  for (Obj* p = items; p && p->isPair() && seen.insert(p).second; p = asPair(p)->cdr)
+    addItem(control, type, qs(atomText(m, asPair(p)->car)));
 }
 
 void removeItem(QWidget* control, int type, int position) {

@@ -20,7 +20,9 @@ namespace ql {
 class DialogForm : public QWidget {
   Q_OBJECT
  public:
-  DialogForm();
+  explicit DialogForm(Machine& m);
+  // Clears the machine's error flag, nothing else.
+  void clearDialogError() { m_.errFlag = false; }
   // The outer size in pixels, frame and caption included.
   void setOuterSize(double width, double height);
   QSize outerSize() const;
@@ -47,6 +49,7 @@ class DialogForm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  Machine& m_;
   std::array<int, 8> counts_{};  // elements per family, the template counted
   double outerWidth_ = 0, outerHeight_ = 0;
   int32_t back_ = 0;
@@ -81,10 +84,17 @@ void setBackColor(QWidget* control, int32_t value);
 int32_t foreColor(const QWidget* control);
 int32_t backColor(const QWidget* control);
 
+// A font list (name size bold italic underline); NIL or a shorter one
+// keeps the font.
+void applyFontList(Machine& m, QWidget* control, Obj* font);
+
 // The items of a list or combo box.
 QStringList controlItems(const QWidget* control, int type);
 void clearItems(QWidget* control, int type);
 void addItem(QWidget* control, int type, const QString& item);
+// The texts of a list's elements as items; a dotted or circular list ends
+// where it stops or comes round.
+void addItems(Machine& m, QWidget* control, int type, Obj* items);
 void removeItem(QWidget* control, int type, int position);
 // The current position (-1 none) and its change, which raises the click.
 int currentItem(const QWidget* control, int type);

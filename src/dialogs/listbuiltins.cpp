@@ -2,7 +2,6 @@
 // DLGDELITEM, DLGGETLIST and DLGSELITEM. Those that change the items keep
 // the control's TEXT value in step with them.
 #include <QListWidget>
-#include <unordered_set>
 
 #include "core/atoms.h"
 #include "core/handlers.h"
@@ -72,9 +71,7 @@ Ref dlgPutList(Machine& m, Obj* args) {
   if (!c.widget) return m.errState;
   Obj* items = argAt(args, 1);
   clearItems(c.widget, c.type);
-  std::unordered_set<Obj*> seen;
-  for (Obj* p = items; p && p->isPair() && seen.insert(p).second; p = asPair(p)->cdr)
-    addItem(c.widget, c.type, qs(atomText(m, asPair(p)->car)));
+  addItems(m, c.widget, c.type, items);
   setText(m, ctl, items && items->isPair() ? items : m.nil);
   showFirst(c);
   return m.t;

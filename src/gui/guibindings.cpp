@@ -9,6 +9,8 @@ extern const std::span<const Binding> dialogTable;
 extern const std::span<const Binding> dialogAddControlTable;
 extern const std::span<const Binding> dialogListTable;
 extern const std::span<const Binding> dialogControlTable;
+extern const std::span<const Binding> dialogEventTable;
+extern const std::span<const Binding> dialogShowTable;
 
 std::span<const std::span<const Binding>> guiBindings() {
   static const std::span<const Binding> tables[] = {
@@ -17,6 +19,8 @@ std::span<const std::span<const Binding>> guiBindings() {
       dialogAddControlTable,
       dialogListTable,
       dialogControlTable,
+      dialogEventTable,
+      dialogShowTable,
   };
   return tables;
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "dialogs/appliers.h"
 #include "gui/guibindings.h"
 #include "gui/progress.h"
 #include "gui/units.h"
@@ -142,6 +143,14 @@ void QtHost::setBusyPointer(bool busy) {
 }
 
 std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
+
+bool QtHost::applyDialogPlist(Obj* plist) {
+  return machine() && dlgApplyProps(*machine(), plist);
+}
+
+bool QtHost::applyControlPlist(Obj* plist, Atom* control) {
+  return machine() && cntApplyProps(*machine(), plist, control);
+}
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
 

@@ -42,6 +42,14 @@ class QtHost : public Host {
   QtHost();
   ~QtHost() override;
   std::span<const std::span<const Binding>> extraBindings() const override;
+  bool applyDialogPlist(Obj* plist) override;
+  bool applyControlPlist(Obj* plist, Atom* control) override;
+  // The machine whose windows these are, none for a bare host.
+  virtual Machine* machine() const { return nullptr; }
+  // The program's main window, which owns the dialogs shown; none here.
+  virtual QWidget* mainWindow() const { return nullptr; }
+  // EXIT has asked the program to end once the evaluation unwinds.
+  virtual bool programEnding() const { return false; }
 
  protected:
   // The window that owns the boxes: the active window, if any.

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "core/eval.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "dialogs/appliers.h"
 #include "dialogs/dialogform.h"
+#include "dialogs/events.h"
 #include "dialogs/dialogs.h"
 #include "gui/guibindings.h"
 #include "startup/init.h"
@@ -21,7 +25,17 @@ namespace ql {
 struct DialogHost : HeadlessHost {
   std::span<const std::span<const Binding>> extraBindings() const override { return guiBindings(); }
   void pump() override { QCoreApplication::processEvents(); }
-  void waitPass(int) override { QCoreApplication::processEvents(); }
+  void waitPass(int ms) override {
+    QCoreApplication::processEvents();
+    QEventLoop idle;
+    QTimer::singleShot(std::min(ms, 10), &idle, &QEventLoop::quit);
+    idle.exec();
+  }
+  bool applyDialogPlist(Obj* plist) override { return dlgApplyProps(*machine, plist); }
+  bool applyControlPlist(Obj* plist, Atom* control) override {
+    return cntApplyProps(*machine, plist, control);
+  }
+  Machine* machine = nullptr;
 };
 
 class DialogTest : public TempHome {
@@ -33,6 +47,7 @@ class DialogTest : public TempHome {
     TempHome::SetUp();
     writeFile("quillane.ini", ini());
     m.host = &host;
+    host.machine = &m;
     InitLisp(m);
   }
   virtual std::string ini() const { return "MGC=1\n"; }

@@ -16,6 +16,8 @@
 
 #include "core/machine.h"
 #include "core/toplevel.h"
+#include "dialogs/appliers.h"
+#include "dialogs/appliers.h"
 #include "gui/guibindings.h"
 #include "platform/stack.h"
 #include "startup/init.h"
@@ -35,6 +37,13 @@ class StdoutHost : public ql::HeadlessHost {
     if (windows_) QCoreApplication::processEvents();
     HeadlessHost::pump();
   }
+  bool applyDialogPlist(ql::Obj* plist) override {
+    return windows_ && ql::dlgApplyProps(*machine, plist);
+  }
+  bool applyControlPlist(ql::Obj* plist, ql::Atom* control) override {
+    return windows_ && ql::cntApplyProps(*machine, plist, control);
+  }
+  ql::Machine* machine = nullptr;
   // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
     std::string s = "[Quillane] " + ql::toUtf8(text) + "\n";
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
   StdoutHost host(windows);
   ql::Machine m;
   m.host = &host;
+  host.machine = &m;
   ql::InitLisp(m);
   auto flush = [&] { host.flush(std::size_t(m.settings.szOut) * 1024); };
   flush();
