@@ -461,6 +461,9 @@ void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
 
 Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   if (Atom* s = m.stateAtom()) return s;
+  // The body may undefine its own function (a dialog handler destroying
+  // its dialog): the definition lives until the call ends.
+  Ref held = lambda;
   bool dump = fullDump(m);
   if (dump)
     dumpEnter(m, u"EVLAM вход: A1=" + printDiag(m, lambda) + u" A2=" + printDiag(m, args));

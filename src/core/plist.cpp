@@ -90,7 +90,8 @@ bool hasValue(Obj* type) {
 bool controlShaped(const Machine& m, const std::vector<Obj*>& elements) {
   if (!keysAt(m, elements, controlKeys)) return false;
   if (elements.size() > 4 && hasValue(elements[4])) return shaped(m, elements, 27, valueControlTail);
-  return shaped(m, elements, 25, plainControlTail);
+  // A button's list carries IMAGE after VISIBLE.
+  return shaped(m, elements, 25, plainControlTail) || shaped(m, elements, 27, plainControlTail);
 }
 
 bool shapeFits(const Machine& m, const Atom* x, const std::vector<Obj*>& elements) {

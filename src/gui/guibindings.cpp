@@ -8,6 +8,12 @@ extern const std::span<const Binding> commonDialogTable;
 extern const std::span<const Binding> graphicsWindowTable;
 extern const std::span<const Binding> graphicsArrangeTable;
 extern const std::span<const Binding> graphicsDrawingTable;
+extern const std::span<const Binding> dialogTable;
+extern const std::span<const Binding> dialogAddControlTable;
+extern const std::span<const Binding> dialogListTable;
+extern const std::span<const Binding> dialogControlTable;
+extern const std::span<const Binding> dialogEventTable;
+extern const std::span<const Binding> dialogShowTable;
 
 std::span<const std::span<const Binding>> guiBindings() {
   static const std::span<const Binding> tables[] = {
@@ -15,6 +21,12 @@ std::span<const std::span<const Binding>> guiBindings() {
       graphicsWindowTable,
       graphicsArrangeTable,
       graphicsDrawingTable,
+      dialogTable,
+      dialogAddControlTable,
+      dialogListTable,
+      dialogControlTable,
+      dialogEventTable,
+      dialogShowTable,
   };
   return tables;
 }

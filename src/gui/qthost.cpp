@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "graphics/windows.h"
+#include "dialogs/appliers.h"
 #include "gui/guibindings.h"
 #include "gui/progress.h"
 #include "gui/shell.h"
@@ -152,6 +153,13 @@ void QtHost::setBusyPointer(bool busy) {
 std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
 
 bool QtHost::applyWindowPlist(Machine& m, Obj* plist) { return grwApplyPropList(m, plist); }
+bool QtHost::applyDialogPlist(Obj* plist) {
+  return machine() && dlgApplyProps(*machine(), plist);
+}
+
+bool QtHost::applyControlPlist(Obj* plist, Atom* control) {
+  return machine() && cntApplyProps(*machine(), plist, control);
+}
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }
 

@@ -61,6 +61,14 @@ class QtHost : public Host {
   // top when activated, their count never reset, their sizes not recorded
   // when shown, no window list.
   virtual bool serverWindows() const { return false; }
+  bool applyDialogPlist(Obj* plist) override;
+  bool applyControlPlist(Obj* plist, Atom* control) override;
+  // The machine whose windows these are, none for a bare host.
+  virtual Machine* machine() const { return nullptr; }
+  // The program's main window, which owns the dialogs shown; none here.
+  virtual QWidget* mainWindow() const { return nullptr; }
+  // EXIT has asked the program to end once the evaluation unwinds.
+  virtual bool programEnding() const { return false; }
 
  protected:
   // The window that owns the boxes: the active window, if any.

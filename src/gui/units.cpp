@@ -1,30 +1,37 @@
 #include "gui/units.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPalette>
+#include <iterator>
 
 namespace ql {
 
 namespace {
 
-// The window-system colours a program names by &H800000nn.
-QColor systemColor(int index) {
-  QPalette p = QApplication::palette();
-  switch (index) {
-    case 5: return p.color(QPalette::Base);         // window
-    case 8: return p.color(QPalette::Text);         // window text
-    case 15: return p.color(QPalette::Button);      // button face
-    case 18: return p.color(QPalette::ButtonText);  // button text
-    case 13: return p.color(QPalette::Highlight);
-    case 14: return p.color(QPalette::HighlightedText);
-    default: return p.color(QPalette::Window);
-  }
+// The window-system colours &H80000000 + index, as the palette's roles
+// stand for them.
+QColor paletteColor(uint32_t index) {
+  static const QPalette::ColorRole roles[] = {
+      QPalette::Mid,         QPalette::Dark,        QPalette::Highlight,   QPalette::Mid,
+      QPalette::Button,      QPalette::Base,        QPalette::Shadow,      QPalette::ButtonText,
+      QPalette::Text,        QPalette::HighlightedText, QPalette::Mid,     QPalette::Midlight,
+      QPalette::Dark,        QPalette::Highlight,   QPalette::HighlightedText, QPalette::Button,
+      QPalette::Dark,        QPalette::PlaceholderText, QPalette::ButtonText, QPalette::WindowText,
+      QPalette::Light,       QPalette::Shadow,      QPalette::Midlight,    QPalette::ToolTipText,
+      QPalette::ToolTipBase,
+  };
+  QPalette palette = QGuiApplication::palette();
+  if (index >= std::size(roles)) return palette.color(QPalette::Window);
+  return palette.color(roles[index]);
 }
 
 }  // namespace
 
+bool isSystemColor(int32_t value) { return (uint32_t(value) >> 24) == 0x80; }
+
 QColor qtColor(int32_t sysColor) {
-  if (uint32_t(sysColor) >> 24 == 0x80) return systemColor(sysColor & 0xFF);
+  if (isSystemColor(sysColor)) return paletteColor(uint32_t(sysColor) & 0xFFFFFF);
   return QColor(sysColor & 0xFF, (sysColor >> 8) & 0xFF, (sysColor >> 16) & 0xFF);
 }
 

@@ -22,9 +22,12 @@ inline constexpr int TwipsPerPixel = 15;
 inline int toPixels(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / TwipsPerPixel; }
 inline int toTwips(int pixels) { return pixels * TwipsPerPixel; }
 
-// A value &H800000nn is the window system's colour nn.
+// A window-system colour value (blue first); &H80000000 + index names a
+// system colour (such as &H8000000F for the face of buttons), which the
+// palette gives.
 QColor qtColor(int32_t sysColor);
 int32_t sysColor(const QColor& color);
+bool isSystemColor(int32_t value);
 
 // The family that stands for a configured font name.
 QString fontFamily(TextView name);

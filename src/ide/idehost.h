@@ -41,6 +41,9 @@ class IdeHost : public QtHost {
   // Hides the window, stops the evaluation and leaves the event loop.
   void endProgram() override;
   bool exitRequested() const { return exitRequested_; }
+  Machine* machine() const override { return &m_; }
+  QWidget* mainWindow() const override { return &window_; }
+  bool programEnding() const override { return exitRequested_; }
 
  protected:
   QWidget* dialogOwner() const override { return &window_; }

@@ -17,6 +17,7 @@
 #include "core/machine.h"
 #include "core/toplevel.h"
 #include "graphics/windows.h"
+#include "dialogs/appliers.h"
 #include "gui/guibindings.h"
 #include "platform/stack.h"
 #include "startup/init.h"
@@ -39,6 +40,13 @@ class StdoutHost : public ql::HeadlessHost {
   bool applyWindowPlist(ql::Machine& m, ql::Obj* plist) override {
     return windows_ && ql::grwApplyPropList(m, plist);
   }
+  bool applyDialogPlist(ql::Obj* plist) override {
+    return windows_ && ql::dlgApplyProps(*machine, plist);
+  }
+  bool applyControlPlist(ql::Obj* plist, ql::Atom* control) override {
+    return windows_ && ql::cntApplyProps(*machine, plist, control);
+  }
+  ql::Machine* machine = nullptr;
   // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
     std::string s = "[Quillane] " + ql::toUtf8(text) + "\n";
@@ -118,6 +126,7 @@ int main(int argc, char** argv) {
   StdoutHost host(windows);
   ql::Machine m;
   m.host = &host;
+  host.machine = &m;
   ql::InitLisp(m);
   auto flush = [&] { host.flush(std::size_t(m.settings.szOut) * 1024); };
   flush();
