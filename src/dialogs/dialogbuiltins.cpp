@@ -17,7 +17,7 @@ namespace {
 
 // A name for the messages: an atom's printed name, "" for a list.
 Text nameFor(const Machine& m, const Obj* x) {
-  return x && x->isAtom() ? m.printName(static_cast<const Atom*>(x)) : Text();
+  return x && x->isAtom() ? atomText(static_cast<const Atom*>(x)) : Text();
 }
 
 // The list of the dialog atom: width w height h title t BackColor c DLGHANDLE slot.
@@ -46,7 +46,7 @@ Ref dlgCreate(Machine& m, Obj* args) {
   if (!dlg->isAtom()) return m.fail(u"dlgCreate: первый аргумент - не атом");
   Atom* a = asAtom(dlg);
   if (a->cls & Cls::Dialog)
-    return m.fail(u"dlgCreate: диалог " + m.printName(a) + u" уже существует");
+    return m.fail(u"dlgCreate: диалог " + atomText(a) + u" уже существует");
   if (a->cls) return m.fail(u"dlgCreate: недопустимый флаг у первого аргумента");
   if (!hasClass(w, Cls::Fixed) || !hasClass(h, Cls::Fixed))
     return m.fail(
@@ -62,7 +62,7 @@ Ref dlgCreate(Machine& m, Obj* args) {
   auto* form = new DialogForm(m);
   connectEvents(m, form);
   d.dialogs[slot].form = form;
-  d.dialogs[slot].name = a->name;
+  d.dialogs[slot].name = a->storedName;
   form->setOuterSize(numberOf(m, w), numberOf(m, h));
   form->setWindowTitle(qs(atomText(m, title)));
   Ref backAtom = back;

@@ -101,14 +101,14 @@ bool hasClass(const Obj* x, uint32_t cls) {
 
 Text atomText(const Machine& m, const Obj* x) {
   if (!x) return u"NIL";
-  return x->isAtom() ? Unquote(m.printName(static_cast<const Atom*>(x))) : Text();
+  return x->isAtom() ? Unquote(atomText(static_cast<const Atom*>(x))) : Text();
 }
 
 namespace {
 
 // The text a number is read from: a string's without its quotes.
 Text nameOf(const Obj* x) {
-  return x && x->isAtom() ? Unquote(static_cast<const Atom*>(x)->name) : Text();
+  return x && x->isAtom() ? Unquote(static_cast<const Atom*>(x)->storedName) : Text();
 }
 
 // The readers report a bad text through the error flag, which is no error
@@ -167,7 +167,7 @@ int dialogSlotOf(Machine& m, const Obj* dlg) {
 
 int controlSlotOf(Machine& m, const Obj* ctl) {
   if (!hasClass(ctl, Cls::Control)) return 0;
-  return dialogsOf(m).controlNamed(static_cast<const Atom*>(ctl)->name);
+  return dialogsOf(m).controlNamed(static_cast<const Atom*>(ctl)->storedName);
 }
 
 }  // namespace ql

@@ -17,7 +17,7 @@ namespace ql {
 namespace {
 
 Text nameFor(const Machine& m, const Obj* x) {
-  return x && x->isAtom() ? m.printName(static_cast<const Atom*>(x)) : Text();
+  return x && x->isAtom() ? atomText(static_cast<const Atom*>(x)) : Text();
 }
 
 void place(DialogForm* form, Obj* x, Obj* y, Machine& m) {

@@ -31,7 +31,7 @@ Ref& contextOf(Machine& m, IterScope scope) {
 
 const Text& nameText(const Obj* o) {
   static const Text none;
-  return o && o->isAtom() ? static_cast<const Atom*>(o)->name : none;
+  return o && o->isAtom() ? atomText(static_cast<const Atom*>(o)) : none;
 }
 
 
@@ -87,15 +87,15 @@ double leadingDouble(const Obj* o, bool ratio) {
   if (a->cls == Cls::Float && a->numCache == NumCache::Double) return a->num.d;
   if (a->numCache == NumCache::Int) return double(a->num.i);
   bool overflow = false;
-  std::size_t slash = a->name.find(u'/');
+  std::size_t slash = atomText(a).find(u'/');
   if (ratio && slash != Text::npos) {
     bool over2 = false;
-    double n = ValText(TextView(a->name).substr(0, slash), &overflow);
-    double d = ValText(TextView(a->name).substr(slash + 1), &over2);
+    double n = ValText(TextView(atomText(a)).substr(0, slash), &overflow);
+    double d = ValText(TextView(atomText(a)).substr(slash + 1), &over2);
     if (overflow || over2) return HUGE_VAL;
     return n / d;
   }
-  double v = ValText(a->name, &overflow);
+  double v = ValText(atomText(a), &overflow);
   return overflow ? HUGE_VAL : v;
 }
 
@@ -110,9 +110,9 @@ Ref exactResult(Machine& m, TextView who, ExactOp op, const Obj* x, const Obj* y
   Text out;
   BigStatus status;
   if (rational)
-    status = op == ExactOp::Add ? RatAdd(a->name, b->name, out) : RatMul(a->name, b->name, out);
+    status = op == ExactOp::Add ? RatAdd(atomText(a), atomText(b), out) : RatMul(atomText(a), atomText(b), out);
   else
-    status = op == ExactOp::Add ? BigAdd(a->name, b->name, out) : BigMul(a->name, b->name, out);
+    status = op == ExactOp::Add ? BigAdd(atomText(a), atomText(b), out) : BigMul(atomText(a), atomText(b), out);
   return textResult(m, who, status, out);
 }
 
@@ -454,7 +454,8 @@ class Iteration {
         for (Driver& d : drivers_)
           if (d.active) step(d);
       }
-      if (m_.interrupted() || m_.anyFlag()) {
+      betweenSteps(m_);  // polls, and trims the counter atoms of long runs
+      if (m_.anyFlag()) {
         clearSignals(m_);
         return stateResult();
       }

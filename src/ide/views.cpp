@@ -84,7 +84,7 @@ void MainWindow::showObjects() {
       ObjList1->setRowCount(ObjList1->RowCount() + 1);
       ObjList1->setCurRow(ObjList1->RowCount() - 1);
       ObjList1->setCurCol(0);
-      ObjList1->setCellText(qs(a->name));
+      ObjList1->setCellText(qs(a->storedName));
       ObjList1->setCurCol(1);
       ObjList1->setCellText(classText(a->cls));
       if (a->plist && !m_.isNil(a->plist)) {
@@ -111,7 +111,7 @@ void MainWindow::objectSelected() {
   flgFill = false;
   Atom* found = nullptr;
   m_.objList.forEach([&](Atom* a) {
-    if (!found && a->name == name) found = a;
+    if (!found && a->storedName == name) found = a;
   });
   if (!found) return;
   QString caption, text;

@@ -59,7 +59,7 @@ BlobTable& blobTable(Machine& m) { return m.resource<BlobTable>(ResourceSlot::Bl
 int FindBlob(Machine& m, const Obj* blob) {
   if (!blob || !blob->isAtom()) return 0;
   BlobTable& t = blobTable(m);
-  const Text& name = static_cast<const Atom*>(blob)->name;
+  const Text& name = static_cast<const Atom*>(blob)->storedName;
   for (int k = 1; k <= t.count; ++k)
     if (!t.slot(k).free && t.slot(k).name == name) return k;
   return 0;
@@ -81,7 +81,7 @@ bool isFixed(const Obj* o) { return classOf(o) & Cls::Fixed; }
 bool isString(const Obj* o) { return classOf(o) & Cls::String; }
 bool isBlob(const Obj* o) { return classOf(o) & Cls::Blob; }
 
-Text nameText(Machine& m, const Obj* o) { return o ? nameOf(o) : m.nil->name; }
+Text nameText(Machine& m, const Obj* o) { return o ? nameOf(o) : m.nil->storedName; }
 
 // A value read from an atom's name by the 32-bit or the 16-bit reader;
 // nothing, with the reader's error flag cleared, when the reader refuses it.
@@ -145,7 +145,7 @@ Ref bloCreate(Machine& m, Obj* args) {
   Obj* size = argAt(args, 1);
   if (!isAtomArg(sym)) return m.fail(u"bloCreate: первый аргумент должен быть атомом");
   Atom* a = sym ? asAtom(sym) : m.nil;
-  if (a->cls & Cls::Blob) return m.fail(u"BLOB " + a->name + u" уже существует");
+  if (a->cls & Cls::Blob) return m.fail(u"BLOB " + a->storedName + u" уже существует");
   if (a->cls) return m.fail(u"bloCreate: недопустимый флаг у первого аргумента");
   if (!isFixed(size)) return m.fail(u"Второй аргумент у bloCreate должны иметь тип FIXED");
   BlobTable& t = blobTable(m);
@@ -158,7 +158,7 @@ Ref bloCreate(Machine& m, Obj* args) {
   t.count = std::max(t.count, k);
   BlobSlot& s = t.slot(k);
   s.data = std::move(data);
-  s.name = a->name;
+  s.name = a->storedName;
   s.free = false;
   a->cls = Cls::Blob;
   assign(a->plist, list(m, {MakeAtom(m, u"Size"), size, MakeAtom(m, u"BLOBHANDLE"), MakeFixed(m, k)}).get());
@@ -280,7 +280,7 @@ Ref searchNumber(Machine& m, Obj* args, const NumberSearch& ns) {
     double v = floatValue(asAtom(x));
     std::memcpy(image.data(), &v, 8);
   } else {
-    double v = std::nearbyint(ValText(asAtom(x)->name));
+    double v = std::nearbyint(ValText(asAtom(x)->storedName));
     if (!(v >= ns.lo && v <= ns.hi)) return m.fail(name + ns.outOfRange);
     auto bits = uint32_t(int64_t(v));
     for (int i = 0; i < ns.width; ++i) image[std::size_t(i)] = uint8_t(bits >> (8 * i));
@@ -442,12 +442,6 @@ void writeLittle(uint8_t* p, int n, uint32_t v) {
 }
 void writeBig(uint8_t* p, int n, uint32_t v) {
   for (int i = 0; i < n; ++i) p[n - 1 - i] = uint8_t(v >> (8 * i));
-}
-
-Atom* bitsResult(Machine& m, uint32_t v) {
-  char buf[12];
-  int len = std::snprintf(buf, sizeof buf, "&H%X", v);
-  return MakeAtom(m, ascii(std::string_view(buf, std::size_t(len))));
 }
 
 Ref blobToString(Machine& m, Obj* args) {
@@ -639,7 +633,7 @@ Ref floatToBlob(Machine& m, Obj* args) {
            Cls::Float, Sizes48},
           f))
     return *r;
-  const Text& name = asAtom(argAt(args, 1))->name;
+  const Text& name = asAtom(argAt(args, 1))->storedName;
   if (f.size == 8) {
     double v = StrToDbl(m, name);
     std::memcpy(f.at, &v, 8);

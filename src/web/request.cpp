@@ -74,7 +74,6 @@ Text evaluate(Machine& m, TextView request, Obj* expr) {
   m.clearFlags();
   m.noteText.clear();
   if (m.statFlag) m.statTable.clear();
-  m.pumpCount = 0;
   host.output.clear();
   Ref lexKept = CopyTree(m, m.lexCtx.get()), globKept = CopyTree(m, m.globCtx.get());
   auto start = std::chrono::steady_clock::now();

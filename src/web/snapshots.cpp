@@ -171,7 +171,7 @@ Ref lspObjListWeb(Machine& m, Obj* args) {
   };
   std::vector<Row> rows;
   m.objList.forEach([&](Atom* a) {
-    Text name = m.printName(a);
+    Text name = atomText(a);
     bool found = name.starts_with(u'"') ? name.find(pattern) != Text::npos
                                         : toUpper(name).find(upperPattern) != Text::npos;
     if (!found) return;
