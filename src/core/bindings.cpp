@@ -39,6 +39,7 @@ extern const std::span<const Binding> controlTable;
 extern const std::span<const Binding> rdsTable;
 extern const std::span<const Binding> wrsTable;
 extern const std::span<const Binding> varlistTable;
+extern const std::span<const Binding> filesTable;
 
 std::span<const std::span<const Binding>> allBindings() {
   static const std::span<const Binding> tables[] = {
@@ -79,6 +80,7 @@ std::span<const std::span<const Binding>> allBindings() {
       rdsTable,
       wrsTable,
       varlistTable,
+      filesTable,
   };
   return tables;
 }

@@ -154,6 +154,41 @@ Text fromCp1251(std::string_view bytes) {
   return out;
 }
 
+// ---- CP866 ----
+
+namespace {
+
+// Bytes 0xB0-0xDF (box drawing) and 0xF0-0xFF; the letters are computed.
+constexpr std::array<char16_t, 48> kCp866Boxes = {
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
+    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
+    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
+    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
+};
+constexpr std::array<char16_t, 16> kCp866Tail = {
+    u'\u0401', u'\u0451', u'\u0404', u'\u0454', u'\u0407', u'\u0457', u'\u040E', u'\u045E',
+    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u2116', u'\u00A4', u'\u25A0', u'\u00A0',
+};
+
+char16_t cp866Char(unsigned char byte) {
+  if (byte < 0x80) return byte;
+  if (byte < 0xB0) return static_cast<char16_t>(0x0410 + (byte - 0x80));
+  if (byte < 0xE0) return kCp866Boxes[byte - 0xB0];
+  if (byte < 0xF0) return static_cast<char16_t>(0x0440 + (byte - 0xE0));
+  return kCp866Tail[byte - 0xF0];
+}
+
+}  // namespace
+
+Text fromCp866(std::string_view bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  for (const char b : bytes) out += cp866Char(static_cast<unsigned char>(b));
+  return out;
+}
+
 Text decodeTextFile(std::string_view bytes) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());

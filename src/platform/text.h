@@ -24,6 +24,8 @@ bool isValidUtf8(std::string_view bytes);
 
 // Windows-1251, all 256 bytes.
 Text fromCp1251(std::string_view bytes);
+// The DOS Cyrillic code page 866, all 256 bytes.
+Text fromCp866(std::string_view bytes);
 // A text file's contents: a UTF-8 byte-order mark is dropped; valid UTF-8 is
 // read as UTF-8, anything else as Windows-1251.
 Text decodeTextFile(std::string_view bytes);

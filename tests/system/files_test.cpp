@@ -1,0 +1,102 @@
+// The file table across the machine's life: reset, restart and EXIT close
+// what is open with its journal line; the table's size; block transfers;
+// the 64-bit count of two halves.
+#include "system/files.h"
+
+#include <gtest/gtest.h>
+
+#include "startup/init.h"
+#include "startup/load_fixture.h"
+#include "startup/reset.h"
+
+namespace ql {
+namespace {
+
+using Files = LoadTest;
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& end) {
+  for (const auto& l : lines)
+    if (l.ends_with(end)) return true;
+  return false;
+}
+
+TEST_F(Files, RestartClosesOpenFilesAndTheirPathsOpenAgain) {
+  writeFile("quillane.ini", "LOG=1\n");
+  InitLisp(m);
+  EXPECT_EQ(run("(FILOPEN 'F \"a.txt\" 1)"), "F");
+  EXPECT_EQ(run("(FILPUTLINE 'F \"kept\")"), "T");
+  RestartMachine(m);
+  EXPECT_EQ(readFile("a.txt"), "kept\n");  // buffered lines reach the file
+  EXPECT_TRUE(hasLine(lines(home_ / "quillane.log"), "!!! Закрыт файл F >>>"));
+  EXPECT_TRUE(fileTable(m).entries.empty());
+  EXPECT_EQ(run("(FILOPEN 'G \"a.txt\" 0)"), "G");
+  EXPECT_EQ(run("(FILGETLINE 'G)"), "\"kept\"");
+}
+
+TEST_F(Files, ExitClosesOpenFilesWithTheirJournalLines) {
+  writeFile("quillane.ini", "LOG=1\n");
+  InitLisp(m);
+  run("(FILOPEN 'R \"r.txt\" 1)");
+  run("(FILOPEN 'S \"s.txt\" 2)");
+  run("(FILPUTLINE 'S 1)");
+  run("(EXIT)");
+  EXPECT_TRUE(box.ended);
+  auto journal = lines(home_ / "quillane.log");
+  EXPECT_TRUE(hasLine(journal, "!!! Закрыт файл R >>>"));
+  EXPECT_TRUE(hasLine(journal, "!!! Закрыт файл S >>>"));
+  EXPECT_EQ(readFile("s.txt"), "1\n");
+  EXPECT_TRUE(fileTable(m).entries.empty());
+}
+
+TEST_F(Files, TableHoldsNfilEntriesAndSmallerNfilIsSafeAfterReset) {
+  InitLisp(m);
+  m.settings.nFil = 2;
+  run("(FILOPEN 'A \"a\" 1)");
+  run("(FILOPEN 'B \"b\" 1)");
+  EXPECT_EQ(run("(FILOPEN 'C \"c\" 1)"), "error: filOpen: Превышено максимальное к-во открытых файлов");
+  EXPECT_FALSE(std::filesystem::exists(home_ / "c"));  // nothing was opened
+  run("(FILCLOSE 'A)");
+  EXPECT_EQ(run("(FILOPEN 'C \"c\" 1)"), "C");
+  EXPECT_EQ(run("(CADDDR (PROPLIST 'C))"), "1");  // the lowest free number
+  ResetMachine(m);
+  InitLisp(m);
+  m.settings.nFil = 1;
+  EXPECT_EQ(run("(FILOPEN 'D \"d\" 1)"), "D");
+  EXPECT_EQ(run("(FILOPEN 'E \"e\" 1)"), "error: filOpen: Превышено максимальное к-во открытых файлов");
+}
+
+TEST_F(Files, BlockTransfersKeepPositionsAndZeroTheTail) {
+  writeFile("ten.bin", "0123456789");
+  InitLisp(m);
+  ASSERT_EQ(run("(FILOPEN 'B \"ten.bin\" 5)"), "B");
+  FileEntry* f = findFileEntry(m, u"B");
+  ASSERT_NE(f, nullptr);
+  std::string block(4, 'x');
+  for (const char* expected : {"0123", "4567"}) {
+    EXPECT_EQ(readFileBlock(*f, block), 0);
+    EXPECT_EQ(block, expected);
+    EXPECT_FALSE(f->pastEnd);
+  }
+  EXPECT_EQ(readFileBlock(*f, block), 0);
+  EXPECT_EQ(block, std::string("89\0\0", 4));
+  EXPECT_TRUE(f->pastEnd);
+  EXPECT_EQ(f->position, 13);
+  EXPECT_EQ(run("(FILEOF 'B)"), "T");
+  EXPECT_EQ(run("(FILSEEK 'B 3)"), "T");
+  EXPECT_EQ(writeFileBlock(*f, "ab"), 0);
+  EXPECT_EQ(run("(FILLOC 'B)"), "5");
+  EXPECT_EQ(run("(FILEOF 'B)"), "NIL");
+  EXPECT_EQ(readFile("ten.bin"), "01ab456789");
+  f->position = 11;  // writing at the end makes the file longer
+  EXPECT_EQ(writeFileBlock(*f, "Z"), 0);
+  EXPECT_EQ(run("(FILLOF 'B)"), "11");
+}
+
+TEST(HiLoToDbl, JoinsTwoHalves) {
+  EXPECT_EQ(HiLoToDbl(0, 1), 4294967296.0);
+  EXPECT_EQ(HiLoToDbl(-1, 0), 4294967295.0);
+  EXPECT_EQ(HiLoToDbl(0, INT32_MIN), 9223372036854775808.0);
+}
+
+}  // namespace
+}  // namespace ql
