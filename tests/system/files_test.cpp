@@ -57,7 +57,7 @@ TEST_F(Files, TableHoldsNfilEntriesAndSmallerNfilIsSafeAfterReset) {
   EXPECT_FALSE(std::filesystem::exists(home_ / "c"));  // nothing was opened
   run("(FILCLOSE 'A)");
   EXPECT_EQ(run("(FILOPEN 'C \"c\" 1)"), "C");
-  EXPECT_EQ(run("(CADDDR (PROPLIST 'C))"), "1");  // the lowest free number
+  EXPECT_EQ(run("(CAR (CDDDDR (PROPLIST 'C)))"), "1");  // the lowest free number
   ResetMachine(m);
   InitLisp(m);
   m.settings.nFil = 1;
