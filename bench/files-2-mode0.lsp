@@ -1,0 +1,3 @@
+(FILOPEN 'IN "bench-lines.txt" 0)
+(LOOP (IF (NULL (FILGETLINE 'IN)) (RETURN T)))
+(FILCLOSE 'IN)

@@ -1,0 +1,3 @@
+(FILOPEN 'IN "bench-lines.txt" -1)
+(LOOP (IF (NULL (FILGETLINE 'IN)) (RETURN T)))
+(FILCLOSE 'IN)

@@ -1,0 +1,2 @@
+(SETQ N 0)
+(LOOP (IF (NULL (IF (< (SETQ N (+ N 1)) 1250001) (STRSPACE 79))) (RETURN T)))
