@@ -34,22 +34,27 @@ int32_t failureNumber(int err, const std::filesystem::path& path) {
 }
 
 Text failureDescription(int32_t number) {
-  switch (number) {
-    case Failure::BadCall: return u"Недопустимый вызов процедуры или аргумент";
-    case Failure::OutOfMemory: return u"Недостаточно памяти";
-    case Failure::BadFileName: return u"Недопустимое имя или номер файла";
-    case Failure::FileNotFound: return u"Файл не найден";
-    case Failure::DeviceIo: return u"Ошибка ввода/вывода устройства";
-    case Failure::FileExists: return u"Файл уже существует";
-    case Failure::DiskFull: return u"Диск заполнен";
-    case Failure::TooManyFiles: return u"Слишком много файлов";
-    case Failure::PermissionDenied: return u"Отказано в разрешении";
-    case Failure::OtherDevice: return u"Нельзя переименовать на другое устройство";
-    case Failure::PathAccess: return u"Ошибка доступа к пути/файлу";
-    case Failure::PathNotFound: return u"Путь не найден";
-    case Failure::EndOfList: return u"Неожиданный конец списка";
-    default: return u"Ошибка " + ascii(std::to_string(number));
-  }
+  static const struct {
+    int32_t number;
+    const char16_t* text;
+  } descriptions[] = {
+      {Failure::BadCall, u"Недопустимый вызов процедуры или аргумент"},
+      {Failure::OutOfMemory, u"Недостаточно памяти"},
+      {Failure::BadFileName, u"Недопустимое имя или номер файла"},
+      {Failure::FileNotFound, u"Файл не найден"},
+      {Failure::DeviceIo, u"Ошибка ввода/вывода устройства"},
+      {Failure::FileExists, u"Файл уже существует"},
+      {Failure::DiskFull, u"Диск заполнен"},
+      {Failure::TooManyFiles, u"Слишком много файлов"},
+      {Failure::PermissionDenied, u"Отказано в разрешении"},
+      {Failure::OtherDevice, u"Нельзя переименовать на другое устройство"},
+      {Failure::PathAccess, u"Ошибка доступа к пути/файлу"},
+      {Failure::PathNotFound, u"Путь не найден"},
+      {Failure::EndOfList, u"Неожиданный конец списка"},
+  };
+  for (const auto& d : descriptions)
+    if (d.number == number) return d.text;
+  return u"Ошибка " + ascii(std::to_string(number));
 }
 
 }  // namespace ql

@@ -145,14 +145,17 @@ char16_t cp1251Char(unsigned char byte) {
   return static_cast<char16_t>(0x0410 + (byte - 0xC0));
 }
 
-}  // namespace
-
-Text fromCp1251(std::string_view bytes) {
+// One character per byte, through a code page's map.
+Text fromSingleByte(std::string_view bytes, char16_t (*map)(unsigned char)) {
   Text out;
   out.reserve(bytes.size());
-  for (const char b : bytes) out += cp1251Char(static_cast<unsigned char>(b));
+  for (const char b : bytes) out += map(static_cast<unsigned char>(b));
   return out;
 }
+
+}  // namespace
+
+Text fromCp1251(std::string_view bytes) { return fromSingleByte(bytes, cp1251Char); }
 
 // ---- CP866 ----
 
@@ -182,12 +185,7 @@ char16_t cp866Char(unsigned char byte) {
 
 }  // namespace
 
-Text fromCp866(std::string_view bytes) {
-  Text out;
-  out.reserve(bytes.size());
-  for (const char b : bytes) out += cp866Char(static_cast<unsigned char>(b));
-  return out;
-}
+Text fromCp866(std::string_view bytes) { return fromSingleByte(bytes, cp866Char); }
 
 Text decodeTextFile(std::string_view bytes) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
