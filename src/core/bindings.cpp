@@ -40,6 +40,11 @@ extern const std::span<const Binding> rdsTable;
 extern const std::span<const Binding> wrsTable;
 extern const std::span<const Binding> varlistTable;
 extern const std::span<const Binding> filesTable;
+extern const std::span<const Binding> registryTable;
+extern const std::span<const Binding> sysInfoTable;
+extern const std::span<const Binding> folderTable;
+extern const std::span<const Binding> programTable;
+extern const std::span<const Binding> enumerationTable;
 
 std::span<const std::span<const Binding>> allBindings() {
   static const std::span<const Binding> tables[] = {
@@ -81,6 +86,11 @@ std::span<const std::span<const Binding>> allBindings() {
       wrsTable,
       varlistTable,
       filesTable,
+      registryTable,
+      sysInfoTable,
+      folderTable,
+      programTable,
+      enumerationTable,
   };
   return tables;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/process.h"
+
 namespace ql {
 
 void Host::waitPass(int ms) {
@@ -13,6 +15,8 @@ void Host::waitPass(int ms) {
 }
 
 void Host::endProgram() { std::exit(0); }
+
+int32_t Host::shellOpen(TextView target) { return openWithDesktop(target); }
 
 bool readBoxComplete(TextView text) {
   int depth = 0;

@@ -136,6 +136,15 @@ class Host {
   // process goes on (the server) returns from endProgram.
   virtual void saveWindowPosition() {}
   virtual void endProgram();
+  // SYSMETRICS: the window system's measure of that index; 0 for an index
+  // it does not know, and without windows.
+  virtual int32_t systemMetric(int32_t index) { return 0; }
+  // SYSSHELL: opens a document or an address with the desktop's handler,
+  // without waiting; a code above 32 when done, else 2 no such file, 3 no
+  // such folder, 31 nothing could open it.
+  virtual int32_t shellOpen(TextView target);
+  // ENUMWINDOWS: the native ids of our shown top-level windows.
+  virtual std::vector<int64_t> topLevelWindows() { return {}; }
 };
 
 // The READ box's rule: counting "(" up and ")" down, strings regardless, the

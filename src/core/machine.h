@@ -122,6 +122,7 @@ class Machine {
   bool journalKept = false;      // the journal was open when the machine was last reset
   Text lastLoadFolder, lastSaveFolder;  // where RDS's and WRS's dialogs open
   std::vector<Text> cmdArgs;     // CmdArgTable: "" and the words of CMDLINE
+  Text workingHome;              // WorkingHome: the home folder, then SYSCHDIR's folder
   double lastEvalSeconds = 0;    // the library load's duration
   std::mt19937 rnd;              // RND's sequence, seeded at initialisation
 

@@ -7,10 +7,14 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 #include "gui/guibindings.h"
 #include "gui/progress.h"
+#include "gui/shell.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -151,6 +155,51 @@ QString qtFileFilter(TextView filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
     filters << parts[i] + QStringLiteral(" (") + parts[i + 1].replace(u';', u' ') + u')';
   return filters.join(QStringLiteral(";;"));
+}
+
+// The measures programs ask for most, from the primary screen and the
+// style; every other index answers 0.
+int32_t QtHost::systemMetric(int32_t index) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QStyle* style = QApplication::style();
+  if (!screen || !style) return 0;
+  const QRect whole = screen->geometry(), free = screen->availableGeometry();
+  const QRect virtualArea = screen->virtualGeometry();
+  switch (index) {
+    case 0: return whole.width();                                        // screen width
+    case 1: return whole.height();                                       // screen height
+    case 2: return style->pixelMetric(QStyle::PM_ScrollBarExtent);       // vertical scroll bar width
+    case 3: return style->pixelMetric(QStyle::PM_ScrollBarExtent);       // horizontal scroll bar height
+    case 4: return style->pixelMetric(QStyle::PM_TitleBarHeight);        // caption height
+    case 5:
+    case 6: return style->pixelMetric(QStyle::PM_DefaultFrameWidth);     // border
+    case 11:
+    case 12: return style->pixelMetric(QStyle::PM_LargeIconSize);        // icon
+    case 15: return style->pixelMetric(QStyle::PM_MenuBarItemSpacing) + QFontMetrics(QApplication::font()).height();  // menu bar
+    case 16: return free.width();                                        // full-screen client area
+    case 17: return free.height() - style->pixelMetric(QStyle::PM_TitleBarHeight);
+    case 19: return 1;                                                   // a mouse is present
+    case 32:
+    case 33: return style->pixelMetric(QStyle::PM_DefaultFrameWidth);    // sizing frame
+    case 43: return 3;                                                   // mouse buttons
+    case 49:
+    case 50: return style->pixelMetric(QStyle::PM_SmallIconSize);        // small icon
+    case 61: return free.width();                                        // maximised window
+    case 62: return free.height();
+    case 78: return virtualArea.width();                                 // virtual screen
+    case 79: return virtualArea.height();
+    case 80: return int32_t(QGuiApplication::screens().size());          // monitors
+    default: return 0;
+  }
+}
+
+int32_t QtHost::shellOpen(TextView target) { return ShellOpen(target); }
+
+std::vector<int64_t> QtHost::topLevelWindows() {
+  std::vector<int64_t> ids;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) ids.push_back(int64_t(w->winId()));
+  return ids;
 }
 
 }  // namespace ql

@@ -22,8 +22,8 @@ int hexDigit(char16_t c) {
   return -1;
 }
 
-// The pattern of a BITS name: its first eight hexadecimal digits, read
-// unsigned, so a four-digit &HFFFF is 65535 as BIT2FIX gives it.
+}  // namespace
+
 uint32_t bitsPattern(TextView name) {
   uint32_t v = 0;
   int digits = 0;
@@ -43,6 +43,8 @@ Ref bitsResult(Machine& m, uint32_t v) {
   for (; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[v >> shift & 0xF];
   return MakeAtom(m, name);
 }
+
+namespace {
 
 bool isBits(const Obj* o) { return classOf(o) & Cls::Bits; }
 

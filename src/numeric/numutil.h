@@ -50,6 +50,11 @@ Atom* failArgument(Machine& m, TextView name);
 Ref textResult(Machine& m, TextView name, BigStatus status, TextView text);
 
 Ref smallResult(Machine& m, int64_t v);
+// The pattern of a BITS name: its first eight hexadecimal digits, read
+// unsigned, so a four-digit &HFFFF is 65535 as BIT2FIX gives it.
+uint32_t bitsPattern(TextView name);
+// The BITS atom of a pattern: upper case, no leading zeros ("&H0" for 0).
+Ref bitsResult(Machine& m, uint32_t v);
 // The FLOAT atom of the float result text; a value beyond the double range
 // is refused with "NAME: переполнение".
 Ref floatResult(Machine& m, TextView name, double v);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ql {
 
@@ -32,7 +33,7 @@ bool wanted(const FoundEntry& entry, uint32_t asked) {
 
 // Calls `take` with each wanted entry until it answers false.
 template <class Take>
-void search(const fs::path& pattern, uint32_t asked, Take take) {
+void search(const fs::path& pattern, uint32_t asked, Take take, int* failure = nullptr) {
   const Text namePattern = fromUtf8(pattern.filename().string());
   if (!hasWildcards(namePattern)) {
     FoundEntry entry;
@@ -41,7 +42,10 @@ void search(const fs::path& pattern, uint32_t asked, Take take) {
   }
   const fs::path folder = pattern.parent_path();
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
+  if (!dir) {
+    if (failure && errno != ENOENT) *failure = errno;
+    return;
+  }
   const Text effective = namePattern == u"*.*" ? Text(u"*") : namePattern;
   while (const dirent* d = ::readdir(dir)) {
     const std::string raw = d->d_name;
@@ -85,12 +89,16 @@ bool pathAttributes(const fs::path& path, uint32_t& attributes) {
   return true;
 }
 
-std::vector<FoundEntry> findEntries(const fs::path& pattern, uint32_t asked) {
+std::vector<FoundEntry> findEntries(const fs::path& pattern, uint32_t asked, int* failure) {
   std::vector<FoundEntry> found;
-  search(pattern, asked, [&](FoundEntry&& e) {
-    found.push_back(std::move(e));
-    return true;
-  });
+  if (failure) *failure = 0;
+  search(
+      pattern, asked,
+      [&](FoundEntry&& e) {
+        found.push_back(std::move(e));
+        return true;
+      },
+      failure);
   std::sort(found.begin(), found.end(),
             [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
   return found;

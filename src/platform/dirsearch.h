@@ -35,7 +35,9 @@ bool hasWildcards(TextView name);
 bool pathAttributes(const std::filesystem::path& path, uint32_t& attributes);
 
 // The matching entries, sorted by name ("." and ".." never among them).
-std::vector<FoundEntry> findEntries(const std::filesystem::path& pattern, uint32_t asked);
+// A folder that cannot be read gives none, and its errno in `failure`
+// (0 when the folder is missing, so a missing folder simply matches nothing).
+std::vector<FoundEntry> findEntries(const std::filesystem::path& pattern, uint32_t asked, int* failure = nullptr);
 // Whether anything matches, without listing the rest.
 bool anyEntry(const std::filesystem::path& pattern, uint32_t asked);
 

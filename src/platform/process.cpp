@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -67,6 +68,25 @@ bool ShellAndWait(TextView program, TextView arguments, int16_t& exitCode,
   }
   exitCode = lowWord(WaitProcessExit(pid, pump));
   return true;
+}
+
+int32_t openWithDesktop(TextView target) {
+  std::string name = toUtf8(target);
+  if (name.find("://") == std::string::npos && !name.starts_with("mailto:")) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path path(name);
+    if (!fs::exists(path, ec)) {
+      const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+      return fs::is_directory(folder, ec) ? 2 : 3;
+    }
+  }
+  char program[] = "xdg-open";
+  char* argv[] = {program, name.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return 31;
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();  // reaps it, nobody waits
+  return 33;
 }
 
 int32_t GetMemUsageKB() {

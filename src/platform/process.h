@@ -31,6 +31,11 @@ int16_t lowWord(int32_t code);
 bool ShellAndWait(TextView program, TextView arguments, int16_t& exitCode,
                   const std::function<void()>& pump);
 
+// Opens a document or an address with the desktop's handler (xdg-open from
+// an argument vector), without waiting: 33 when started, 2 for a missing
+// file, 3 for a missing folder, 31 when nothing could be started.
+int32_t openWithDesktop(TextView target);
+
 // The resident size of the own process in KB; 0 when it cannot be read.
 int32_t GetMemUsageKB();
 

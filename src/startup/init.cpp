@@ -80,6 +80,7 @@ void InitLisp(Machine& m) {
   if (m.settings.log && !openJournal(m))
     host.message(u"Не удалось открыть журнал " + fromUtf8(journalPath().string()));
   m.cmdArgs = splitCommandLine(m.settings.cmdLine);
+  m.workingHome = fromUtf8(homeFolder().string());
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);

@@ -4,7 +4,8 @@
 # A transcript runs with NAME.ini beside it, or else with transcript.ini
 # (no automatic collection, so its notes do not interleave every result).
 # The files of a folder NAME.home beside it are copied into the home folder,
-# whose path shows in the output as <home>.
+# whose path shows in the output as <home>. The registry store is a fresh
+# database beside it.
 set -u
 driver=$1 input=$2 expected=$3
 ini=${input%.lsp}.ini
@@ -12,6 +13,7 @@ ini=${input%.lsp}.ini
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
+export QUILLANE_REGISTRY="$work/registry.db"
 [ -d "${input%.lsp}.home" ] && cp -R "${input%.lsp}.home/." "$work/home/"
 "$driver" --home "$work/home" --ini "$ini" < "$input" > "$work/output" 2> "$work/messages" \
   || { echo "driver failed"; cat "$work/messages"; exit 1; }
