@@ -12,6 +12,7 @@
 #include "core/atoms.h"
 #include "core/convert.h"
 #include "core/handlers.h"
+#include "system/sysinfo.h"
 
 namespace ql {
 
@@ -20,10 +21,7 @@ namespace {
 // Builds the list front to back from its first pair, so nothing found
 // leaves the one-element list (NIL).
 Ref listOrNil(Machine& m, const std::vector<Ref>& items) {
-  if (items.empty()) return m.cons(m.nil, m.nil);
-  Ref result = m.nil;
-  for (auto it = items.rbegin(); it != items.rend(); ++it) result = m.cons(it->get(), result.get());
-  return result;
+  return items.empty() ? m.cons(m.nil, m.nil) : listOf(m, items);
 }
 
 int32_t intArg(Machine& m, Obj* x) {

@@ -11,6 +11,7 @@
 #include "core/handlers.h"
 #include "core/numtext.h"
 #include "numeric/numutil.h"
+#include "system/sysinfo.h"
 #include "text/strings.h"
 
 namespace ql {
@@ -60,16 +61,7 @@ uint32_t fixedArg(Obj* args, int i) {
 uint32_t bitsArg(Obj* args, int i) { return bitsPattern(asAtom(argAt(args, i))->name); }
 std::string textArg(Obj* args, int i) { return toUtf8(stringText(argAt(args, i))); }
 
-Ref list(Machine& m, std::initializer_list<Obj*> items) {
-  Ref result = m.nil;
-  for (auto it = items.end(); it != items.begin();) {
-    --it;
-    result = m.cons(*it, result.get());
-  }
-  return result;
-}
-
-Ref failed(Machine& m, int32_t code) { return list(m, {MakeFixed(m, -1), MakeFixed(m, code)}); }
+Ref failed(Machine& m, int32_t code) { return listOf(m, {MakeFixed(m, -1), MakeFixed(m, code)}); }
 
 Ref orFailed(Machine& m, int32_t code, Ref done) { return code ? failed(m, code) : done; }
 
@@ -102,9 +94,7 @@ Ref valueElements(Machine& m, const RegValue& v) {
   } else {
     for (char c : d) items.push_back(MakeFixed(m, uint8_t(c)));
   }
-  Ref result = m.nil;
-  for (auto it = items.rbegin(); it != items.rend(); ++it) result = m.cons(it->get(), result.get());
-  return result;
+  return listOf(m, items);
 }
 
 RegistryStore& store() { return RegistryStore::shared(); }
@@ -118,7 +108,7 @@ Ref regCreateKey(Machine& m, Obj* args) {
   int32_t disposition = 0;
   const int32_t code = store().createKey(bitsArg(args, 0), textArg(args, 1), bitsArg(args, 3), handle, disposition);
   if (code) return failed(m, code);
-  return list(m, {MakeFixed(m, handle), MakeFixed(m, disposition)});
+  return listOf(m, {MakeFixed(m, handle), MakeFixed(m, disposition)});
 }
 
 Ref regDeleteKey(Machine& m, Obj* args) {
@@ -131,7 +121,7 @@ Ref regOpenKey(Machine& m, Obj* args) {
   uint32_t handle = 0;
   const int32_t code = store().openKey(bitsArg(args, 0), textArg(args, 1), bitsArg(args, 2), handle);
   if (code) return failed(m, code);
-  return list(m, {MakeFixed(m, 0), MakeFixed(m, handle)});
+  return listOf(m, {MakeFixed(m, 0), MakeFixed(m, handle)});
 }
 
 Ref regCloseKey(Machine& m, Obj* args) {
@@ -145,7 +135,7 @@ Ref regEnumKey(Machine& m, Obj* args) {
   int32_t code = store().enumKey(fixedArg(args, 0), fixedArg(args, 1), name, keyClass);
   if (!code && (name.size() > BufferSize || keyClass.size() > BufferSize)) code = RegCode::MoreData;
   if (code) return failed(m, code);
-  return list(m, {MakeFixed(m, 0), MakeString(m, fromUtf8(name)), MakeString(m, fromUtf8(keyClass))});
+  return listOf(m, {MakeFixed(m, 0), MakeString(m, fromUtf8(name)), MakeString(m, fromUtf8(keyClass))});
 }
 
 Ref regEnumValue(Machine& m, Obj* args) {

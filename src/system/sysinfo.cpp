@@ -82,12 +82,6 @@ bool startsWithCaseBlind(TextView f, std::size_t i, TextView what) {
 
 Text stringArgText(Obj* x) { return stringText(x); }
 
-Ref list(Machine& m, const std::vector<Ref>& items) {
-  Ref result = m.nil;
-  for (auto it = items.rbegin(); it != items.rend(); ++it) result = m.cons(it->get(), result.get());
-  return result;
-}
-
 // ---- builtins without arguments ----
 
 Ref sysGetTick(Machine& m, Obj*) {
@@ -269,7 +263,7 @@ Ref diskSpace(Machine& m, Obj* args) {
   struct statvfs s {};
   if (statvfs(toUtf8(stringText(root)).c_str(), &s) != 0) return m.nil;
   const uint64_t unit = s.f_frsize;
-  return list(m, {byteCount(m, s.f_bavail * unit), byteCount(m, s.f_blocks * unit), byteCount(m, s.f_bfree * unit)});
+  return listOf(m, {byteCount(m, s.f_bavail * unit), byteCount(m, s.f_blocks * unit), byteCount(m, s.f_bfree * unit)});
 }
 
 Ref sysGetDiskSpace(Machine& m, Obj* args) {
@@ -349,7 +343,7 @@ Ref sysGetMemStatus(Machine& m, Obj* args) {
   const int64_t addressSpace = sizeof(void*) == 8 ? int64_t(1) << 47 : int64_t(3) << 30;
   const int64_t used = procBytes("/proc/self/status", "VmSize");
   const int64_t load = total > 0 ? (total - avail) * 100 / total : 0;
-  return list(m, {MakeFixed(m, load), MakeFixed(m, total), MakeFixed(m, avail), MakeFixed(m, total + swapTotal),
+  return listOf(m, {MakeFixed(m, load), MakeFixed(m, total), MakeFixed(m, avail), MakeFixed(m, total + swapTotal),
                   MakeFixed(m, avail + swapFree), MakeFixed(m, addressSpace), MakeFixed(m, addressSpace - used)});
 }
 
@@ -387,6 +381,12 @@ const Binding sysInfoBindings[] = {
 };
 
 }  // namespace
+
+Ref listOf(Machine& m, const std::vector<Ref>& items) {
+  Ref result = m.nil;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) result = m.cons(it->get(), result.get());
+  return result;
+}
 
 Text generalDateText(std::time_t t) {
   std::tm tm{};

@@ -4,10 +4,14 @@
 #pragma once
 
 #include <ctime>
+#include <vector>
 
 #include "core/machine.h"
 
 namespace ql {
+
+// A new list of the items in their order.
+Ref listOf(Machine& m, const std::vector<Ref>& items);
 
 // A date and time as the locale writes it in general form: short date, a
 // blank and long time, the time left out at midnight.
