@@ -82,16 +82,17 @@ Ref sysRmDir(Machine& m, Obj* args) {
 }
 
 // The two STRING arguments of SYSCOPY and SYSRENAME, then the source's
-// existence; false after failing.
-bool twoPaths(Machine& m, Obj* args, const char16_t* name, const Text& missing) {
+// existence ("<missing> + source + " не существует!""); false after failing.
+bool twoPaths(Machine& m, Obj* args, const char16_t* name, const char16_t* missing) {
   if (!isStringAtom(first(args))) return m.fail(Text(name) + u" - первый параметр должен быть строкой"), false;
   if (!isStringAtom(argAt(args, 1))) return m.fail(Text(name) + u" - второй параметр должен быть строкой"), false;
-  if (!anyEntry(pathOf(first(args)), AnyEntry)) return m.fail(missing), false;
+  if (!anyEntry(pathOf(first(args)), AnyEntry))
+    return m.fail(Text(missing) + stringText(first(args)) + u" не существует!"), false;
   return true;
 }
 
 Ref sysCopy(Machine& m, Obj* args) {
-  if (!twoPaths(m, args, u"sysCopy", u"sysCopy - файл " + stringText(first(args)) + u" не существует!"))
+  if (!twoPaths(m, args, u"sysCopy", u"sysCopy - файл "))
     return m.errState;
   std::error_code ec;
   const fs::path target = pathOf(argAt(args, 1));
@@ -101,7 +102,7 @@ Ref sysCopy(Machine& m, Obj* args) {
 }
 
 Ref sysRename(Machine& m, Obj* args) {
-  if (!twoPaths(m, args, u"sysRename", u"sysRename " + stringText(first(args)) + u" не существует!"))
+  if (!twoPaths(m, args, u"sysRename", u"sysRename "))
     return m.errState;
   const fs::path target = pathOf(argAt(args, 1));
   if (::rename(pathOf(first(args)).c_str(), target.c_str()) != 0)

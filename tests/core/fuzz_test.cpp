@@ -19,6 +19,10 @@ namespace {
 const std::set<std::u16string> excluded = {
     u"EXIT", u"SLEEP*", u"READ", u"ASK", u"INPUT", u"STOP*", u"LOG*", u"UNLOG*", u"DUMP*",
     u"RDS", u"WRS", u"LOOP", u"DO", u"DO*", u"DOTIMES", u"PROG", u"GO", u"SAY", u"PSHOW",
+    u"FILOPEN", u"SYSCHDIR", u"SYSMKDIR", u"SYSERASE", u"SYSRMDIR", u"SYSCOPY", u"SYSRENAME",
+    u"SYSSETATTR", u"SYSTMPFILE", u"SYSEXEC", u"SYSSHELL", u"REGCREATEKEY", u"REGDELETEKEY",
+    u"REGOPENKEY", u"REGCLOSEKEY", u"REGENUMKEY", u"REGENUMVALUE", u"REGQUERYVALUE", u"REGSETVALUE",
+    u"REGDELETEVALUE", u"LOADLIBRARY", u"CALLAPI", u"FREELIBRARY",
 };
 
 const char16_t* const leaves[] = {
