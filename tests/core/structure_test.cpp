@@ -105,7 +105,10 @@ TEST_F(StructureTest, CopyTreeOfDeepSharingTakesLinearTime) {
   int32_t before = m.cellCount();
   Ref copy = CopyTree(m, e.get());
   EXPECT_EQ(m.cellCount() - before, 2 * 60 + 1);
-  EXPECT_TRUE(EqualTree(m, e.get(), copy.get()));
+  Obj* x = copy.get();
+  for (int level = 0; level < 60; ++level, x = nth(x, 0)->car)
+    ASSERT_EQ(nth(x, 0)->car, nth(x, 1)->car) << level;  // both halves are one copy
+  EXPECT_EQ(asAtom(nth(x, 0)->car)->storedName, u"1");
 }
 
 TEST_F(StructureTest, CopyTreeOfCyclesEnds) {

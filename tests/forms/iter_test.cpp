@@ -46,7 +46,7 @@ TEST_F(IterTest, EndlessIterationsStopOnBreak) {
   struct BreakingHost : WatchingHost {
     int pumps = 0;
     void pump() override {
-      if (++pumps == 1000) machine->brkFlag = true;
+      if (++pumps == 3) machine->brkFlag = true;  // a pump comes once per tick
     }
   } breaking;
   breaking.machine = &m;
