@@ -102,23 +102,32 @@ class Copier {
   Ref copy(Pair* x) {
     Ref result = Ref::adopt(open(x));
     while (!pending_.empty()) {
-      auto [src, dup] = pending_.back();
+      Pair* src = pending_.back();
       pending_.pop_back();
-      dup->car = link(src->car);
+      Pair* dup = asPair(src->car);
+      Obj* car = dup->car;  // the source's own first element, kept there by open
+      restore_.push_back({src, car});
+      dup->car = link(car);
       dup->cdr = link(src->cdr);
     }
-    for (const auto& [src, dup] : copies_) src->tag &= uint8_t(~WalkMark);
+    for (const auto& [src, car] : restore_) {
+      src->car = car;
+      src->tag &= uint8_t(~WalkMark);
+    }
     return result;
   }
 
  private:
   // A new pair for src, owned by the caller; its fields are filled later.
+  // Until then src's first element waits in the copy, and src points to its
+  // copy there instead, so a pair met again finds its copy without a map.
   Pair* open(Pair* src) {
     Pair* dup = m_.heap.newPair();
     dup->tag = src->tag;
+    dup->car = src->car;
+    src->car = dup;
     src->tag |= WalkMark;
-    copies_.emplace(src, dup);
-    pending_.push_back({src, dup});
+    pending_.push_back(src);
     return dup;
   }
   // What a copied field holds, counted for it: an atom itself, a pair's copy.
@@ -128,14 +137,14 @@ class Copier {
       return o;
     }
     if (!(o->tag & WalkMark)) return open(asPair(o));
-    Pair* dup = copies_.at(asPair(o));
+    Obj* dup = asPair(o)->car;
     retain(dup);
     return dup;
   }
 
   Machine& m_;
-  std::unordered_map<Pair*, Pair*> copies_;
-  std::vector<std::pair<Pair*, Pair*>> pending_;
+  std::vector<Pair*> pending_;
+  std::vector<std::pair<Pair*, Obj*>> restore_;
 };
 
 class Comparer {
