@@ -48,6 +48,7 @@ extern const std::span<const Binding> sysInfoTable;
 extern const std::span<const Binding> folderTable;
 extern const std::span<const Binding> programTable;
 extern const std::span<const Binding> enumerationTable;
+extern const std::span<const Binding> dllTable;
 
 std::span<const std::span<const Binding>> allBindings() {
   static const std::span<const Binding> tables[] = {
@@ -97,6 +98,7 @@ std::span<const std::span<const Binding>> allBindings() {
       folderTable,
       programTable,
       enumerationTable,
+      dllTable,
   };
   return tables;
 }
