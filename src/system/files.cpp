@@ -16,6 +16,7 @@
 #include "platform/failures.h"
 #include "platform/paths.h"
 #include "startup/reset.h"
+#include "text/blobs.h"
 #include "text/strings.h"
 
 namespace ql {
@@ -229,6 +230,60 @@ Ref filPutLine(Machine& m, Obj* args) {
   return m.t;
 }
 
+// The entry a block transfer works on: a FILE atom in one of the two modes,
+// found by its name; nullptr with the call's failure (or NIL) in `result`.
+FileEntry* blockFile(Machine& m, Obj* args, const char16_t* who, const char16_t* wrongMode, int16_t mode1,
+                     Ref& result) {
+  Obj* file = first(args);
+  if (!isFileAtom(file)) {
+    result = m.fail(Text(who) + u": первый аргумент - не файл");
+    return nullptr;
+  }
+  const int16_t mode = plistNumber(m, file, 5);
+  if (mode != mode1 && mode != 5) {
+    result = m.fail(Text(who) + wrongMode);
+    return nullptr;
+  }
+  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName);
+  if (!e) result = m.nil;
+  return e;
+}
+
+// The bytes of the BLOB argument; nullptr with the failure (or NIL) in `result`.
+BlobSlot* blockBlob(Machine& m, Obj* args, const char16_t* who, Ref& result) {
+  Obj* blob = argAt(args, 1);
+  if (!blob || !blob->isAtom() || !(asAtom(blob)->cls & Cls::Blob)) {
+    result = m.fail(Text(who) + u": тип второго параметра должен быть BLOB");
+    return nullptr;
+  }
+  BlobSlot* s = blobSlot(m, blob);
+  if (!s) result = m.nil;
+  return s;
+}
+
+Ref filGetBlo(Machine& m, Obj* args) {
+  Ref result;
+  FileEntry* e = blockFile(m, args, u"filGetBlo", u": Неподходящий режим открытия файла", 3, result);
+  if (!e) return result;
+  if (e->pastEnd) return m.nil;
+  BlobSlot* s = blockBlob(m, args, u"filGetBlo", result);
+  if (!s) return result;
+  if (int32_t failure = readFileBlock(*e, s->data.span()))
+    return m.fail(u"filGetBlo: ошибка при чтении. Код=" + decimalText(failure));
+  return m.t;
+}
+
+Ref filPutBlo(Machine& m, Obj* args) {
+  Ref result;
+  FileEntry* e = blockFile(m, args, u"filPutBlo", u": Неверный режим открытия файла", 4, result);
+  if (!e) return result;
+  BlobSlot* s = blockBlob(m, args, u"filPutBlo", result);
+  if (!s) return result;
+  if (int32_t failure = writeFileBlock(*e, s->data.span()))
+    return m.fail(u"filPutBlo: ошибка при чтении. Код=" + decimalText(failure));
+  return m.t;
+}
+
 Ref filSeek(Machine& m, Obj* args) {
   Obj* file = first(args);
   if (!isFileAtom(file)) return m.fail(u"filSeek: " + nameText(m, file) + u" - не файл");
@@ -285,6 +340,8 @@ const Binding filesBindings[] = {
     {u"FILGETLINE", filGetLine, u"filGetLine"},
     {u"FILGETSTRCOUNT", filGetStrCount, u"filGetStrCount"},
     {u"FILPUTLINE", filPutLine, u"filPutLine"},
+    {u"FILGETBLO", filGetBlo, u"filGetBlo"},
+    {u"FILPUTBLO", filPutBlo, u"filPutBlo"},
     {u"FILSEEK", filSeek, u"filSeek"},
     {u"FILLOC", filLoc, u"filLoc"},
     {u"FILLOF", filLof, u"filLof"},
@@ -332,7 +389,7 @@ bool writeFileLine(FileEntry& file, TextView text) {
   return file.output.size() < OutputBlock || flushOutput(file);
 }
 
-int32_t readFileBlock(FileEntry& file, std::string& data) {
+int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data) {
   const int64_t offset = file.position - 1;
   std::size_t done = 0;
   int failure = 0;
@@ -345,13 +402,13 @@ int32_t readFileBlock(FileEntry& file, std::string& data) {
     }
     done += std::size_t(n);
   }
-  std::fill(data.begin() + std::ptrdiff_t(done), data.end(), '\0');
+  std::fill(data.begin() + std::ptrdiff_t(done), data.end(), uint8_t(0));
   if (done < data.size()) file.pastEnd = true;
   file.position += int64_t(data.size());
   return failure ? failureNumber(failure) : 0;
 }
 
-int32_t writeFileBlock(FileEntry& file, const std::string& data) {
+int32_t writeFileBlock(FileEntry& file, std::span<const uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::pwrite(file.fd, data.data() + done, data.size() - done, file.position - 1 + int64_t(done));

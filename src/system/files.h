@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/machine.h"
@@ -54,8 +55,8 @@ FileEntry* findFileEntry(Machine& m, TextView atomName);
 bool writeFileLine(FileEntry& file, TextView text);
 // Reads a block at the file's place into `data` (its size stays; bytes past
 // the end become zeros) and moves the place on; 0 or a failure number.
-int32_t readFileBlock(FileEntry& file, std::string& data);
-int32_t writeFileBlock(FileEntry& file, const std::string& data);
+int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data);
+int32_t writeFileBlock(FileEntry& file, std::span<const uint8_t> data);
 
 // A 64-bit unsigned count given as two 32-bit halves, low half first.
 double HiLoToDbl(int32_t low, int32_t high);

@@ -1,6 +1,7 @@
 #include "text/blobs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "core/numtext.h"
 #include "forms/support.h"
 #include "numeric/numutil.h"
+#include "platform/failures.h"
+#include "system/files.h"
 #include "text/strings.h"
 
 namespace ql {
@@ -69,11 +72,6 @@ BlobSlot* blobSlot(Machine& m, const Obj* blob) {
   int k = FindBlob(m, blob);
   return k ? &blobTable(m).slot(k) : nullptr;
 }
-
-// There is no file table in the engine yet: no atom carries FILE, and no
-// entry is found. The files module answers here once it exists.
-int dumpFileMode(Machine&, const Atom*) { return -1; }
-bool dumpFileWriteLine(Machine&, const Atom*, TextView) { return false; }
 
 namespace {
 
@@ -704,10 +702,9 @@ Ref dumpBlob(Machine& m, Obj* args) {
   if (m.isNil(size)) size = MakeFixed(m, 0);
   if (!isFixed(from)) return m.fail(u"bloDump: аргумент FROM не типа FIXED");
   if (!isFixed(size)) return m.fail(u"bloDump: аргумент SIZE не типа FIXED");
-  if (file) {
-    int mode = dumpFileMode(m, asAtom(file));
-    if (mode != 1 && mode != 2) return m.fail(u"bloDump: выходной файл должен быть открыт в режиме OUTPUT/APPEND");
-  }
+  FileEntry* out = file ? findFileEntry(m, asAtom(file)->storedName) : nullptr;
+  if (file && (!out || (out->mode != 1 && out->mode != 2)))
+    return m.fail(u"bloDump: выходной файл должен быть открыт в режиме OUTPUT/APPEND");
   BlobSlot* s = blobSlot(m, blob);
   if (!s) return m.nil;
   const auto length = int64_t(s->data.size());
@@ -717,7 +714,8 @@ Ref dumpBlob(Machine& m, Obj* args) {
   int64_t bytes = *count == 0 ? length + 1 - start : *count;
   if (start <= 0 || bytes <= 0 || start + bytes - 1 > length) return m.fail(u"bloDump: ошибочные значения аргументов");
   m.pendingOutput = listing(s->data.span().subspan(std::size_t(start - 1), std::size_t(bytes)), start);
-  if (file) dumpFileWriteLine(m, asAtom(file), m.pendingOutput);
+  if (out && !writeFileLine(*out, m.pendingOutput))
+    return m.fail(u"bloDump: ошибка при записи. Код=" + decimalText(failureNumber(errno)));
   return m.t;
 }
 

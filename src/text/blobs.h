@@ -66,10 +66,4 @@ int FindBlob(Machine& m, const Obj* blob);
 // The slot of a BLOB atom, nullptr when it has none.
 BlobSlot* blobSlot(Machine& m, const Obj* blob);
 
-// What BLODUMP*'s file form asks of the file table: the mode of the entry
-// whose atom has the FILE atom's name (1 output, 2 append; -1 when no entry
-// has it), and writing one line to that entry's file.
-int dumpFileMode(Machine& m, const Atom* file);
-bool dumpFileWriteLine(Machine& m, const Atom* file, TextView line);
-
 }  // namespace ql

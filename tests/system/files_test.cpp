@@ -14,6 +14,11 @@ namespace {
 
 using Files = LoadTest;
 
+std::span<uint8_t> bytesOf(std::string& s) { return {reinterpret_cast<uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> bytesOf(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
 bool hasLine(const std::vector<std::string>& lines, const std::string& end) {
   for (const auto& l : lines)
     if (l.ends_with(end)) return true;
@@ -73,22 +78,22 @@ TEST_F(Files, BlockTransfersKeepPositionsAndZeroTheTail) {
   ASSERT_NE(f, nullptr);
   std::string block(4, 'x');
   for (const char* expected : {"0123", "4567"}) {
-    EXPECT_EQ(readFileBlock(*f, block), 0);
+    EXPECT_EQ(readFileBlock(*f, bytesOf(block)), 0);
     EXPECT_EQ(block, expected);
     EXPECT_FALSE(f->pastEnd);
   }
-  EXPECT_EQ(readFileBlock(*f, block), 0);
+  EXPECT_EQ(readFileBlock(*f, bytesOf(block)), 0);
   EXPECT_EQ(block, std::string("89\0\0", 4));
   EXPECT_TRUE(f->pastEnd);
   EXPECT_EQ(f->position, 13);
   EXPECT_EQ(run("(FILEOF 'B)"), "T");
   EXPECT_EQ(run("(FILSEEK 'B 3)"), "T");
-  EXPECT_EQ(writeFileBlock(*f, "ab"), 0);
+  EXPECT_EQ(writeFileBlock(*f, bytesOf(std::string_view("ab"))), 0);
   EXPECT_EQ(run("(FILLOC 'B)"), "5");
   EXPECT_EQ(run("(FILEOF 'B)"), "NIL");
   EXPECT_EQ(readFile("ten.bin"), "01ab456789");
   f->position = 11;  // writing at the end makes the file longer
-  EXPECT_EQ(writeFileBlock(*f, "Z"), 0);
+  EXPECT_EQ(writeFileBlock(*f, bytesOf(std::string_view("Z"))), 0);
   EXPECT_EQ(run("(FILLOF 'B)"), "11");
 }
 
