@@ -27,6 +27,8 @@ struct FontChoice {
 };
 
 class Machine;
+struct ImageSection;
+enum class ImageSectionKind;
 
 class Host {
  public:
@@ -89,6 +91,9 @@ class Host {
   virtual bool applyWindowPlist(Machine& m, Obj* plist) { return false; }
   virtual bool applyDialogPlist(Obj* plist) { return false; }
   virtual bool applyControlPlist(Obj* plist, Atom* control) { return false; }
+  // The workspace-image records of the windows, dialogs and controls, which
+  // live in the window subsystems; nullptr in a host without them.
+  virtual const ImageSection* imageSection(ImageSectionKind) const { return nullptr; }
 
   // The main window at start-up and for the console builtins: its caption;
   // the styles of the boxes (the input box emptied, the output box reset to

@@ -252,6 +252,18 @@ bool setAlignment(QWidget* control, int type, int align) {
   return false;
 }
 
+int alignmentOf(const QWidget* control, int type) {
+  auto horizontal = [](Qt::Alignment a) { return a & Qt::AlignRight ? 1 : a & Qt::AlignHCenter ? 2 : 0; };
+  switch (type) {
+    case Label: return horizontal(static_cast<const QLabel*>(control)->alignment());
+    case TextBox:
+      return horizontal(static_cast<const QPlainTextEdit*>(control)->document()->defaultTextOption().alignment());
+    case CheckBox:
+    case OptionButton: return control->layoutDirection() == Qt::RightToLeft ? 1 : 0;
+  }
+  return 0;
+}
+
 bool setCheckValue(QWidget* control, int value) {
   static const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
   if (value < 0 || value > 2) return false;

@@ -70,6 +70,7 @@ QString controlText(const QWidget* control, int type);
 // Alignment 0..2 (labels, text boxes) or 0..1 (check and option); false
 // when out of range, nothing changed.
 bool setAlignment(QWidget* control, int type, int align);
+int alignmentOf(const QWidget* control, int type);
 // A check box 0 clear, 1 checked, 2 greyed (false otherwise); an option
 // button selected or cleared.
 bool setCheckValue(QWidget* control, int value);

@@ -14,6 +14,9 @@ extern const std::span<const Binding> dialogListTable;
 extern const std::span<const Binding> dialogControlTable;
 extern const std::span<const Binding> dialogEventTable;
 extern const std::span<const Binding> dialogShowTable;
+extern const ImageSection windowImageSection;
+extern const ImageSection dialogImageSection;
+extern const ImageSection controlImageSection;
 
 std::span<const std::span<const Binding>> guiBindings() {
   static const std::span<const Binding> tables[] = {
@@ -29,6 +32,15 @@ std::span<const std::span<const Binding>> guiBindings() {
       dialogShowTable,
   };
   return tables;
+}
+
+const ImageSection* guiImageSection(ImageSectionKind kind) {
+  switch (kind) {
+    case ImageSectionKind::Windows: return &windowImageSection;
+    case ImageSectionKind::Dialogs: return &dialogImageSection;
+    case ImageSectionKind::Controls: return &controlImageSection;
+    default: return nullptr;
+  }
 }
 
 }  // namespace ql

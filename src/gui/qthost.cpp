@@ -151,6 +151,7 @@ void QtHost::setBusyPointer(bool busy) {
 }
 
 std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
+const ImageSection* QtHost::imageSection(ImageSectionKind kind) const { return guiImageSection(kind); }
 
 bool QtHost::applyWindowPlist(Machine& m, Obj* plist) { return grwApplyPropList(m, plist); }
 bool QtHost::applyDialogPlist(Obj* plist) {

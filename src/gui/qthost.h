@@ -42,6 +42,7 @@ class QtHost : public Host {
   QtHost();
   ~QtHost() override;
   std::span<const std::span<const Binding>> extraBindings() const override;
+  const ImageSection* imageSection(ImageSectionKind kind) const override;
   int32_t systemMetric(int32_t index) override;
   int32_t shellOpen(TextView target) override;
   std::vector<int64_t> topLevelWindows() override;

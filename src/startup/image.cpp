@@ -204,9 +204,11 @@ const ImageSection engineSections[] = {
     {writeNone, parseNone}, {writeNone, parseNone},
 };
 
-// The one place the window subsystems' records are to be consulted once
-// they exist (through the host, which owns the windows).
-const ImageSection& section(Machine&, ImageSectionKind kind) { return engineSections[int(kind)]; }
+// Windows, dialogs and controls come from the host that has them.
+const ImageSection& section(Machine& m, ImageSectionKind kind) {
+  if (const ImageSection* own = m.host->imageSection(kind)) return *own;
+  return engineSections[int(kind)];
+}
 
 // ---- writing ----
 

@@ -11,6 +11,7 @@
 // 0, and the reader refuses a file with records there.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +30,11 @@ class ImageOut {
   void i2(int16_t v) { put(v, 2); }
   void i4(int32_t v) { put(uint32_t(v), 4); }
   void u1(uint8_t v) { bytes.push_back(char(v)); }
+  void r8(double v) {
+    uint64_t b = std::bit_cast<uint64_t>(v);
+    put(uint32_t(b), 4);
+    put(uint32_t(b >> 32), 4);
+  }
   void text(TextView t);
   void block(std::string_view b);
   // Fails the write when a count does not fit its field.
@@ -55,6 +61,10 @@ class ImageIn {
   int16_t i2() { return int16_t(get(2)); }
   int32_t i4() { return int32_t(get(4)); }
   uint8_t u1() { return uint8_t(get(1)); }
+  double r8() {
+    uint64_t low = get(4);
+    return std::bit_cast<double>(uint64_t(get(4)) << 32 | low);
+  }
   Text text();
   std::string_view block(int32_t n);
   // A count of records of at least `recordSize` bytes each: negative, or

@@ -24,6 +24,7 @@ namespace ql {
 
 struct DialogHost : HeadlessHost {
   std::span<const std::span<const Binding>> extraBindings() const override { return guiBindings(); }
+  const ImageSection* imageSection(ImageSectionKind kind) const override { return guiImageSection(kind); }
   void pump() override { QCoreApplication::processEvents(); }
   void waitPass(int ms) override {
     QCoreApplication::processEvents();
@@ -35,7 +36,12 @@ struct DialogHost : HeadlessHost {
   bool applyControlPlist(Obj* plist, Atom* control) override {
     return cntApplyProps(*machine, plist, control);
   }
+  // Yes/No questions get this answer; message boxes are kept.
+  bool askYesNo(TextView) override { return answerYes; }
+  void message(TextView text) override { messages.push_back(toUtf8(text)); }
   Machine* machine = nullptr;
+  bool answerYes = false;
+  std::vector<std::string> messages;
 };
 
 class DialogTest : public TempHome {

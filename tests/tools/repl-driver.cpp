@@ -33,6 +33,9 @@ class StdoutHost : public ql::HeadlessHost {
     if (windows_) return ql::guiBindings();
     return {};
   }
+  const ql::ImageSection* imageSection(ql::ImageSectionKind kind) const override {
+    return windows_ ? ql::guiImageSection(kind) : nullptr;
+  }
   void pump() override {
     if (windows_) QCoreApplication::processEvents();
     HeadlessHost::pump();
