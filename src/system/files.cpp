@@ -230,59 +230,29 @@ Ref filPutLine(Machine& m, Obj* args) {
   return m.t;
 }
 
-// The entry a block transfer works on: a FILE atom in one of the two modes,
-// found by its name; nullptr with the call's failure (or NIL) in `result`.
-FileEntry* blockFile(Machine& m, Obj* args, const char16_t* who, const char16_t* wrongMode, int16_t mode1,
-                     Ref& result) {
+// FILGETBLO and FILPUTBLO: the checks in their order, then the BLOB's bytes
+// moved at the place kept by the entry of the atom's name.
+Ref moveBlock(Machine& m, Obj* args, bool get) {
+  const Text who = get ? u"filGetBlo" : u"filPutBlo";
   Obj* file = first(args);
-  if (!isFileAtom(file)) {
-    result = m.fail(Text(who) + u": первый аргумент - не файл");
-    return nullptr;
-  }
+  if (!isFileAtom(file)) return m.fail(who + u": первый аргумент - не файл");
   const int16_t mode = plistNumber(m, file, 5);
-  if (mode != mode1 && mode != 5) {
-    result = m.fail(Text(who) + wrongMode);
-    return nullptr;
-  }
+  if (mode != (get ? 3 : 4) && mode != 5)
+    return m.fail(who + (get ? u": Неподходящий режим открытия файла" : u": Неверный режим открытия файла"));
   FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName);
-  if (!e) result = m.nil;
-  return e;
-}
-
-// The bytes of the BLOB argument; nullptr with the failure (or NIL) in `result`.
-BlobSlot* blockBlob(Machine& m, Obj* args, const char16_t* who, Ref& result) {
+  if (!e || (get && e->pastEnd)) return m.nil;
   Obj* blob = argAt(args, 1);
-  if (!blob || !blob->isAtom() || !(asAtom(blob)->cls & Cls::Blob)) {
-    result = m.fail(Text(who) + u": тип второго параметра должен быть BLOB");
-    return nullptr;
-  }
+  if (!blob || !blob->isAtom() || !(asAtom(blob)->cls & Cls::Blob))
+    return m.fail(who + u": тип второго параметра должен быть BLOB");
   BlobSlot* s = blobSlot(m, blob);
-  if (!s) result = m.nil;
-  return s;
-}
-
-Ref filGetBlo(Machine& m, Obj* args) {
-  Ref result;
-  FileEntry* e = blockFile(m, args, u"filGetBlo", u": Неподходящий режим открытия файла", 3, result);
-  if (!e) return result;
-  if (e->pastEnd) return m.nil;
-  BlobSlot* s = blockBlob(m, args, u"filGetBlo", result);
-  if (!s) return result;
-  if (int32_t failure = readFileBlock(*e, s->data.span()))
-    return m.fail(u"filGetBlo: ошибка при чтении. Код=" + decimalText(failure));
+  if (!s) return m.nil;
+  const int32_t failure = get ? readFileBlock(*e, s->data.span()) : writeFileBlock(*e, s->data.span());
+  if (failure) return m.fail(who + u": ошибка при чтении. Код=" + decimalText(failure));
   return m.t;
 }
 
-Ref filPutBlo(Machine& m, Obj* args) {
-  Ref result;
-  FileEntry* e = blockFile(m, args, u"filPutBlo", u": Неверный режим открытия файла", 4, result);
-  if (!e) return result;
-  BlobSlot* s = blockBlob(m, args, u"filPutBlo", result);
-  if (!s) return result;
-  if (int32_t failure = writeFileBlock(*e, s->data.span()))
-    return m.fail(u"filPutBlo: ошибка при чтении. Код=" + decimalText(failure));
-  return m.t;
-}
+Ref filGetBlo(Machine& m, Obj* args) { return moveBlock(m, args, true); }
+Ref filPutBlo(Machine& m, Obj* args) { return moveBlock(m, args, false); }
 
 Ref filSeek(Machine& m, Obj* args) {
   Obj* file = first(args);
