@@ -73,6 +73,10 @@ int32_t Fstr::scan() {
       offsets_.push_back(at + (p - begin));
     }
     lastByte = end[-1];
+    // The first chunk's lines tell how large the table will be: reserved
+    // once, it is not copied as it grows.
+    if (at == 0 && got < length_)
+      offsets_.reserve(std::size_t(double(length_) / double(got) * double(offsets_.size()) * 1.05) + 1);
     at += got;
   }
   length_ = at;
