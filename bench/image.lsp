@@ -4,4 +4,4 @@
 (WRITEIMAGE "bench-image.tvo")
 (READIMAGE "bench-image.tvo")
 Да
-(LENGTH G999)
+(CAR G999)

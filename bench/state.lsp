@@ -3,4 +3,4 @@
 (GLOBALS 1000)
 (WRS "bench-state.lsp")
 (RDS "bench-state.lsp")
-(LENGTH G999)
+(CAR G999)
