@@ -6,11 +6,13 @@
 
 #include "platform/stack.h"
 
-int main(int argc, char** argv) {
-  ql::ensureLargeStack(argc, argv);
+static int run(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Deep evaluation needs a stack far larger than the main thread's.
+int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }

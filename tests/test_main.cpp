@@ -4,8 +4,10 @@
 
 #include "platform/stack.h"
 
-int main(int argc, char** argv) {
-  ql::ensureLargeStack(argc, argv);
+static int run(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+// Deep evaluation needs a stack far larger than the main thread's.
+int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }

@@ -26,8 +26,7 @@ class FirstPaint : public QObject {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ql::ensureLargeStack(argc, argv);
+static int run(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillane"));
   ql::loadQtTranslations();
@@ -42,3 +41,6 @@ int main(int argc, char** argv) {
   m.host = m.ownHost.get();
   return status;
 }
+
+// Deep evaluation needs a stack far larger than the main thread's.
+int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }

@@ -1,43 +1,38 @@
-// Raising the stack limit and re-executing; see stack.h.
+// Running the program's body on a thread with a large stack; see stack.h.
 #include "platform/stack.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <pthread.h>
 
 namespace ql {
 
 namespace {
 
-// Set across the re-exec so that the new image does not try again.
-constexpr const char* kReexecMarker = "QUILLANE_STACK_REEXEC";
+struct Call {
+  int (*body)(int, char**);
+  int argc;
+  char** argv;
+  int result = 0;
+};
 
-// Raises the soft limit; true when it was raised.
-bool raiseStackLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_STACK, &limit) != 0) return false;
-  const std::optional<rlim_t> raised = raisedStackLimit(limit.rlim_cur, limit.rlim_max);
-  if (!raised) return false;
-  limit.rlim_cur = *raised;
-  return setrlimit(RLIMIT_STACK, &limit) == 0;
+void* runCall(void* p) {
+  auto* call = static_cast<Call*>(p);
+  call->result = call->body(call->argc, call->argv);
+  return nullptr;
 }
 
 }  // namespace
 
-std::optional<rlim_t> raisedStackLimit(rlim_t soft, rlim_t hard) {
-  const rlim_t wanted = hard < kWantedStack ? hard : kWantedStack;  // RLIM_INFINITY is the largest
-  if (soft == RLIM_INFINITY || soft >= wanted) return std::nullopt;
-  return wanted;
-}
-
-void ensureLargeStack(int argc, char** argv) {
-  // The marker is dropped at once so that programs we start check for themselves.
-  const bool reexecuted = std::getenv(kReexecMarker) != nullptr;
-  unsetenv(kReexecMarker);
-  if (!raiseStackLimit() || reexecuted || argc < 1) return;
-  setenv(kReexecMarker, "1", 1);
-  execv("/proc/self/exe", argv);
-  unsetenv(kReexecMarker);  // exec failed: run on with the stack we have
+int runOnLargeStack(int (*body)(int, char**), int argc, char** argv) {
+  Call call{body, argc, argv};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return body(argc, argv);
+  pthread_t thread;
+  bool started = pthread_attr_setstacksize(&attr, kWantedStack) == 0 &&
+                 pthread_create(&thread, &attr, runCall, &call) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) return body(argc, argv);
+  pthread_join(thread, nullptr);
+  return call.result;
 }
 
 }  // namespace ql

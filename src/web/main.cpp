@@ -10,8 +10,7 @@
 #include "platform/stack.h"
 #include "web/worker.h"
 
-int main(int argc, char** argv) {
-  ql::ensureLargeStack(argc, argv);
+static int run(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   ql::WebHost host;
   ql::Machine m(ql::webOmits);
@@ -38,3 +37,6 @@ int main(int argc, char** argv) {
   if (!ready) return 0;
   return worker.serve();
 }
+
+// Deep evaluation needs a stack far larger than the main thread's.
+int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }

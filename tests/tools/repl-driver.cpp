@@ -99,8 +99,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ql::ensureLargeStack(argc, argv);
+static int run(int argc, char** argv) {
   bool windows = true;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -157,3 +156,6 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+// Deep evaluation needs a stack far larger than the main thread's.
+int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }
