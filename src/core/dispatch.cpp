@@ -187,7 +187,9 @@ Ref Call_Fsubr(Machine& m, Atom* a, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
   int id = builtinOf(m, a);
   if (id < 0) return notFound(m, callName(m, a));
-  return callEntry(m, id, m.builtins[std::size_t(id)].name, args);
+  const BuiltinEntry& e = m.builtins[std::size_t(id)];
+  if (e.form == ArgForm::List && e.handler && !m.dump.on) return e.handler(m, args);  // the usual call
+  return callEntry(m, id, e.name, args);
 }
 
 Ref callBuiltin(Machine& m, TextView upperName, Obj* args) {

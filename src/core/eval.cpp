@@ -60,7 +60,7 @@ void traceCallExit(Machine& m, Atom* a, Obj* result) {
 void ClearFuncStack(Machine& m) { m.funcStack.clear(); }
 
 void PushFunc(Machine& m, Atom* a) {
-  if (m.funcStack.size() >= std::size_t(m.settings.szAst)) {
+  if (m.funcStack.size() >= std::size_t(m.settings.szAst)) [[unlikely]] {
     m.fail(u"Переполнение стека FUNC");
     return;
   }
@@ -120,6 +120,16 @@ void betweenSteps(Machine& m) {
   if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
 }
 
+namespace {
+
+// EVAL's dump lines, kept out of its frame.
+[[gnu::noinline]] void dumpEvalEntry(Machine& m, Obj* x) { dumpEnter(m, u"EVAL вход: " + printDiag(m, x)); }
+[[gnu::noinline]] void dumpEvalExit(Machine& m, Obj* result) {
+  dumpLeave(m, u"EVAL выход: " + printDiag(m, result));
+}
+
+}  // namespace
+
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
@@ -128,7 +138,7 @@ Ref EVAL(Machine& m, Obj* x) {
   ++m.evalDepth;
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   m.busyFlag = true;
-  if (m.dump.on) dumpEnter(m, u"EVAL вход: " + printDiag(m, x));
+  if (m.dump.on) dumpEvalEntry(m, x);
   Ref result;
   if (m.evalDepth > MaxEvalDepth)
     m.fail(u"EVAL: Превышение допустимой глубины рекурсии");
@@ -136,7 +146,7 @@ Ref EVAL(Machine& m, Obj* x) {
     result = EVATOM(m, asAtom(x));
   else
     result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
-  if (m.dump.on) dumpLeave(m, u"EVAL выход: " + printDiag(m, result.get()));
+  if (m.dump.on) dumpEvalExit(m, result.get());
   --m.evalDepth;
   betweenSteps(m);
   if (m.dbgStepMode) m.host->onEvalReturn(result.get());
@@ -295,7 +305,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
     return m.errState;
   }
   traceCallEntry(m, a, evaluated.get());
-  Ref savedLex = m.lexCtx;
+  Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
   if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
   Ref result = EVLAM(m, lambda, evaluated.get(), nullptr);
@@ -313,7 +323,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
 Ref callFexpr(Machine& m, Atom* a, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
   traceCallEntry(m, a, args);
-  Ref savedLex = m.lexCtx;
+  Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
   if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
   Ref result = EVLAM(m, a->value, args, nullptr);

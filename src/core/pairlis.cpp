@@ -62,10 +62,28 @@ int elementPass(Machine& m, const Elements& elems) {
   return 0;
 }
 
+// The common lambda list, a short proper list of distinct plain variables,
+// recognised without the full analysis; false leaves it to that.
+bool plainVariables(const Machine& m, Obj* list) {
+  constexpr int Most = 8;
+  Obj* seen[Most];
+  int n = 0;
+  for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) {
+    Obj* e = asPair(p)->car;
+    if (n == Most || !e || !e->isAtom() || e == m.nil || (asAtom(e)->cls & Cls::Apval)) return false;
+    for (int i = 0; i < n; ++i)
+      if (seen[i] == e) return false;
+    seen[n++] = e;
+    if (m.isNil(asPair(p)->cdr)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int LambdaListKind(Machine& m, Obj* list) {
   if (m.isNil(list)) return 0;
+  if (plainVariables(m, list)) return 0;
   if (list->isAtom()) {
     m.car(list);  // reading the first element of an atom raises its error
     return -13;

@@ -164,7 +164,25 @@ bool divisorIsZero(const Atom* a, uint32_t kind) {
   return kind == Cls::Float && floatValue(a) == 0;  // a rational is never 0
 }
 
+// Two short FIXED arguments whose result fits: the usual case, taken
+// without the accumulator. False leaves the arguments to the full fold.
+bool smallPair(Machine& m, Obj* args, Op op, Ref& result) {
+  Obj* x = asPair(args)->car;
+  Obj* tail = asPair(args)->cdr;
+  if (op == Op::Div || !x || !x->isAtom() || !tail || !tail->isPair() || !m.isNil(asPair(tail)->cdr))
+    return false;
+  Obj* y = asPair(tail)->car;
+  if (!y || !y->isAtom() || numberKind(x, kFoldClasses) != Cls::Fixed ||
+      numberKind(y, kFoldClasses) != Cls::Fixed)
+    return false;
+  int64_t a, b;
+  if (!smallValue(asAtom(x), a) || !smallValue(asAtom(y), b) || !smallOp(op, a, b)) return false;
+  result = smallResult(m, a);
+  return true;
+}
+
 Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
+  if (Ref r; args && args->isPair() && smallPair(m, args, op, r)) return r;
   if (m.isNil(args)) {
     if (op == Op::Div) return m.fail(u"DIVIDE: нет аргументов");
     return smallResult(m, op == Op::Mul ? 1 : 0);

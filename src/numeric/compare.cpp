@@ -93,16 +93,16 @@ bool comparePair(Machine& m, const ChainTest& t, Held& held, Atom* a, uint32_t k
 
 // The chained tests accept a class word of exactly FIXED, RATIONAL or FLOAT.
 Ref chain(Machine& m, Obj* args, const ChainTest& t) {
-  const Text name(t.name);
-  if (m.isNil(args)) return m.fail(name + u": опущены аргументы");
+  const TextView name(t.name);
+  if (m.isNil(args)) return m.fail(Text(name) + u": опущены аргументы");
   Held held;
   bool first = true;
   for (Obj* list = args; list && list->isPair(); list = asPair(list)->cdr) {
     Obj* x = asPair(list)->car;
-    if (!isAtomArg(x)) return m.fail(name + u": Один из аргументов - не атом");
+    if (!isAtomArg(x)) return m.fail(Text(name) + u": Один из аргументов - не атом");
     const uint32_t kind = classOf(x);
     if (kind != Cls::Fixed && kind != Cls::Rational && kind != Cls::Float)
-      return m.fail(name + u": Один из аргументов - не число");
+      return m.fail(Text(name) + u": Один из аргументов - не число");
     Atom* a = asAtom(x);
     if (first) {
       held = heldOf(a, kind);
