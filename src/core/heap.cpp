@@ -103,23 +103,8 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
   return a;
 }
 
-void Heap::destroy(Obj* o) {
-  if (closing_) return;
-  if (draining_) {
-    pending_.push_back(o);
-    return;
-  }
-  draining_ = true;
-  while (true) {
-    while (o) o = freeOne(o);
-    if (pending_.empty()) break;
-    o = pending_.back();
-    pending_.pop_back();
-  }
-  draining_ = false;
-}
-
-Obj* Heap::freeOne(Obj* o) {
+// Inlined into destroy(): it runs once for every object that dies.
+[[gnu::always_inline]] inline Obj* Heap::freeOne(Obj* o) {
   if (o->isPair()) {
     Pair* p = asPair(o);
     Obj* rest = p->cdr;
@@ -135,6 +120,22 @@ Obj* Heap::freeOne(Obj* o) {
   a->~Atom();
   atoms_.give(a);
   return nullptr;
+}
+
+void Heap::destroy(Obj* o) {
+  if (closing_) return;
+  if (draining_) {
+    pending_.push_back(o);
+    return;
+  }
+  draining_ = true;
+  while (true) {
+    while (o) o = freeOne(o);
+    if (pending_.empty()) break;
+    o = pending_.back();
+    pending_.pop_back();
+  }
+  draining_ = false;
 }
 
 }  // namespace ql

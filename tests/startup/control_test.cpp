@@ -131,6 +131,230 @@ TEST_F(DumpStar, NestPrefixOfTraceLines) {
   EXPECT_TRUE(has(2, "..PRINTS выход: Рез=1"));
 }
 
+// The trace of a user function's call, line for line: the evaluator's fast
+// paths must leave every dump line as it was.
+const char* const kFibTrace = R"(EVAL вход: (FIB 2)
+LIST вход: A=(2)
+EVAL вход: 2
+EVAL выход: 2
+LIST выход: Рез=(2)
+EVAL вход: (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+COND вход: A=(((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+EVAL вход: (< N 2)
+LIST вход: A=(N 2)
+EVAL вход: N
+EVAL выход: 2
+EVAL вход: 2
+EVAL выход: 2
+LIST выход: Рез=(2 2)
+Lessp вход: A=(2 2)
+Lessp выход: Рез=NIL
+EVAL выход: NIL
+EVAL вход: T
+EVAL выход: T
+EVAL вход: (+ (FIB (- N 1)) (FIB (- N 2)))
+LIST вход: A=((FIB (- N 1)) (FIB (- N 2)))
+EVAL вход: (FIB (- N 1))
+LIST вход: A=((- N 1))
+EVAL вход: (- N 1)
+LIST вход: A=(N 1)
+EVAL вход: N
+EVAL выход: 2
+EVAL вход: 1
+EVAL выход: 1
+LIST выход: Рез=(2 1)
+DIFFERENCE вход: A=(2 1)
+DIFFERENCE выход: Рез=1
+EVAL выход: 1
+LIST выход: Рез=(1)
+EVAL вход: (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+COND вход: A=(((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+EVAL вход: (< N 2)
+LIST вход: A=(N 2)
+EVAL вход: N
+EVAL выход: 1
+EVAL вход: 2
+EVAL выход: 2
+LIST выход: Рез=(1 2)
+Lessp вход: A=(1 2)
+Lessp выход: Рез=T
+EVAL выход: T
+EVAL вход: N
+EVAL выход: 1
+COND выход: Рез=1
+EVAL выход: 1
+EVAL выход: 1
+EVAL вход: (FIB (- N 2))
+LIST вход: A=((- N 2))
+EVAL вход: (- N 2)
+LIST вход: A=(N 2)
+EVAL вход: N
+EVAL выход: 2
+EVAL вход: 2
+EVAL выход: 2
+LIST выход: Рез=(2 2)
+DIFFERENCE вход: A=(2 2)
+DIFFERENCE выход: Рез=0
+EVAL выход: 0
+LIST выход: Рез=(0)
+EVAL вход: (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+COND вход: A=(((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+EVAL вход: (< N 2)
+LIST вход: A=(N 2)
+EVAL вход: N
+EVAL выход: 0
+EVAL вход: 2
+EVAL выход: 2
+LIST выход: Рез=(0 2)
+Lessp вход: A=(0 2)
+Lessp выход: Рез=T
+EVAL выход: T
+EVAL вход: N
+EVAL выход: 0
+COND выход: Рез=0
+EVAL выход: 0
+EVAL выход: 0
+LIST выход: Рез=(1 0)
+PLUS вход: A=(1 0)
+PLUS выход: Рез=1
+EVAL выход: 1
+COND выход: Рез=1
+EVAL выход: 1
+EVAL выход: 1)";
+const char* const kFibFullTrace = R"(EVAL вход: (FIB 1)
+APPLY_ вход: A1=FIB A2=(1)
+EVFUN вход: A1=FIB A2=(1)
+
+Лексический контекст:
+
+NIL
+
+Глобальный контекст:
+
+((* T))
+
+LIST вход: A=(1)
+EVAL вход: 1
+EVATOM вход: 1
+EVATOM выход: 1
+EVAL выход: 1
+LIST выход: Рез=(1)
+EVLAM вход: A1=((N) (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))) A2=(1)
+PAIRLIS вход: A1=(N) A2=(1) Flg=
+
+Лексический контекст:
+
+NIL
+
+Глобальный контекст:
+
+((* T))
+
+PAIRLIS Выход: A1=(N) A2=(1) Flg=
+
+Лексический контекст:
+
+((N 1))
+
+Глобальный контекст:
+
+((* T))
+
+EVAL вход: (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+APPLY_ вход: A1=COND A2=(((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+EVFUN вход: A1=COND A2=(((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+
+Лексический контекст:
+
+((N 1))
+
+Глобальный контекст:
+
+((* T))
+
+COND вход: A=(((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2)))))
+EVAL вход: (< N 2)
+APPLY_ вход: A1=< A2=(N 2)
+EVFUN вход: A1=< A2=(N 2)
+
+Лексический контекст:
+
+((N 1))
+
+Глобальный контекст:
+
+((* T))
+
+LIST вход: A=(N 2)
+EVAL вход: N
+EVATOM вход: N
+ASSOC вход: a1 = N
+
+Лексический контекст:
+
+((N 1))
+
+Глобальный контекст:
+
+((* T))
+
+Assoc выход: 1
+EVATOM выход: 1
+EVAL выход: 1
+EVAL вход: 2
+EVATOM вход: 2
+EVATOM выход: 2
+EVAL выход: 2
+LIST выход: Рез=(1 2)
+Lessp вход: A=(1 2)
+Lessp выход: Рез=T
+EVFUN выход: T
+APPLY_ выход: T
+EVAL выход: T
+EVAL вход: N
+EVATOM вход: N
+ASSOC вход: a1 = N
+
+Лексический контекст:
+
+((N 1))
+
+Глобальный контекст:
+
+((* T))
+
+Assoc выход: 1
+EVATOM выход: 1
+EVAL выход: 1
+COND выход: Рез=1
+EVFUN выход: 1
+APPLY_ выход: 1
+EVAL выход: 1
+EVLAM выход: Рез=1
+EVFUN выход: 1
+APPLY_ выход: 1
+EVAL выход: 1)";
+
+TEST_F(DumpStar, TraceOfAFunctionCallStaysLineForLine) {
+  m.settings.mgc = 1;
+  for (const char16_t* input :
+       {u"(DEFUN FIB (N) (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2))))))", u"(DUMP* \"p\")",
+        u"(FIB 2)", u"(DUMP* \"f\" T)", u"(FIB 1)", u"(UNDUMP*)"})
+    runCycle(m, input, input);
+  // The lines of the call's trace: from its EVAL line to the blank line
+  // before the closing block.
+  auto callTrace = [&](const char* file, const std::string& first) {
+    auto l = lines(home_ / file);
+    auto from = std::find(l.begin(), l.end(), first);
+    auto to = std::find(from, l.end(), "***");
+    std::string text;
+    for (auto it = from; it < to - 1; ++it) text += (text.empty() ? "" : "\n") + *it;
+    return text;
+  };
+  EXPECT_EQ(callTrace("p.dmp", "EVAL вход: (FIB 2)"), kFibTrace);
+  EXPECT_EQ(callTrace("f.dmp", "EVAL вход: (FIB 1)"), kFibFullTrace);
+}
+
 using Journal = StartupTest;
 
 TEST_F(Journal, LogStarOpensOnceAndUnlogStarCloses) {
