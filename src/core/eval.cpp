@@ -25,8 +25,23 @@ namespace {
 
 bool fullDump(const Machine& m) { return m.dump.on && m.dump.all; }
 
+// The evaluator's dump and trace lines are built out of line, so that its
+// frames stay small: deep recursion runs through them.
+[[gnu::noinline]] void dumpIn(Machine& m, const char16_t* head, Obj* x) {
+  dumpEnter(m, head + printDiag(m, x));
+}
+[[gnu::noinline]] void dumpIn(Machine& m, const char16_t* head, Obj* a, const char16_t* middle, Obj* b) {
+  dumpEnter(m, head + printDiag(m, a) + middle + printDiag(m, b));
+}
+// A failure with a fixed message, its text made out of line.
+[[gnu::noinline]] Atom* failWith(Machine& m, const char16_t* message) { return m.fail(message); }
+
+[[gnu::noinline]] void dumpOut(Machine& m, const char16_t* head, Obj* x, bool always = false) {
+  dumpLeave(m, head + printDiag(m, x), always);
+}
+
 // The nine lines after an entry line that show both contexts.
-void dumpContexts(Machine& m) {
+[[gnu::noinline]] void dumpContexts(Machine& m) {
   const Text lines[] = {u"", u"Лексический контекст:", u"", printDiag(m, m.lexCtx.get()), u"",
                         u"Глобальный контекст:", u"", printDiag(m, m.globCtx.get()), u""};
   for (const Text& line : lines) dumpLine(m, line);
@@ -40,17 +55,23 @@ void traceLine(Machine& m, TextView text) {
   m.host->appendOutput(line);
 }
 
-void traceCallEntry(Machine& m, Atom* a, Obj* args) {
-  if (!a->trace) return;
+[[gnu::noinline]] void traceEntryLine(Machine& m, Atom* a, Obj* args) {
   traceLine(m, u"Вход в функцию " + atomText(a) + u" Аргументы: " +
                    StripOuterParens(printDiag(m, args)));
   m.traceIndent += 2;
 }
 
-void traceCallExit(Machine& m, Atom* a, Obj* result) {
-  if (!a->trace) return;
+[[gnu::noinline]] void traceExitLine(Machine& m, Atom* a, Obj* result) {
   m.traceIndent -= 2;
   traceLine(m, u"Возврат из функции " + atomText(a) + u" Результат: " + printDiag(m, result));
+}
+
+void traceCallEntry(Machine& m, Atom* a, Obj* args) {
+  if (a->trace) traceEntryLine(m, a, args);
+}
+
+void traceCallExit(Machine& m, Atom* a, Obj* result) {
+  if (a->trace) traceExitLine(m, a, result);
 }
 
 }  // namespace
@@ -120,16 +141,6 @@ void betweenSteps(Machine& m) {
   if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
 }
 
-namespace {
-
-// EVAL's dump lines, kept out of its frame.
-[[gnu::noinline]] void dumpEvalEntry(Machine& m, Obj* x) { dumpEnter(m, u"EVAL вход: " + printDiag(m, x)); }
-[[gnu::noinline]] void dumpEvalExit(Machine& m, Obj* result) {
-  dumpLeave(m, u"EVAL выход: " + printDiag(m, result));
-}
-
-}  // namespace
-
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
@@ -138,15 +149,15 @@ Ref EVAL(Machine& m, Obj* x) {
   ++m.evalDepth;
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   m.busyFlag = true;
-  if (m.dump.on) dumpEvalEntry(m, x);
+  if (m.dump.on) dumpIn(m, u"EVAL вход: ", x);
   Ref result;
   if (m.evalDepth > MaxEvalDepth)
-    m.fail(u"EVAL: Превышение допустимой глубины рекурсии");
+    failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
   else if (x->isAtom())
     result = EVATOM(m, asAtom(x));
   else
     result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
-  if (m.dump.on) dumpEvalExit(m, result.get());
+  if (m.dump.on) dumpOut(m, u"EVAL выход: ", result.get());
   --m.evalDepth;
   betweenSteps(m);
   if (m.dbgStepMode) m.host->onEvalReturn(result.get());
@@ -157,7 +168,7 @@ Ref EVAL(Machine& m, Obj* x) {
 Ref EVATOM(Machine& m, Atom* a) {
   if (Atom* s = m.stateAtom()) return s;
   bool dump = fullDump(m);
-  if (dump) dumpEnter(m, u"EVATOM вход: " + printDiag(m, a));
+  if (dump) dumpIn(m, u"EVATOM вход: ", a);
   Ref result;
   if (a->cls & Cls::Apval)
     result = m.isNil(a->value) ? a : a->value;
@@ -167,14 +178,22 @@ Ref EVATOM(Machine& m, Atom* a) {
     result = a;
   else
     result = Assoc(m, a);
-  if (dump) dumpLeave(m, u"EVATOM выход: " + printDiag(m, result.get()), true);
+  if (dump) dumpOut(m, u"EVATOM выход: ", result.get(), true);
   return result;
 }
+
+namespace {
+
+[[gnu::noinline]] Atom* unbound(Machine& m, Atom* a) {
+  return m.fail(u"Assoc: Символ " + atomText(a) + u" не имеет значения (не связан).");
+}
+
+}  // namespace
 
 Ref Assoc(Machine& m, Atom* a) {
   bool dump = fullDump(m);
   if (dump) {
-    dumpEnter(m, u"ASSOC вход: a1 = " + printDiag(m, a));
+    dumpIn(m, u"ASSOC вход: a1 = ", a);
     dumpContexts(m);
   }
   Ref result;
@@ -184,20 +203,20 @@ Ref Assoc(Machine& m, Atom* a) {
     Obj* cell = b->cdr;
     result = cell && cell->isPair() ? asPair(cell)->car : nullptr;
   } else {
-    result = m.fail(u"Assoc: Символ " + atomText(a) + u" не имеет значения (не связан).");
+    result = unbound(m, a);
   }
-  if (dump) dumpLeave(m, u"Assoc выход: " + printDiag(m, result.get()), true);
+  if (dump) dumpOut(m, u"Assoc выход: ", result.get(), true);
   return result;
 }
 
 Ref EVLIS(Machine& m, Obj* list) {
   if (Atom* s = m.stateAtom()) return s;
-  if (m.dump.on) dumpEnter(m, u"LIST вход: A=" + printDiag(m, list));
+  if (m.dump.on) dumpIn(m, u"LIST вход: A=", list);
   Ref head;
   Pair* tail = nullptr;
   for (RestWalk walk(list); !m.isNil(walk.end());) {
     if (walk.cycled()) {
-      head = m.fail(u"EVLIS: Список аргументов зациклен");
+      head = failWith(m, u"EVLIS: Список аргументов зациклен");
       break;
     }
     Obj* p = walk.end();
@@ -215,7 +234,7 @@ Ref EVLIS(Machine& m, Obj* list) {
     if (last) break;
     walk.next();
   }
-  if (m.dump.on) dumpLeave(m, u"LIST выход: Рез=" + printDiag(m, head.get()), true);
+  if (m.dump.on) dumpOut(m, u"LIST выход: Рез=", head.get(), true);
   return head;
 }
 
@@ -223,7 +242,7 @@ Ref EVLIS(Machine& m, Obj* list) {
 
 namespace {
 
-Ref applyClosure(Machine& m, Pair* fn, Obj* args) {
+[[gnu::noinline]] Ref applyClosure(Machine& m, Pair* fn, Obj* args) {
   if (fn->tag != Tag::Protected) return m.fail(u"Apply_: Недопустимое употребление CLOSURE");
   Obj* second = argAt(fn, 1);
   Ref savedLex = m.lexCtx;
@@ -252,7 +271,7 @@ Ref applyClosure(Machine& m, Pair* fn, Obj* args) {
   return result;
 }
 
-Ref badFunction(Machine& m, Obj* fn) {
+[[gnu::noinline]] Ref badFunction(Machine& m, Obj* fn) {
   Text head = toUpper(printDiag(m, first(fn)));
   std::size_t b = head.find_first_not_of(u' '), e = head.find_last_not_of(u' ');
   if (b != Text::npos && head.substr(b, e - b + 1) == u"FUNCTION")
@@ -266,7 +285,7 @@ Ref Apply_(Machine& m, Obj* fn, Obj* args) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   bool dump = fullDump(m);
-  if (dump) dumpEnter(m, u"APPLY_ вход: A1=" + printDiag(m, fn) + u" A2=" + printDiag(m, args));
+  if (dump) dumpIn(m, u"APPLY_ вход: A1=", fn, u" A2=", args);
   if (!fn) fn = m.nil;
   Ref result;
   if (fn->isAtom()) {
@@ -289,7 +308,7 @@ Ref Apply_(Machine& m, Obj* fn, Obj* args) {
     result = first(m.mvList.get());
   else
     m.mvList = nullptr;
-  if (dump) dumpLeave(m, u"APPLY_ выход: " + printDiag(m, result.get()));
+  if (dump) dumpOut(m, u"APPLY_ выход: ", result.get());
   return result;
 }
 
@@ -320,7 +339,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   return result;
 }
 
-Ref callFexpr(Machine& m, Atom* a, Obj* args) {
+[[gnu::noinline]] Ref callFexpr(Machine& m, Atom* a, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
   traceCallEntry(m, a, args);
   Ref savedLex = std::move(m.lexCtx);
@@ -333,7 +352,7 @@ Ref callFexpr(Machine& m, Atom* a, Obj* args) {
   return result;
 }
 
-Ref callMacro(Machine& m, Atom* a, Obj* args) {
+[[gnu::noinline]] Ref callMacro(Machine& m, Atom* a, Obj* args) {
   Text indent(std::size_t(m.traceIndent), u' ');
   if (a->trace) {
     traceLine(m, u"Вход в макро " + atomText(a) + u"\n" + indent + u"Аргументы: " +
@@ -367,7 +386,7 @@ Ref quoteForm(Machine& m, Obj* args) {
   return first(args);
 }
 
-Ref makeClosure(Machine& m, Obj* args) {
+[[gnu::noinline]] Ref makeClosure(Machine& m, Obj* args) {
   Ref body = CopyTree(m, rest(args));
   Ref params = CopyTree(m, first(args));
   Ref closure = m.cons(m.lexCtx.get(), nullptr);
@@ -378,7 +397,11 @@ Ref makeClosure(Machine& m, Obj* args) {
   return closure;
 }
 
-Ref notFound(Machine& m, Atom* a, Obj* args) {
+[[gnu::noinline]] Atom* circularArgs(Machine& m, Atom* a) {
+  return m.fail(callName(m, a) + u": Список аргументов зациклен");
+}
+
+[[gnu::noinline]] Ref notFound(Machine& m, Atom* a, Obj* args) {
   return m.fail(u"EVFUN: Не найдена функция " + callName(m, a) + u"\nФункция: " +
                 printDiag(m, a) + u" Аргументы: " + printDiag(m, args));
 }
@@ -389,13 +412,13 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
   if (Atom* s = m.stateAtom()) return s;
   bool dump = fullDump(m);
   if (dump) {
-    dumpEnter(m, u"EVFUN вход: A1=" + printDiag(m, a) + u" A2=" + printDiag(m, args));
+    dumpIn(m, u"EVFUN вход: A1=", a, u" A2=", args);
     dumpContexts(m);
   }
   Ref result;
   if (a == m.lambda) {
     result = makeClosure(m, args);
-    if (dump) dumpLeave(m, u"EVFUN выход: " + printDiag(m, result.get()));
+    if (dump) dumpOut(m, u"EVFUN выход: ", result.get());
     return result;
   }
   PushFunc(m, a);
@@ -425,7 +448,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
         } else if (id == m.assertId && m.dbgState == 0 && !m.dbgStepMode) {
           result = m.nil;
         } else if (IsCircular(args)) {
-          result = m.fail(callName(m, a) + u": Список аргументов зациклен");
+          result = circularArgs(m, a);
         } else {
           if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
           result = Call_Fsubr(m, a, args);
@@ -451,7 +474,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
     }
   }
   if (skipExit) return result;
-  if (dump) dumpLeave(m, u"EVFUN выход: " + printDiag(m, result.get()));
+  if (dump) dumpOut(m, u"EVFUN выход: ", result.get());
   if (a->tag & Tag::Breakpoint) m.host->onReturn(a, result.get());
   return result;
 }
@@ -476,14 +499,14 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   Ref held = lambda;
   bool dump = fullDump(m);
   if (dump)
-    dumpEnter(m, u"EVLAM вход: A1=" + printDiag(m, lambda) + u" A2=" + printDiag(m, args));
+    dumpIn(m, u"EVLAM вход: A1=", lambda, u" A2=", args);
   Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
   PairLis(m, first(lambda), args, whole);
   if (m.isNil(lambda) || m.isNil(rest(lambda)))
-    return m.fail(u"EVLAM: опущен список параметров или тело лямбда-выражения");
+    return failWith(m, u"EVLAM: опущен список параметров или тело лямбда-выражения");
   Ref result;
   for (RestWalk body(rest(lambda)); !m.isNil(body.end()); body.next()) {
-    if (body.cycled()) return m.fail(u"EVLAM: зациклено тело лямбда-выражения");
+    if (body.cycled()) return failWith(m, u"EVLAM: зациклено тело лямбда-выражения");
     Obj* form = m.car(body.end());
     if (Atom* s = m.stateAtom()) return s;
     result = EVAL(m, form);
@@ -493,7 +516,7 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   Ref kept = std::move(m.globCtx);
   m.globCtx = savedGlob;
   keepNewGlobals(m, std::move(kept), savedGlob);
-  if (dump) dumpLeave(m, u"EVLAM выход: Рез=" + printDiag(m, result.get()));
+  if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }
 

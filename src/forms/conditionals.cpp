@@ -76,20 +76,25 @@ Ref list2(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get(
 // (IF test then [else]) runs as (COND (test then) (T else)). Without the
 // dump trace, whose lines are all that building the clauses shows, the
 // same steps run on the forms directly.
-Ref lspIf(Machine& m, Obj* args) {
-  int n = countArgs(m, args);
-  if (m.errFlag) return m.errState;
-  if (n < 2 || n > 3) return m.fail(u"IF: неверное число параметров");
-  if (!m.dump.on) {
-    Ref v = EVAL(m, argAt(args, 0));
-    if (Atom* s = m.stateAtom()) return s;
-    if (!m.isNil(v.get())) return clauseForm(m, argAt(args, 1));
-    return n == 3 ? clauseForm(m, argAt(args, 2)) : Ref(m.nil);
-  }
+// Kept out of lspIf, whose frame every recursion through IF carries.
+[[gnu::noinline]] Ref ifAsCond(Machine& m, Obj* args, int n) {
   Ref elseForm = n == 3 ? Ref(argAt(args, 2)) : list2(m, MakeAtom(m, u"QUOTE"), m.nil);
   Ref clauses = list2(m, list2(m, argAt(args, 0), argAt(args, 1)).get(),
                       list2(m, m.t, elseForm.get()).get());
   return lspCond(m, clauses.get());
+}
+
+[[gnu::noinline]] Atom* ifArgCount(Machine& m) { return m.fail(u"IF: неверное число параметров"); }
+
+Ref lspIf(Machine& m, Obj* args) {
+  int n = countArgs(m, args);
+  if (m.errFlag) return m.errState;
+  if (n < 2 || n > 3) return ifArgCount(m);
+  if (m.dump.on) return ifAsCond(m, args, n);
+  Ref v = EVAL(m, argAt(args, 0));
+  if (Atom* s = m.stateAtom()) return s;
+  if (!m.isNil(v.get())) return clauseForm(m, argAt(args, 1));
+  return n == 3 ? clauseForm(m, argAt(args, 2)) : Ref(m.nil);
 }
 
 // WHEN and UNLESS run as the one clause (test form ...).
