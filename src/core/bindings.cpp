@@ -49,6 +49,7 @@ extern const std::span<const Binding> folderTable;
 extern const std::span<const Binding> programTable;
 extern const std::span<const Binding> enumerationTable;
 extern const std::span<const Binding> dllTable;
+extern const std::span<const Binding> colourTable;
 
 std::span<const std::span<const Binding>> allBindings() {
   static const std::span<const Binding> tables[] = {
@@ -99,6 +100,7 @@ std::span<const std::span<const Binding>> allBindings() {
       programTable,
       enumerationTable,
       dllTable,
+      colourTable,
   };
   return tables;
 }

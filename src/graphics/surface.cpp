@@ -8,6 +8,7 @@
 #include "core/dispatch.h"
 #include "graphics/windows.h"
 #include "gui/units.h"
+#include "numeric/colour.h"
 
 namespace ql {
 
@@ -180,10 +181,6 @@ QColor colorArg(Machine& m, Obj* o) {
   return qtColor(int32_t(m.isNil(o) ? 0 : HexToRGB(m, nameOf(o))));
 }
 
-Atom* colorAtom(Machine& m, QRgb color) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "&H%02X%02X%02X", qRed(color), qGreen(color), qBlue(color));
-  return MakeAtom(m, ascii(buf));
-}
+Atom* colorAtom(Machine& m, QRgb color) { return colourAtom(m, qRed(color), qGreen(color), qBlue(color)); }
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 #include "graphics/windows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QScreen>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "graphics/pictures.h"
 #include "graphics/surface.h"
 #include "graphics/winlist.h"
 #include "gui/qthost.h"
@@ -85,6 +87,7 @@ Ref createWindow(Machine& m, Obj* args) {
   WindowSlot& s = table.slot(n);
   s.form = form;
   s.name = a->storedName;
+  QObject::connect(form->mnuSave, &QAction::triggered, form, [&m, form] { saveFromMenu(m, *form); });
   form->backColor = qtColor(int32_t(HexToRGB(m, nameOf(argAt(args, 4)))));
   int w = int(std::nearbyint(StrToDbl(m, nameOf(argAt(args, 1)))));
   int h = int(std::nearbyint(StrToDbl(m, nameOf(argAt(args, 2)))));

@@ -14,6 +14,9 @@ extern const std::span<const Binding> dialogListTable;
 extern const std::span<const Binding> dialogControlTable;
 extern const std::span<const Binding> dialogEventTable;
 extern const std::span<const Binding> dialogShowTable;
+extern const std::span<const Binding> graphicsTextTable;
+extern const std::span<const Binding> graphicsTurtleTable;
+extern const std::span<const Binding> graphicsPictureTable;
 extern const ImageSection windowImageSection;
 extern const ImageSection dialogImageSection;
 extern const ImageSection controlImageSection;
@@ -30,6 +33,9 @@ std::span<const std::span<const Binding>> guiBindings() {
       dialogControlTable,
       dialogEventTable,
       dialogShowTable,
+      graphicsTextTable,
+      graphicsTurtleTable,
+      graphicsPictureTable,
   };
   return tables;
 }

@@ -1,6 +1,6 @@
 // A machine on a Qt host with a main window placed at a known spot: Lisp
 // text is evaluated as the top level would, the window command's switches
-// and the messages are recorded.
+// and the messages are recorded, the file dialogs answer what a test sets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +22,13 @@ struct GraphicsHost : QtHost {
   std::optional<MainPlace> place = MainPlace{1500, 1200, 9000, 100};
   std::vector<bool> switches;
   std::vector<std::string> messages;
+  Text openAnswer, saveAnswer;  // what the file dialogs "choose"
   std::optional<MainPlace> mainPlace() const override { return place; }
   void switchWindowCommand(bool on) override { switches.push_back(on); }
   void message(TextView text) override { messages.push_back(toUtf8(text)); }
   void appendOutput(TextView) override {}
+  Text chooseOpenFile(TextView, TextView, TextView) override { return openAnswer; }
+  Text chooseSaveFile(TextView, TextView, TextView) override { return saveAnswer; }
 };
 
 class GraphicsTest : public testing::Test {
