@@ -124,10 +124,8 @@ QColor restoredBackColor(Machine& m, const WindowRecord& r) {
 void restoreWindow(Machine& m, const WindowRecord& r) {
   WindowTable& table = windowTable(m);
   if (r.slot > table.size()) return;  // sizes the columns anew after the reset
-  QtHost* host = qtHost(m);
-  auto* form = new GraphForm(host && !host->serverWindows() ? host->windowOwner() : nullptr);
+  GraphForm* form = newWindowForm(m, r.slot);
   WindowSlot& s = table.slot(r.slot);
-  s.form = form;
   s.name = r.name;
   table.count = std::max(table.count, r.slot);
   form->backColor = restoredBackColor(m, r);

@@ -83,11 +83,9 @@ Ref createWindow(Machine& m, Obj* args) {
   a->cls = Cls::Window;
   if (n > table.count) table.count = int16_t(n);
   QtHost* host = qtHost(m);
-  auto* form = new GraphForm(host && !host->serverWindows() ? host->windowOwner() : nullptr);
+  GraphForm* form = newWindowForm(m, n);
   WindowSlot& s = table.slot(n);
-  s.form = form;
   s.name = a->storedName;
-  QObject::connect(form->mnuSave, &QAction::triggered, form, [&m, form] { saveFromMenu(m, *form); });
   form->backColor = qtColor(int32_t(HexToRGB(m, nameOf(argAt(args, 4)))));
   int w = int(std::nearbyint(StrToDbl(m, nameOf(argAt(args, 1)))));
   int h = int(std::nearbyint(StrToDbl(m, nameOf(argAt(args, 2)))));
@@ -265,6 +263,14 @@ void WindowTable::recordSize(int n) {
 WindowTable& windowTable(Machine& m) { return m.resource<WindowTable>(ResourceSlot::Windows); }
 
 QtHost* qtHost(Machine& m) { return dynamic_cast<QtHost*>(m.host); }
+
+GraphForm* newWindowForm(Machine& m, int n) {
+  QtHost* host = qtHost(m);
+  auto* form = new GraphForm(host && !host->serverWindows() ? host->windowOwner() : nullptr);
+  windowTable(m).slot(n).form = form;
+  QObject::connect(form->mnuSave, &QAction::triggered, form, [&m, form] { saveFromMenu(m, *form); });
+  return form;
+}
 
 int windowSlot(Machine& m, Atom* win) { return StrToInt(m, nameOf(argAt(win->plist, 9))); }
 

@@ -50,6 +50,9 @@ class WindowTable : public ResourceOwner {
 WindowTable& windowTable(Machine& m);
 // The host with windows, or nullptr (the driver's and the engine's hosts).
 QtHost* qtHost(Machine& m);
+// A new window form in slot n, owned as the host says, its menu commands
+// connected.
+GraphForm* newWindowForm(Machine& m, int n);
 
 // The window rule: a window atom's form, or a failure with
 // who + ": Атом " + name + tail (tail " - не окно" or " - не окно!").
