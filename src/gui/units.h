@@ -10,6 +10,7 @@
 
 #include "core/settings.h"
 #include "platform/text.h"
+#include "platform/twips.h"
 
 namespace ql {
 
@@ -18,7 +19,6 @@ inline QString qs(TextView text) {
 }
 inline Text txt(const QString& s) { return s.toStdU16String(); }
 
-inline constexpr int TwipsPerPixel = 15;
 inline int toPixels(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / TwipsPerPixel; }
 inline int toTwips(int pixels) { return pixels * TwipsPerPixel; }
 

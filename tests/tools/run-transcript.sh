@@ -3,7 +3,7 @@
 # the expected text: run-transcript.sh DRIVER INPUT.lsp EXPECTED.out
 # A transcript runs with NAME.ini beside it, or else with transcript.ini
 # (no automatic collection, so its notes do not interleave every result).
-# The files of a folder NAME.home beside it are copied into the home folder,
+# The files of a folder NAME.home beside it (links followed) are copied into the home folder,
 # whose path shows in the output as <home>; a date and time such as
 # 13/12/2026 22:05:33 (an image's header) shows as <stamp>. The registry
 # store is a fresh database beside it.
@@ -15,7 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/home"
 export QUILLANE_REGISTRY="$work/registry.db"
-[ -d "${input%.lsp}.home" ] && cp -R "${input%.lsp}.home/." "$work/home/"
+[ -d "${input%.lsp}.home" ] && cp -RL "${input%.lsp}.home/." "$work/home/"
 "$driver" --home "$work/home" --ini "$ini" < "$input" > "$work/output" 2> "$work/messages" \
   || { echo "driver failed"; cat "$work/messages"; exit 1; }
 sed -E -e "s|$work/home|<home>|g" \

@@ -1,0 +1,1 @@
+../../../share/quillane/lib/dialogs.lsp
