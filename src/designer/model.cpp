@@ -85,7 +85,6 @@ Control* Model::loadControl(int type) {
   c.fore = templateFore(type);
   c.back = templateBack(type);
   controls.push_back(std::move(c));
-  if (hooks) hooks->controlLoaded(controls.back());
   return &controls.back();
 }
 

@@ -87,7 +87,7 @@ class Hooks {
   virtual ~Hooks() = default;
   // The object list's current entry changed (by the user or the program).
   virtual void currentEntryChanged() {}
-  // A control was loaded onto the surface, or every control unloaded.
+  // A control was loaded and set up, or every control unloaded.
   virtual void controlLoaded(Control&) {}
   virtual void controlsUnloaded() {}
   // The grid's row tables are cleared.
@@ -126,7 +126,8 @@ class Model {
 
   // A new element of the type's family with the template's settings; its
   // counter goes up by one first and gives the index. Nothing for a type
-  // outside 1..7 or a counter at its limit.
+  // outside 1..7 or a counter at its limit. Whoever sets it up then tells
+  // the hooks.
   Control* loadControl(int type);
   Control* findControl(int type, int index);
   // The first control whose Tag field 1 equals the name ignoring case.
