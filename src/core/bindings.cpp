@@ -43,6 +43,7 @@ extern const std::span<const Binding> wrsTable;
 extern const std::span<const Binding> imageTable;
 extern const std::span<const Binding> varlistTable;
 extern const std::span<const Binding> filesTable;
+extern const std::span<const Binding> comTable;
 extern const std::span<const Binding> registryTable;
 extern const std::span<const Binding> sysInfoTable;
 extern const std::span<const Binding> folderTable;
@@ -94,6 +95,7 @@ std::span<const std::span<const Binding>> allBindings() {
       imageTable,
       varlistTable,
       filesTable,
+      comTable,
       registryTable,
       sysInfoTable,
       folderTable,

@@ -12,6 +12,7 @@
 #include "startup/config.h"
 #include "startup/control.h"
 #include "startup/version.h"
+#include "system/comobjects.h"
 #include "text/blobs.h"
 
 namespace ql {
@@ -25,6 +26,7 @@ void emptyTables(Machine& m) {
   ClearFuncStack(m);
   m.statTable.clear();
   blobTable(m).renew(m.settings.nBlo);
+  comObjectTable(m).renew(m.settings.nCom);
 }
 
 void setVersion(Machine& m) {

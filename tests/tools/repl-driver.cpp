@@ -19,6 +19,7 @@
 #include "graphics/windows.h"
 #include "dialogs/appliers.h"
 #include "gui/guibindings.h"
+#include "platform/automation/classes.h"
 #include "platform/stack.h"
 #include "startup/init.h"
 
@@ -125,6 +126,10 @@ static int run(int argc, char** argv) {
     static int qtArgc = 1;
     app = std::make_unique<QApplication>(qtArgc, argv);
   }
+  // The test class in both forms, so that transcripts reach a class library
+  // and a server program.
+  ql::automation::addLibraryClass("Quillane.TestObject", QUILLANE_TESTOBJECT, ".qltest");
+  ql::automation::addProgramClass("Quillane.TestServer", QUILLANE_TESTSERVER);
   StdoutHost host(windows);
   ql::Machine m;
   m.host = &host;

@@ -1,0 +1,3 @@
+(COMCREATEOBJECT 'O "Quillane.TestObject")
+(COMGETOBJECT 'O NIL "Quillane.TestObject")
+(COMMETHOD 'O "Echo" 1)
