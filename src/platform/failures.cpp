@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/automation/variant.h"
+
 namespace ql {
 
 int32_t failureNumber(int err, const std::filesystem::path& path) {
@@ -54,6 +56,7 @@ Text failureDescription(int32_t number) {
   };
   for (const auto& d : descriptions)
     if (d.number == number) return d.text;
+  if (const char* text = automation::failureText(number)) return fromUtf8(text);
   return u"Ошибка " + ascii(std::to_string(number));
 }
 

@@ -1,7 +1,8 @@
 // Failure numbers: what the runtime reports when a file, folder or process
 // operation fails. `errno` values and our own failures map to the numbers
 // Lisp programs test ("код=53"), each with its Russian description. The file
-// builtins, SYSDIR, the servers and the launchers share this one table.
+// builtins, SYSDIR, the servers and the launchers share this one table;
+// the automation layer's numbers (429, 438, 462 …) have their texts there.
 #pragma once
 
 #include <cstdint>

@@ -156,7 +156,7 @@ au::Variant comCallValue(Machine& m, const au::ObjectRef& object, const std::str
   au::Variant result;
   au::CallFailure failure;
   pumpWhileWaiting(m);
-  if (!object) failure = {91, "Не задана переменная объекта или переменная блока With"};
+  if (!object) au::failWith(failure, au::Fail::ObjectRequired);
   if (object && object->invoke(member, kind, args, result, failure)) return result;
   m.fail(failureText(failure));
   return {};
@@ -250,7 +250,8 @@ Ref comDestroyObject(Machine& m, Obj* args) {
 enum class Answer { Value, Blob, Object, Done };
 
 struct CallForm {
-  const char16_t* prefix;  // comMethod …
+  const char16_t* prefix;  // comMethod …; with ":" the dump's exit text
+  const char16_t* entry;   // the dump's entry text, spelled per builtin
   int32_t kind;
   int fixed;
   Answer answer;
@@ -312,32 +313,27 @@ Ref memberCall(Machine& m, Obj* args, const CallForm& form) {
   return toLisp(m, prefix, result);
 }
 
-// The entry and exit texts of the dump differ in spelling from member to member.
-template <const CallForm& form, const char16_t* entry>
+template <const CallForm& form>
 Ref dumped(Machine& m, Obj* args) {
   return withDumpLines(
-      m, [&] { return Text(entry) + u" вход: A=" + printDiag(m, args); }, Text(form.prefix) + u":",
+      m, [&] { return Text(form.entry) + u" вход: A=" + printDiag(m, args); }, Text(form.prefix) + u":",
       [&] { return memberCall(m, args, form); });
 }
 
-constexpr CallForm methodForm{u"comMethod", au::Kind::Method, 2, Answer::Value,
-                              u"comMethod: число аргументов должно быть не меньше двух"};
-constexpr CallForm methodBForm{u"comMethodB", au::Kind::Method, 3, Answer::Blob,
-                               u"comMethodB: число аргументов должно быть не меньше трех"};
-constexpr CallForm methodOForm{u"comMethodO", au::Kind::Method, 3, Answer::Object,
-                               u"comMethodO: число аргументов должно быть не меньше трех"};
-constexpr CallForm propGetForm{u"comPropGet", au::Kind::Get, 2, Answer::Value,
-                               u"comPropGet: число аргументов должно быть не меньше двух"};
-constexpr CallForm propGetBForm{u"comPropGetB", au::Kind::Get, 3, Answer::Blob,
-                                u"comPropGetB: число аргументов должно быть не меньше трех"};
-constexpr CallForm propGetOForm{u"comPropGetO", au::Kind::Get, 3, Answer::Object,
-                                u"comPropGetO: число аргументов должно быть не меньше трех"};
-constexpr CallForm propLetForm{u"comPropLet", au::Kind::Let, 2, Answer::Done,
-                               u"comPropLet: число аргументов должно быть не меньше двух"};
-
-constexpr char16_t methodEntry[] = u"COMMETHOD", methodBEntry[] = u"comMethodB", methodOEntry[] = u"COMMETHODO",
-                   propGetEntry[] = u"COMPROPGet", propGetBEntry[] = u"comPropGetB:",
-                   propGetOEntry[] = u"COMPROPGETO", propLetEntry[] = u"COMPROPLET";
+constexpr CallForm methodForm{u"comMethod", u"COMMETHOD", au::Kind::Method, 2, Answer::Value,
+                              u"comMethod: число аргументов должно быть не меньше двух"},
+    methodBForm{u"comMethodB", u"comMethodB", au::Kind::Method, 3, Answer::Blob,
+                u"comMethodB: число аргументов должно быть не меньше трех"},
+    methodOForm{u"comMethodO", u"COMMETHODO", au::Kind::Method, 3, Answer::Object,
+                u"comMethodO: число аргументов должно быть не меньше трех"},
+    propGetForm{u"comPropGet", u"COMPROPGet", au::Kind::Get, 2, Answer::Value,
+                u"comPropGet: число аргументов должно быть не меньше двух"},
+    propGetBForm{u"comPropGetB", u"comPropGetB:", au::Kind::Get, 3, Answer::Blob,
+                 u"comPropGetB: число аргументов должно быть не меньше трех"},
+    propGetOForm{u"comPropGetO", u"COMPROPGETO", au::Kind::Get, 3, Answer::Object,
+                 u"comPropGetO: число аргументов должно быть не меньше трех"},
+    propLetForm{u"comPropLet", u"COMPROPLET", au::Kind::Let, 2, Answer::Done,
+                u"comPropLet: число аргументов должно быть не меньше двух"};
 
 // ---- COMINTERFACE ----
 
@@ -386,13 +382,13 @@ const Binding comBindings[] = {
     {u"COMCREATEOBJECT", dumpedPlain<comCreateObject, createEntry, createExit>},
     {u"COMGETOBJECT", dumpedPlain<comGetObject, getEntry, getExit>},
     {u"COMDESTROYOBJECT", dumpedPlain<comDestroyObject, destroyEntry, destroyExit>},
-    {u"COMMETHOD", dumped<methodForm, methodEntry>},
-    {u"COMMETHODB", dumped<methodBForm, methodBEntry>},
-    {u"COMMETHODO", dumped<methodOForm, methodOEntry>},
-    {u"COMPROPGET", dumped<propGetForm, propGetEntry>},
-    {u"COMPROPGETB", dumped<propGetBForm, propGetBEntry>},
-    {u"COMPROPGETO", dumped<propGetOForm, propGetOEntry>},
-    {u"COMPROPLET", dumped<propLetForm, propLetEntry>},
+    {u"COMMETHOD", dumped<methodForm>},
+    {u"COMMETHODB", dumped<methodBForm>},
+    {u"COMMETHODO", dumped<methodOForm>},
+    {u"COMPROPGET", dumped<propGetForm>},
+    {u"COMPROPGETB", dumped<propGetBForm>},
+    {u"COMPROPGETO", dumped<propGetOForm>},
+    {u"COMPROPLET", dumped<propLetForm>},
     {u"COMINTERFACE", dumpedPlain<comInterface, interfaceEntry, interfaceExit>},
 };
 

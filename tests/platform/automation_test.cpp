@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "automation/children.h"
 #include "automation/testobject.h"
 #include "platform/automation/classes.h"
+#include "platform/failures.h"
 #include "platform/registry.h"
 
 extern char** environ;
@@ -122,6 +123,11 @@ TEST(Automation, VariantTypeNames) {
   for (auto [type, name] : cases) EXPECT_STREQ(varTypeName(type), name) << type;
 }
 
+TEST(Automation, FailureNumbersHaveTheRuntimesTexts) {
+  for (int32_t number : {Fail::TypeMismatch, Fail::ClassUnknown, Fail::NoMember, Fail::ServerGone})
+    EXPECT_EQ(toUtf8(failureDescription(number)), failureText(number));
+}
+
 TEST(Automation, AnnouncedObjectsAreFoundByClass) {
   addLibraryClass("Quillane.TestObject", QUILLANE_TESTOBJECT);
   ObjectRef o, found;
@@ -153,18 +159,6 @@ TEST(Automation, UnknownClassesFail) {
   }
 }
 
-// Child processes of this one.
-std::vector<pid_t> children() {
-  std::vector<pid_t> out;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    std::ifstream stat(e.path() / "stat");
-    std::string pid, name, state;
-    pid_t ppid = 0;
-    if (stat >> pid >> name >> state >> ppid && ppid == getpid()) out.push_back(std::stoi(pid));
-  }
-  return out;
-}
-
 int runServer(const char* option) {
   const char* argv[] = {QUILLANE_TESTSERVER, option, nullptr};
   pid_t pid;
@@ -191,22 +185,22 @@ TEST_F(Registered, AServerRegisteredInTheStoreServesAnotherProcess) {
   ObjectRef o;
   CallFailure f;
   ASSERT_TRUE(createObject("QUILLANE.TESTSERVER", o, f)) << f.number;
-  ASSERT_EQ(children().size(), 1u);
+  ASSERT_EQ(testing::childProcesses().size(), 1u);
   Variant r;
   std::vector<Variant> text{Variant::ofString("x")};
   o->invoke("Text", Kind::Let, text, r, f);
   ASSERT_TRUE(o->invoke("Text", Kind::Get, {}, r, f));
   EXPECT_EQ(r.s, "x");
   o.reset();  // the last proxy: the server ends and is reaped
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(testing::childProcesses().empty());
   // Released in the server's own time: the client's end closes, it ends.
   ASSERT_TRUE(createObject("Quillane.TestServer", o, f));
   Variant child;
   ASSERT_TRUE(o->invoke("Child", Kind::Method, {}, child, f));
   o.reset();
-  EXPECT_EQ(children().size(), 1u);  // the child object keeps the server
+  EXPECT_EQ(testing::childProcesses().size(), 1u);  // the child object keeps the server
   child = Variant();
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(testing::childProcesses().empty());
 
   // A file of the registered extension is loaded into a new object.
   std::ofstream(dir_ / "a.qltest") << "первая строка\nвторая\n";
@@ -227,15 +221,15 @@ TEST_F(Registered, AKilledServerIsGone) {
   ObjectRef o;
   CallFailure f;
   ASSERT_TRUE(createObject("Quillane.TestServer", o, f));
-  ASSERT_EQ(children().size(), 1u);
-  kill(children()[0], SIGKILL);
+  ASSERT_EQ(testing::childProcesses().size(), 1u);
+  kill(testing::childProcesses()[0], SIGKILL);
   Variant r;
   EXPECT_FALSE(o->invoke("Text", Kind::Get, {}, r, f));
   EXPECT_EQ(f.number, Fail::ServerGone);
   EXPECT_FALSE(o->invoke("Text", Kind::Get, {}, r, f));
   EXPECT_EQ(f.number, Fail::ServerGone);
   o.reset();
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(testing::childProcesses().empty());
 }
 
 TEST_F(Registered, OnlyAnExecutableAtAnAbsolutePathIsStarted) {
@@ -247,7 +241,7 @@ TEST_F(Registered, OnlyAnExecutableAtAnAbsolutePathIsStarted) {
     EXPECT_FALSE(createObject("Odd.Server", o, f)) << path;
     EXPECT_EQ(f.number, Fail::ClassUnknown);
   }
-  EXPECT_TRUE(children().empty());
+  EXPECT_TRUE(testing::childProcesses().empty());
 }
 
 }  // namespace

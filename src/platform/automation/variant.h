@@ -29,13 +29,14 @@ constexpr int32_t Method = 1, Get = 2, Let = 4, Load = 16;
 
 // Failure numbers of the layer.
 namespace Fail {
-constexpr int32_t TypeMismatch = 13, ClassUnknown = 429, NoClassForFile = 432, NoMember = 438,
-                  ArgumentCount = 450, ServerGone = 462;
+constexpr int32_t TypeMismatch = 13, ObjectRequired = 424, ClassUnknown = 429, NoClassForFile = 432,
+                  NoMember = 438, ArgumentCount = 450, ServerGone = 462;
 }
 
 inline const char* failureText(int32_t number) {
   switch (number) {
     case Fail::TypeMismatch: return "Несоответствие типа";
+    case Fail::ObjectRequired: return "Требуется объект";
     case Fail::ClassUnknown: return "Компонент ActiveX не может создать объект";
     case Fail::NoClassForFile: return "Имя файла или класса не найдено во время операции Automation";
     case Fail::NoMember: return "Объект не поддерживает это свойство или метод";
