@@ -2,10 +2,12 @@
 // (in-process) and as the server program quillane-testserver.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "platform/automation/variant.h"
 
@@ -129,6 +131,12 @@ class TestObject : public Dispatch {
       if (!count(2)) return false;
       if (!args[0].object) return failWith(f, Fail::TypeMismatch);
       return args[0].object->invoke(args[1].s, Kind::Get, {}, result, f);
+    }
+    if (is("Wait", Kind::Method)) {  // unlisted: keeps a caller waiting
+      if (!count(1)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(args[0].i));
+      result = args[0];
+      return true;
     }
     if (is("Announce", Kind::Method)) {
       announce_(shared_from_this());

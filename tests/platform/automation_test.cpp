@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "automation/children.h"
+#include "automation/support.h"
 #include "automation/testobject.h"
 #include "platform/automation/classes.h"
 #include "platform/failures.h"
@@ -19,6 +19,8 @@ namespace ql::automation {
 namespace {
 
 namespace fs = std::filesystem;
+
+[[maybe_unused]] const fs::path registry = testing::scratchRegistry();  // never the user's store
 
 // The test class in-process and out-of-process alike.
 class BothForms : public ::testing::TestWithParam<const char*> {
@@ -115,6 +117,29 @@ TEST_P(BothForms, CallsBackIntoTheClientsObject) {
 
 INSTANTIATE_TEST_SUITE_P(Automation, BothForms, ::testing::Values("Quillane.TestObject", "Quillane.TestServer"));
 
+// The pump runs while a call waits; a call it makes on the same server gets
+// its own answer, and the waiting call still gets its own.
+TEST(Automation, ACallMadeByTheWaitPumpGetsItsOwnAnswer) {
+  addProgramClass("Quillane.TestServer", QUILLANE_TESTSERVER);
+  ObjectRef o;
+  CallFailure f;
+  ASSERT_TRUE(createObject("Quillane.TestServer", o, f));
+  Variant inner;
+  int pumped = 0;
+  setWaitPump([&] {
+    if (pumped++) return;
+    std::vector<Variant> args{Variant::ofInt(7)};
+    o->invoke("Echo", Kind::Method, args, inner, f);
+  });
+  std::vector<Variant> args{Variant::ofInt(100)};
+  Variant outer;
+  ASSERT_TRUE(o->invoke("Wait", Kind::Method, args, outer, f));
+  setWaitPump(nullptr);
+  EXPECT_GT(pumped, 1);
+  EXPECT_EQ(outer.i, 100);
+  EXPECT_EQ(inner.s, "LONG:7");
+}
+
 TEST(Automation, VariantTypeNames) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "EMPTY"}, {2, "INTEGER"}, {3, "LONG"},        {4, "REAL"},   {5, "DOUBLE"}, {8, "BSTR"},
@@ -168,17 +193,11 @@ int runServer(const char* option) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A temporary registry store for this process, the test server registered.
+// The test server registered in this program's own store.
 class Registered : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("ql-automation-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    setenv("QUILLANE_REGISTRY", (dir_ / "registry.db").c_str(), 1);
-  }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
   void SetUp() override { ASSERT_EQ(runServer("/RegServer"), 0); }
-  static inline fs::path dir_;
+  const fs::path dir_ = testing::scratchRegistry();
 };
 
 TEST_F(Registered, AServerRegisteredInTheStoreServesAnotherProcess) {
@@ -213,8 +232,10 @@ TEST_F(Registered, AServerRegisteredInTheStoreServesAnotherProcess) {
   EXPECT_EQ(f.number, 53);
 
   EXPECT_EQ(runServer("/unregserver"), 0);
-  EXPECT_FALSE(createObject("Quillane.TestServer", o, f));
-  EXPECT_EQ(f.number, Fail::ClassUnknown);
+  RegistryStore store(dir_ / "registry.db");
+  uint32_t key = 0;
+  for (const char* row : {"Quillane.TestServer", "CLSID\\{5B1E2C3D-7A40-4E11-9C2B-0F1E2D3C4B5A}", ".qltest"})
+    EXPECT_EQ(store.openKey(RegRootFirst, row, RegAccess::QueryValue, key), RegCode::NotFound) << row;
 }
 
 TEST_F(Registered, AKilledServerIsGone) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "automation/children.h"
+#include "automation/support.h"
 #include "platform/automation/classes.h"
 #include "startup/init.h"
 #include "startup/load_fixture.h"
@@ -15,6 +15,8 @@ namespace ql {
 namespace {
 
 using automation::testing::childProcesses;
+
+[[maybe_unused]] const auto registry = automation::testing::scratchRegistry();  // never the user's store
 
 class Com : public LoadTest {
  protected:

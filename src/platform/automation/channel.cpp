@@ -115,18 +115,17 @@ bool Channel::send(Frame kind, const std::string& payload) {
   return !broken_;
 }
 
+// One frame, if one comes within a poll; a waiting side runs the pump when
+// none does (and returns, so that the caller can look for an answer the
+// pump's own calls may have put aside).
 bool Channel::receive(Incoming& frame, bool wait) {
   if (broken_) return false;
   pollfd p{fd_, POLLIN, 0};
-  for (;;) {
-    int r = ::poll(&p, 1, wait ? PollMs : 0);
-    if (r > 0) break;
-    if (r < 0 && errno != EINTR) {
-      broken_ = true;
-      return false;
-    }
-    if (!wait) return false;
-    if (waitPump()) waitPump()();
+  const int r = ::poll(&p, 1, wait ? PollMs : 0);
+  if (r < 0 && errno != EINTR) broken_ = true;
+  if (r <= 0) {
+    if (r == 0 && wait && waitPump()) waitPump()();
+    return false;
   }
   uint32_t length = 0;
   uint8_t kind = 0;
@@ -145,17 +144,34 @@ bool Channel::receive(Incoming& frame, bool wait) {
 }
 
 // Sends a request and waits for its answer, serving the requests of the
-// other side meanwhile.
+// other side meanwhile. Answers carry the number of their request: one that
+// comes for an outer request (begun before the pump started this one)
+// waits until that request looks for it.
 bool Channel::request(Frame kind, const std::string& payload, Variant& result, CallFailure& failure) {
   auto keep = shared_from_this();
-  if (!send(kind, payload)) return failWith(failure, Fail::ServerGone);
+  const uint32_t seq = nextSeq_++;
+  std::string numbered;
+  put(numbered, seq);
+  if (!send(kind, numbered + payload)) return failWith(failure, Fail::ServerGone);
   Incoming frame;
-  while (receive(frame, true)) {
-    if (frame.kind != Frame::Return && frame.kind != Frame::Error) {
+  for (;;) {
+    if (auto early = answers_.find(seq); early != answers_.end()) {
+      frame = std::move(early->second);
+      answers_.erase(early);
+    } else if (!receive(frame, true)) {
+      if (broken_) break;
+      continue;
+    } else if (frame.kind != Frame::Return && frame.kind != Frame::Error) {
       serve(frame);
       continue;
     }
     Reader in(frame.payload);
+    uint32_t answered = 0;
+    if (!in.get(answered)) break;
+    if (answered != seq) {
+      answers_[answered] = std::move(frame);
+      continue;
+    }
     if (frame.kind == Frame::Return) {
       if (getVariant(in, result)) return true;
       break;
@@ -261,8 +277,9 @@ bool Channel::getVariant(Reader& in, Variant& v) {
   }
 }
 
-void Channel::answer(bool done, const Variant& result, const CallFailure& failure) {
+void Channel::answer(uint32_t seq, bool done, const Variant& result, const CallFailure& failure) {
   std::string payload;
+  put(payload, seq);
   if (done) {
     putVariant(payload, result);
     send(Frame::Return, payload);
@@ -278,7 +295,11 @@ void Channel::serve(const Incoming& frame) {
   Variant result;
   CallFailure failure;
   bool done = false;
-  uint32_t id = 0;
+  uint32_t id = 0, seq = 0;
+  if (frame.kind != Frame::Release && !in.get(seq)) {
+    broken_ = true;
+    return;
+  }
   switch (frame.kind) {
     case Frame::Create: {
       std::string clsid;
@@ -326,7 +347,7 @@ void Channel::serve(const Incoming& frame) {
     }
     default: broken_ = true; return;
   }
-  answer(done, result, failure);
+  answer(seq, done, result, failure);
 }
 
 bool Channel::step() {
@@ -344,7 +365,8 @@ bool Channel::step() {
 void Channel::run() {
   auto keep = shared_from_this();
   Incoming frame;
-  while (!ended() && receive(frame, true)) serve(frame);
+  while (!ended())
+    if (receive(frame, true)) serve(frame);
   auto gone = std::move(lent_);
   lentIds_.clear();
 }

@@ -1,5 +1,5 @@
 // Out-of-process objects: the two ends of a socket speak frames of a 32-bit
-// length, a kind and a payload. Objects travel both ways as (owner, id): a
+// length, a kind and a payload (requests and their answers numbered). Objects travel both ways as (owner, id): a
 // side lends its own objects under ids it counts, and the other side holds
 // each one through a proxy whose end sends a release. Calls are synchronous;
 // while one side waits for its return it serves the calls that come back
@@ -65,7 +65,7 @@ class Channel : public std::enable_shared_from_this<Channel> {
   bool receive(Incoming& frame, bool wait);
   bool request(Frame kind, const std::string& payload, Variant& result, CallFailure& failure);
   void serve(const Incoming& frame);
-  void answer(bool done, const Variant& result, const CallFailure& failure);
+  void answer(uint32_t seq, bool done, const Variant& result, const CallFailure& failure);
   void putVariant(std::string& out, const Variant& v);
   bool getVariant(Reader& in, Variant& v);
   uint32_t lend(const ObjectRef& object);
@@ -79,6 +79,8 @@ class Channel : public std::enable_shared_from_this<Channel> {
   std::map<uint32_t, Lent> lent_;
   std::map<const Dispatch*, uint32_t> lentIds_;
   uint32_t nextId_ = 1;
+  uint32_t nextSeq_ = 1;
+  std::map<uint32_t, Incoming> answers_;  // answers that came before their request looked
 };
 
 // An object of the other side.
