@@ -189,9 +189,12 @@ Atom* freshName(Machine& m, Obj* args, const Text& prefix, bool countFits, const
   return a;
 }
 
-Ref bindNew(Machine& m, Atom* name, Obj* lib, const au::ObjectRef& object) {
+// The table was not full before the object was made, but the pump may
+// have run Lisp that filled it meanwhile.
+Ref bindNew(Machine& m, const Text& prefix, Atom* name, Obj* lib, const au::ObjectRef& object) {
   ComObjectTable& table = comObjectTable(m);
   const int k = table.choose();
+  if (!k) return m.fail(prefix + u": Превышено максимальное к-во COM-объектов");
   table.take(k, object, entryName(name));
   bindAtom(m, name, lib, k);
   return name;
@@ -209,7 +212,7 @@ Ref comCreateObject(Machine& m, Obj* args) {
   pumpWhileWaiting(m);
   if (!au::createObject(toUtf8(stringText(progId)), object, f))
     return m.fail(u"comCreateObject: Ошибка при создании COM-объекта ERRCode=" + decimalText(f.number));
-  return bindNew(m, name, progId, object);
+  return bindNew(m, u"comCreateObject", name, progId, object);
 }
 
 Ref comGetObject(Machine& m, Obj* args) {
@@ -230,7 +233,7 @@ Ref comGetObject(Machine& m, Obj* args) {
                    : !hasClass ? au::getObject(utf8(m, path), "", object, f)
                                : au::getObject(utf8(m, path), utf8(m, cls), object, f);
   if (!got) return m.fail(u"comGetObject: Ошибка при создании COM-объекта ERRCode=" + decimalText(f.number));
-  return bindNew(m, name, hasClass ? cls : path, object);
+  return bindNew(m, u"comGetObject", name, hasClass ? cls : path, object);
 }
 
 Ref comDestroyObject(Machine& m, Obj* args) {
