@@ -136,6 +136,9 @@ class Host {
   // A message box titled "Quillane" with Yes and No: true for Yes. A host
   // that cannot ask answers No.
   virtual bool askYesNo(TextView question) { return false; }
+  // The same with Yes, No and Cancel; a host that cannot ask answers Cancel.
+  enum class Answer { Yes, No, Cancel };
+  virtual Answer askYesNoCancel(TextView question) { return Answer::Cancel; }
   // The output box's whole text and its replacement (RDS puts a load's
   // report in front of what the load printed). A host that streams its
   // output keeps no text: it gives "" and appends a replacement.

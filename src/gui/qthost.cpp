@@ -145,6 +145,16 @@ bool QtHost::askYesNo(TextView question) {
   return box.exec() == QMessageBox::Yes;
 }
 
+Host::Answer QtHost::askYesNoCancel(TextView question) {
+  QMessageBox box(QMessageBox::NoIcon, Title, qs(question),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, dialogOwner());
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
+  }
+}
+
 void QtHost::setBusyPointer(bool busy) {
   if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   else QApplication::restoreOverrideCursor();

@@ -38,6 +38,7 @@ class QtHost : public Host {
   void showProgress(double percent, TextView label) override;
   void hideProgress() override;
   ProgressWindow* progressWindow() const { return progress_.get(); }
+  Answer askYesNoCancel(TextView question) override;
   void setBusyPointer(bool busy) override;
   QtHost();
   ~QtHost() override;

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 #include "core/settings.h"
@@ -21,6 +22,10 @@ inline Text txt(const QString& s) { return s.toStdU16String(); }
 
 inline int toPixels(int twips) { return (twips + (twips >= 0 ? 7 : -7)) / TwipsPerPixel; }
 inline int toTwips(int pixels) { return pixels * TwipsPerPixel; }
+// A control's place as designed in twips.
+inline QRect twipsRect(int left, int top, int width, int height) {
+  return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
 
 // A window-system colour value (blue first); &H80000000 + index names a
 // system colour (such as &H8000000F for the face of buttons), which the

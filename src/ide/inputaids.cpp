@@ -38,8 +38,6 @@ std::optional<std::pair<int, int>> bracketSpan(QStringView text, int caret) {
   return std::nullopt;
 }
 
-// ---- the input box ----
-
 namespace {
 
 // WCAG's relative luminance.
@@ -61,24 +59,24 @@ bool showsOn(const QColor& colour, const QColor& background) {
 // pair already has (black text on white makes the probe meet the white
 // first) or barely differs from the background, the palette's highlight
 // marks the pair; a click on a pair so marked gives it the text colour back.
-void MainWindow::markBrackets() {
-  QTextCursor caret = rtfInp->textCursor();
-  auto span = bracketSpan(rtfInp->toPlainText(), caret.position());
+void markBracketPair(QPlainTextEdit* box, int32_t mouseX, int32_t mouseY, int32_t c) {
+  QTextCursor caret = box->textCursor();
+  auto span = bracketSpan(box->toPlainText(), caret.position());
   if (!span) return;
-  QTextCursor marked(rtfInp->document());
+  QTextCursor marked(box->document());
   marked.setPosition(span->first);
   QTextCharFormat own = marked.charFormat();
   const QColor current = own.hasProperty(QTextFormat::ForegroundBrush)
                              ? own.foreground().color()
-                             : rtfInp->palette().color(QPalette::Text);
-  const QColor highlight = rtfInp->palette().color(QPalette::Highlight);
-  int32_t probed = ProbeSelColor(rtfInp->viewport(), inpMouseX, inpMouseY, iForeColor);
+                             : box->palette().color(QPalette::Text);
+  const QColor highlight = box->palette().color(QPalette::Highlight);
+  int32_t probed = ProbeSelColor(box->viewport(), mouseX, mouseY, c);
   QColor paint;
   if (current == highlight) {
-    paint = qtColor(iForeColor);
+    paint = qtColor(c);
   } else if (probed != -1) {
     paint = qtColor(probed);
-    if (paint == current || !showsOn(paint, rtfInp->palette().color(QPalette::Base))) paint = highlight;
+    if (paint == current || !showsOn(paint, box->palette().color(QPalette::Base))) paint = highlight;
   }
   if (paint.isValid()) {
     marked.setPosition(span->first - 1);
@@ -87,15 +85,20 @@ void MainWindow::markBrackets() {
     format.setForeground(paint);
     marked.mergeCharFormat(format);
   }
-  setTypingColour();
+  setTypingColour(box, c);
 }
 
-// Text typed after a marked span is not coloured like it.
-void MainWindow::setTypingColour() {
+void setTypingColour(QPlainTextEdit* box, int32_t c) {
   QTextCharFormat typing;
-  typing.setForeground(qtColor(iForeColor));
-  rtfInp->mergeCurrentCharFormat(typing);
+  typing.setForeground(qtColor(c));
+  box->mergeCurrentCharFormat(typing);
 }
+
+// ---- the input box ----
+
+void MainWindow::markBrackets() { markBracketPair(rtfInp, inpMouseX, inpMouseY, iForeColor); }
+
+void MainWindow::setTypingColour() { ql::setTypingColour(rtfInp, iForeColor); }
 
 // Shift+Insert pastes the clipboard's plain text, never its formatting.
 bool MainWindow::pastePlain(const QKeyEvent* e) {

@@ -1,10 +1,14 @@
-// The input box's aids that are plain text rules: finding the bracket pair
-// that a click next to a bracket marks.
+// The aids of the boxes one types Lisp into (the input box, the editor):
+// finding the bracket pair that a click next to a bracket marks, marking
+// it, and the typing colour.
 #pragma once
 
 #include <QStringView>
+#include <cstdint>
 #include <optional>
 #include <utility>
+
+class QPlainTextEdit;
 
 namespace ql {
 
@@ -13,5 +17,13 @@ namespace ql {
 // between double quotes do not count; comments are not known. Nothing when
 // that character is no bracket or its partner is missing.
 std::optional<std::pair<int, int>> bracketSpan(QStringView text, int caret);
+
+// The Click of a box: the pair of the bracket before the caret takes the
+// colour ProbeSelColor gives at the mouse point (twips in the box), so a
+// second click gives it back the text colour c.
+void markBracketPair(QPlainTextEdit* box, int32_t mouseX, int32_t mouseY, int32_t c);
+
+// Typed text takes the colour c, not that of a marked span before it.
+void setTypingColour(QPlainTextEdit* box, int32_t c);
 
 }  // namespace ql

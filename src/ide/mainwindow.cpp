@@ -15,8 +15,11 @@
 #include "core/eval.h"
 #include "core/reader.h"
 #include "graphics/winlist.h"
+#include "gui/about.h"
 #include "gui/shell.h"
+#include "gui/templates.h"
 #include "gui/units.h"
+#include "ide/editor.h"
 #include "ide/textbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -76,6 +79,7 @@ MainWindow::MainWindow(Machine& m) : m_(m) {
   createToolbar();
   resize(DesignSize);
   Load();
+  createEditor();
 }
 
 MainWindow::~MainWindow() = default;
@@ -189,8 +193,8 @@ void MainWindow::createMenus() {
   add(file, mnuOpen, u"Открыть", true, [this] { openLispFile(); });
   add(file, mnuSave, u"Сохранить", true, [this] { saveState(); });
   QMenu* edit = sub(file, mnuEditText, u"Редакт");
-  add(edit, mnuIntEd, u"Встроенный редактор", false);
-  add(edit, mnuExtEd, u"Внешний редактор", false);
+  add(edit, mnuIntEd, u"Встроенный редактор", true, [this] { showEditor(); });
+  add(edit, mnuExtEd, u"Внешний редактор", true, [this] { runExternalEditor(); });
   add(file, mnuDesign, u"Дизайнер", false);
   add(file, mnuExit, u"Выйти", true, [this] { exitProgram(); });
 
@@ -216,7 +220,7 @@ void MainWindow::createMenus() {
   addSwitch(mnuDump, u"Дампирование", &MainWindow::switchDump);
   addSwitch(mnuLog, u"Журнал", &MainWindow::switchJournal);
   mnuEcho.action->setChecked(true);
-  add(actions, mnuPattern, u"Вставить шаблон", false);
+  add(actions, mnuPattern, u"Вставить шаблон", true, [this] { insertPattern(); });
   QMenu* show = sub(actions, mnuShowA, u"Смотреть");
   add(show, mnuObj, u"Объекты", true, [this] { showObjects(); });
   add(show, mnuAsso, u"Переменные", true, [this] { showVariables(); });
@@ -235,7 +239,7 @@ void MainWindow::createMenus() {
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
   add(help, mnuHelp, u"Помощь", true, [this] { openHelp(); });
-  add(help, mnuAbout, u"О программе", false);
+  add(help, mnuAbout, u"О программе", true, [this] { showAbout(); });
 
   mnuClip = new QMenu(QStringLiteral("Clip"), this);
   add(mnuClip, mnuCopy, u"Копировать", true, [this] { copySelection(); });

@@ -23,9 +23,12 @@ class QToolBar;
 
 namespace ql {
 
+class AboutBox;
 class AssocList;
 class ConfigDialog;
+class EditorWindow;
 class ObjectList;
+class TemplatePicker;
 class TextBox;
 
 // A command of a menu or of the toolbar. It is enabled as the window's
@@ -107,6 +110,14 @@ class MainWindow : public QMainWindow {
   void chooseBackColor();
   void chooseForeColor();
 
+  // ---- the other windows (tools.cpp) ----
+  void editorsInForce(const Settings& settings);  // part of settingsInForce
+  void showEditor();
+  void runExternalEditor();
+  void insertPattern();
+  void showAbout();
+  TemplatePicker& templatePicker();  // made at its first use
+
   // Vertical layout, in pixels.
   int resTop = 0, resHeight = 0, splitGap = 0, inpHeight = 0, statGap = 0, statHeight = 0;
   std::array<int, 6> panelWidth{};
@@ -141,6 +152,9 @@ class MainWindow : public QMainWindow {
   Text readText;                         // READ's line once it was entered
   Text openFolder, saveFolder;           // where Open's and Save's dialogs start
   CmdHistory history;
+  std::unique_ptr<EditorWindow> frmEdit;
+  std::unique_ptr<TemplatePicker> frmAskPatt;
+  std::unique_ptr<AboutBox> frmAbout;
 
   Command mnuOpen, mnuSave, mnuEditText, mnuIntEd, mnuExtEd, mnuDesign, mnuExit;
   Command mnuSCom, mnuClear, mnuClo, mnuCli, mnuOnOff, mnuEcho, mnuStat, mnuDump, mnuLog;
@@ -192,6 +206,7 @@ class MainWindow : public QMainWindow {
   void evaluateCall(Ref call);
   void reportCommand(TextView arrow);
   void settleAfterCommand();
+  void createEditor();
 
   static constexpr int ReadFrame = 5;  // the width of Shape1's border
 

@@ -9,6 +9,11 @@ void TextBox::keyPressEvent(QKeyEvent* e) {
   QPlainTextEdit::keyPressEvent(e);
 }
 
+void TextBox::keyReleaseEvent(QKeyEvent* e) {
+  QPlainTextEdit::keyReleaseEvent(e);
+  if (onKeyUp) onKeyUp(e);
+}
+
 void TextBox::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton && onRightClick) {
     onRightClick(e->position().toPoint());

@@ -13,6 +13,7 @@ class TextBox : public QPlainTextEdit {
   explicit TextBox(QWidget* parent) : QPlainTextEdit(parent) {}
 
   std::function<bool(QKeyEvent*)> onKey;  // true: the key is consumed
+  std::function<void(QKeyEvent*)> onKeyUp;
   std::function<void(QPoint)> onRightClick;
   std::function<void(QPoint)> onMouseMove;  // the point in the box's text area
   std::function<void()> onClick;            // the left button released
@@ -21,6 +22,7 @@ class TextBox : public QPlainTextEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;

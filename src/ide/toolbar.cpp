@@ -2,12 +2,12 @@
 // covering view makes meaningless.
 #include <QAction>
 #include <QApplication>
-#include <QPainter>
 #include <QStyle>
 #include <QToolBar>
 
 #include "graphics/windows.h"
 #include "graphics/winlist.h"
+#include "gui/glyphs.h"
 #include "gui/units.h"
 #include "ide/mainwindow.h"
 
@@ -31,7 +31,7 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Вызвать редактор диалогов", NoPixmap, u"▦", true, false},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Извлечь предыдущую команду", NoPixmap, u"↶", false, true},
-    {u"Вставить шаблон", NoPixmap, u"{}", true, false},
+    {u"Вставить шаблон", NoPixmap, u"{}", true, true},
     {u"Очистить область ввода", NoPixmap, u"⌫", true, true},
     {u"Очистить область вывода", NoPixmap, u"⌧", true, true},
     {u"Журнал Вкл/Выкл", NoPixmap, u"✍", true, true},
@@ -51,39 +51,9 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Конфигурация", NoPixmap, u"⚙", true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Помощь", QStyle::SP_DialogHelpButton, nullptr, true, true},
-    {u"О программе и авторе", QStyle::SP_MessageBoxInformation, nullptr, true, false},
+    {u"О программе и авторе", QStyle::SP_MessageBoxInformation, nullptr, true, true},
     {u"Выход", QStyle::SP_DialogCloseButton, nullptr, true, true},
 };
-
-QIcon glyphIcon(const char16_t* glyph) {
-  QPixmap picture(24, 24);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  QFont font(fontFamily(u"Tahoma"));
-  font.setPixelSize(18);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(QColor(0, 0, 128));
-  p.drawText(picture.rect(), Qt::AlignCenter, qs(glyph));
-  return QIcon(picture);
-}
-
-// The style's own disabled pictures can look like the enabled ones: a
-// disabled button shows its picture grey and faint.
-QIcon withDisabledForm(const QIcon& icon) {
-  QImage picture = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    for (int x = 0; x < picture.width(); ++x) {
-      int grey = 128 + qGray(line[x]) / 2;
-      line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
-    }
-  }
-  QIcon both;
-  both.addPixmap(icon.pixmap(24, 24), QIcon::Normal);
-  both.addPixmap(QPixmap::fromImage(picture), QIcon::Disabled);
-  return both;
-}
 
 // When a view mode flips a control.
 enum class When : uint8_t { No, Flip, History, Variables, Windows };
@@ -140,6 +110,7 @@ void MainWindow::clickButton(int n) {
     case 1: openLispFile(); break;
     case 2: saveState(); break;
     case 5: RecallCommand(); break;
+    case 6: insertPattern(); break;
     case 7: clearInput(); break;
     case 8: clearOutput(true); break;
     case 9: switchJournal(); break;
@@ -153,6 +124,7 @@ void MainWindow::clickButton(int n) {
     case 20: showWindowList(m_, this); break;
     case 23: showConfig(); break;
     case 25: openHelp(); break;
+    case 26: showAbout(); break;
     case 27: exitProgram(); break;
     default: break;  // separators and commands still to come
   }

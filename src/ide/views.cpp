@@ -236,6 +236,7 @@ void MainWindow::settingsInForce(const Settings& settings) {
   frmConfig->fill(settings);
   inpFontName = settings.inputStyle.fontName;
   resFontName = settings.outputStyle.fontName;
+  editorsInForce(settings);
 }
 
 void MainWindow::takeBoxLooks(Settings& s) {

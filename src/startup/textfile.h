@@ -15,7 +15,8 @@ namespace ql {
 bool readTextFile(const std::filesystem::path& file, Text& text);
 
 // Replaces the file's contents with the text, through a temporary file in
-// its folder and a rename; with keepBackup the old file stays as NAME.bak.
+// its folder and a rename; the file keeps its permission bits (a new one
+// gets 0644); with keepBackup the old file stays as NAME.bak.
 // False, with the old file untouched, on failure.
 bool replaceTextFile(const std::filesystem::path& file, TextView text, bool keepBackup = false);
 // The same for bytes; the old file's permissions are kept.

@@ -43,9 +43,10 @@ class TestHost : public IdeHost {
   Text chooseSaveFile(TextView filter, TextView folder, TextView title) override {
     return choose(filter, folder, title);
   }
-  bool askYesNo(TextView question) override {
+  bool askYesNo(TextView question) override { return askYesNoCancel(question) == Answer::Yes; }
+  Answer askYesNoCancel(TextView question) override {
     messages.emplace_back(question);
-    return answers.empty() || pop(answers);
+    return answers.empty() ? Answer::Yes : pop(answers);
   }
   std::optional<uint32_t> chooseColor(TextView caption, std::optional<uint32_t> start) override {
     choosers.emplace_back(caption);
@@ -61,13 +62,13 @@ class TestHost : public IdeHost {
     Text filter, folder, title;
   };
   std::vector<Text> messages;
-  std::deque<bool> answers;
   std::deque<uint32_t> colours;  // 0xRRGGBB
   std::deque<std::optional<FontChoice>> fonts;
   std::vector<Text> choosers;  // their captions, in order
   std::vector<FontChoice> fontStarts;
   bool ended = false;
   std::deque<Text> files;
+  std::deque<Answer> answers;  // to the questions in turn; Yes when none is left
   std::vector<Dialog> dialogs;
 
  private:
@@ -105,5 +106,10 @@ struct Ide {
   void write(const QString& name, const QByteArray& text) const;
   QStringList lines(const QString& name) const;
 };
+
+// The colour of the character at a 0-based position.
+QColor colourAt(const QPlainTextEdit* box, int pos);
+// Moves the mouse over the box to just after a position, then clicks there.
+void clickAfter(QPlainTextEdit* box, int pos);
 
 }  // namespace ql

@@ -13,33 +13,11 @@ namespace ql {
 
 namespace {
 
-// The colour of the character at a 0-based position.
-QColor colourAt(const QPlainTextEdit* box, int pos) {
-  QTextCursor c(box->document());
-  c.setPosition(pos + 1);
-  QTextCharFormat f = c.charFormat();
-  if (!f.hasProperty(QTextFormat::ForegroundBrush)) return box->palette().color(QPalette::Text);
-  return f.foreground().color();
-}
-
 // An input box whose text colour is not the inverse of its back colour.
 void styleInput(MainWindow& w) {
   BoxStyle input;
   input.foreColor = 0x800000;
   w.styleBoxes(input, BoxStyle());
-}
-
-// Moves the mouse over the input box to just after the caret's position,
-// then clicks there.
-void clickAfter(Ide& ide, int pos) {
-  TextBox* box = ide.window.rtfInp;
-  QTextCursor c(box->document());
-  c.setPosition(pos);
-  QPoint at(box->cursorRect(c).left(), box->cursorRect(c).top() + 2);
-  QMouseEvent move(QEvent::MouseMove, at, box->viewport()->mapToGlobal(at), Qt::NoButton,
-                   Qt::NoButton, {});
-  QCoreApplication::sendEvent(box->viewport(), &move);
-  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace
@@ -115,13 +93,13 @@ class InputAidsTest : public QObject {
     const QString text = "X (A (B) \")\" C)";
     w.rtfInp->setPlainText(text);
     w.rtfInp->setFocus();
-    clickAfter(ide, int(text.size()));
+    clickAfter(w.rtfInp, int(text.size()));
     QCOMPARE(w.rtfInp->textCursor().position(), int(text.size()));
     QVERIFY(!w.rtfInp->textCursor().hasSelection());
     const QColor highlight = w.rtfInp->palette().color(QPalette::Highlight);
     for (int i = 0; i < 2; ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
     for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), highlight);
-    clickAfter(ide, int(text.size()));
+    clickAfter(w.rtfInp, int(text.size()));
     for (int i = 2; i < text.size(); ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
   }
 
@@ -134,7 +112,7 @@ class InputAidsTest : public QObject {
     w.styleBoxes(input, BoxStyle());
     w.rtfInp->setPlainText("(A)");
     w.rtfInp->setFocus();
-    clickAfter(ide, 3);
+    clickAfter(w.rtfInp, 3);
     QCOMPARE(colourAt(w.rtfInp, 0), qtColor(0x0000FF));
   }
 
@@ -145,7 +123,7 @@ class InputAidsTest : public QObject {
     MainWindow& w = ide.window;
     w.rtfInp->setPlainText("(AAAA)");
     w.rtfInp->setFocus();
-    clickAfter(ide, 6);
+    clickAfter(w.rtfInp, 6);
     w.rtfInp->setCursorWidth(0);  // the caret is black too
     QCoreApplication::processEvents();
     QTextCursor c(w.rtfInp->document());
@@ -171,7 +149,7 @@ class InputAidsTest : public QObject {
     styleInput(w);
     w.rtfInp->setPlainText("(A (B)");
     w.rtfInp->setFocus();
-    clickAfter(ide, 1);
+    clickAfter(w.rtfInp, 1);
     QCOMPARE(w.rtfInp->textCursor().position(), 1);
     for (int i = 0; i < 6; ++i) QCOMPARE(colourAt(w.rtfInp, i), qtColor(0x800000));
   }

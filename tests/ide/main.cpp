@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 
 #include "ide/ide_test.h"
 #include "platform/paths.h"
@@ -44,6 +45,24 @@ QStringList Ide::lines(const QString& name) const {
   QStringList l = QString::fromUtf8(file.readAll()).split(u'\n');
   if (!l.isEmpty() && l.back().isEmpty()) l.pop_back();
   return l;
+}
+
+QColor colourAt(const QPlainTextEdit* box, int pos) {
+  QTextCursor c(box->document());
+  c.setPosition(pos + 1);
+  QTextCharFormat f = c.charFormat();
+  if (!f.hasProperty(QTextFormat::ForegroundBrush)) return box->palette().color(QPalette::Text);
+  return f.foreground().color();
+}
+
+void clickAfter(QPlainTextEdit* box, int pos) {
+  QTextCursor c(box->document());
+  c.setPosition(pos);
+  QPoint at(box->cursorRect(c).left(), box->cursorRect(c).top() + 2);
+  QMouseEvent move(QEvent::MouseMove, at, box->viewport()->mapToGlobal(at), Qt::NoButton,
+                   Qt::NoButton, {});
+  QCoreApplication::sendEvent(box->viewport(), &move);
+  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace ql

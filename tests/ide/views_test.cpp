@@ -145,7 +145,7 @@ class ViewsTest : public QObject {
     clickVariable(list, 1, 1);
     clickVariable(list, 2, 2);
     QVERIFY(ide.host.messages.empty());
-    ide.host.answers = {false};
+    ide.host.answers = {Host::Answer::No};
     clickVariable(list, 1, 0);
     QCOMPARE(ide.host.messages, std::vector<Text>{u"Удалить переменную B (Да/Нет)?"});
     QCOMPARE(ide.m.globCount, 3);
