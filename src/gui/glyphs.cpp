@@ -1,8 +1,10 @@
 #include "gui/glyphs.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolBar>
 
 #include "gui/units.h"
 
@@ -21,6 +23,8 @@ QIcon glyphIcon(const char16_t* glyph) {
   return QIcon(picture);
 }
 
+namespace {
+
 // The style's own disabled pictures can look like the enabled ones: a
 // disabled button shows its picture grey and faint.
 QIcon withDisabledForm(const QIcon& icon) {
@@ -36,6 +40,18 @@ QIcon withDisabledForm(const QIcon& icon) {
   both.addPixmap(icon.pixmap(24, 24), QIcon::Normal);
   both.addPixmap(QPixmap::fromImage(picture), QIcon::Disabled);
   return both;
+}
+
+}  // namespace
+
+QAction* addToolButton(QToolBar* bar, const char16_t* tip, QStyle::StandardPixmap pixmap,
+                       const char16_t* glyph) {
+  if (!tip) {
+    bar->addSeparator();
+    return nullptr;
+  }
+  QIcon icon = withDisabledForm(glyph ? glyphIcon(glyph) : QApplication::style()->standardIcon(pixmap));
+  return bar->addAction(icon, qs(tip));
 }
 
 }  // namespace ql

@@ -122,12 +122,8 @@ void EditorWindow::createMenus() {
 void EditorWindow::createToolbar() {
   for (int n = 1; n <= ButtonCount; ++n) {
     const ButtonDesign& d = Buttons[n - 1];
-    if (!d.tip) {
-      Toolbar1->addSeparator();
-      continue;
-    }
-    QIcon icon = d.glyph ? glyphIcon(d.glyph) : QApplication::style()->standardIcon(d.pixmap);
-    QAction* a = Toolbar1->addAction(icon, qs(d.tip));
+    QAction* a = addToolButton(Toolbar1, d.tip, d.pixmap, d.glyph);
+    if (!a) continue;
     connect(a, &QAction::triggered, this, [this, run = d.run] { (this->*run)(); });
     buttons_[n] = a;
   }

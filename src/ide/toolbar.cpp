@@ -91,14 +91,10 @@ const MenuFlip MenuFlips[] = {
 void MainWindow::createToolbar() {
   for (int n = 1; n <= ButtonCount; ++n) {
     const ButtonDesign& d = Buttons[n - 1];
-    if (!d.tip) {
-      Toolbar1->addSeparator();
-      continue;
-    }
-    QIcon icon = withDisabledForm(d.glyph ? glyphIcon(d.glyph)
-                                          : QApplication::style()->standardIcon(d.pixmap));
+    QAction* action = addToolButton(Toolbar1, d.tip, d.pixmap, d.glyph);
+    if (!action) continue;
     Command& c = buttons_[n];
-    c.action = Toolbar1->addAction(icon, qs(d.tip));
+    c.action = action;
     c.built = d.built;
     c.want(d.enabled);
     connect(c.action, &QAction::triggered, this, [this, n] { clickButton(n); });
