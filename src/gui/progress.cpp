@@ -13,10 +13,6 @@ namespace {
 const QColor Blue(0, 0, 255);
 constexpr int FrameWidth = 3;  // pixels
 
-QRect twipsRect(int left, int top, int width, int height) {
-  return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 }  // namespace
 
 // The window measures 4965 by 1215 twips; the frame runs 10 twips inside
