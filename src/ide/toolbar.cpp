@@ -1,7 +1,6 @@
 // The toolbar's 27 buttons and the view modes that flip the commands a
 // covering view makes meaningless.
 #include <QAction>
-#include <QApplication>
 #include <QStyle>
 #include <QToolBar>
 
