@@ -84,7 +84,9 @@ class EditorTest : public QObject {
     for (int i = 0; i < text.size(); ++i) QCOMPARE(colourAt(e.rtfMain, i), qtColor(0x800000));
     clickAfter(e.rtfMain, int(text.size()));
     QCOMPARE(e.rtfMain->textCursor().position(), int(text.size()));
-    for (int i = 0; i < text.size(); ++i) QCOMPARE(colourAt(e.rtfMain, i), qtColor(0x7FFFFF));
+    // The probe's pale inverse would hardly show on white: the highlight marks.
+    const QColor highlight = e.rtfMain->palette().color(QPalette::Highlight);
+    for (int i = 0; i < text.size(); ++i) QCOMPARE(colourAt(e.rtfMain, i), highlight);
     clickAfter(e.rtfMain, int(text.size()));
     for (int i = 0; i < text.size(); ++i) QCOMPARE(colourAt(e.rtfMain, i), qtColor(0x800000));
   }

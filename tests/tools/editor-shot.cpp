@@ -12,21 +12,9 @@
 #include "ide/idehost.h"
 #include "ide/textbox.h"
 #include "startup/init.h"
+#include "shot.h"
 
 namespace {
-
-void settle(int ms) {
-  QEventLoop wait;
-  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-  wait.exec();
-}
-
-bool shoot(QWidget* window, const char* file) {
-  settle(1500);
-  QRect frame = window->frameGeometry();
-  QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-  return !shot.isNull() && shot.save(QString::fromLocal8Bit(file));
-}
 
 // Answers the editor's Open dialog with the file given.
 class ShotHost : public ql::IdeHost {

@@ -12,23 +12,7 @@
 #include "ide/objectlist.h"
 #include "ide/textbox.h"
 #include "startup/init.h"
-
-namespace {
-
-void settle(int ms) {
-  QEventLoop wait;
-  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-  wait.exec();
-}
-
-bool shoot(QWidget* window, const char* file) {
-  settle(1500);
-  QRect frame = window->frameGeometry();
-  QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-  return !shot.isNull() && shot.save(QString::fromLocal8Bit(file));
-}
-
-}  // namespace
+#include "shot.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
