@@ -95,7 +95,6 @@ GraphForm::GraphForm(QWidget* owner)
   menuBar->setNativeMenuBar(false);
   mnuSave = menuBar->addAction(QStringLiteral("Сохранить"));
   mnuPrint = menuBar->addAction(QStringLiteral("Печатать"));
-  mnuPrint->setEnabled(false);  // printing is not built yet
   Picture1 = new PictureBox(*this);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);

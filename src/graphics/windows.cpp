@@ -11,6 +11,7 @@
 #include "core/eval.h"
 #include "core/handlers.h"
 #include "graphics/pictures.h"
+#include "graphics/printing.h"
 #include "graphics/surface.h"
 #include "graphics/winlist.h"
 #include "gui/qthost.h"
@@ -269,6 +270,7 @@ GraphForm* newWindowForm(Machine& m, int n) {
   auto* form = new GraphForm(host && !host->serverWindows() ? host->windowOwner() : nullptr);
   windowTable(m).slot(n).form = form;
   QObject::connect(form->mnuSave, &QAction::triggered, form, [&m, form] { saveFromMenu(m, *form); });
+  QObject::connect(form->mnuPrint, &QAction::triggered, form, [&m, form] { printFromMenu(m, *form); });
   return form;
 }
 
