@@ -1,6 +1,7 @@
 // The switches and the Lisp-text commands of the main window: the echo,
 // the call statistics, the dump trace and the journal on and off, the dump
-// viewer, and Open, Save and garbage collection, which evaluate their
+// viewer, the executable builder's command, and Open, Save and garbage
+// collection, which evaluate their
 // builtin's call themselves, outside the read-eval-print cycle (no echo,
 // history, journal, statistics, time limit or automatic collection). A
 // chosen file name reaches Lisp only as a string atom inside the call that
@@ -15,6 +16,7 @@
 #include "core/printer.h"
 #include "core/reader.h"
 #include "gui/units.h"
+#include "ide/askstart.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
 #include "platform/paths.h"
@@ -244,6 +246,19 @@ void MainWindow::garbageCollection() {
   settleAfterCommand();
   m_.topExpr = nullptr;
   m_.topResult = nullptr;
+}
+
+// Without a stub nothing can be built: the command goes grey, silently.
+void MainWindow::makeExe() {
+  if (stubPath().empty()) {
+    button(22).want(false);
+    mnuMakeExe.want(false);
+    return;
+  }
+  if (!frmAskStart) frmAskStart = new AskStartDialog(m_, this);
+  frmAskStart->prepare();
+  frmAskStart->exec();
+  if (frmAskStart->flgConfirm) buildExecutable(m_, frmAskStart->request());
 }
 
 }  // namespace ql

@@ -20,6 +20,7 @@
 #include "gui/templates.h"
 #include "gui/units.h"
 #include "ide/editor.h"
+#include "ide/exebuilder.h"
 #include "ide/textbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -162,7 +163,7 @@ void MainWindow::Load() {
   statGap = StatusBar1->y() - resTop - resHeight - splitGap - inpHeight;
   statHeight = StatusBar1->height();
   for (int i = 0; i < 6; ++i) panelWidth[i] = StatusBar1->panelWidth(i + 1);
-  if (!fileExists(shareFile("quillane.stb"))) {
+  if (stubPath().empty()) {
     button(22).want(false);
     mnuMakeExe.want(false);
   }
@@ -232,7 +233,7 @@ void MainWindow::createMenus() {
   add(tools, mnuGC, u"Сборка мусора", true, [this] { garbageCollection(); });
   add(tools, mnuBreak, u"Прервать выполнение", true, [this] { breakEvaluation(); });
   add(tools, mnuDebug, u"Отладчик", false);
-  add(tools, mnuMakeExe, u"Построить EXE-файл", false);
+  add(tools, mnuMakeExe, u"Построить EXE-файл", true, [this] { makeExe(); });
   add(tools, mnuConfig, u"Конфигурация", true, [this] { showConfig(); });
   mnuWindow.want(false);
   mnuBreak.want(false);

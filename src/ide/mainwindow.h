@@ -24,6 +24,7 @@ class QToolBar;
 namespace ql {
 
 class AboutBox;
+class AskStartDialog;
 class AssocList;
 class ConfigDialog;
 class EditorWindow;
@@ -98,6 +99,7 @@ class MainWindow : public QMainWindow {
   void openLispFile();
   void saveState();
   void garbageCollection();
+  void makeExe();  // mnuMakeExe, button 22
 
   // ---- views, configuration and the boxes' looks (views.cpp) ----
   void showObjects();     // mnuObj, button 15
@@ -137,6 +139,7 @@ class MainWindow : public QMainWindow {
   ObjectList* ObjList1 = nullptr;
   AssocList* assoList1 = nullptr;
   ConfigDialog* frmConfig = nullptr;
+  AskStartDialog* frmAskStart = nullptr;  // made at the first build, then only hidden
   QPixmap imgDel;                   // the variables view's delete mark
   bool flgFill = false;             // the object view moves its own current cell
   std::vector<Ref> assoBindings;    // the global-context element of each variable row

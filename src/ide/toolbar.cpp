@@ -46,7 +46,7 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Вызвать отладчик", QStyle::SP_MediaSkipForward, nullptr, true, false},
     {u"Управление графическими окнами", QStyle::SP_DesktopIcon, nullptr, false, true},
     {nullptr, NoPixmap, nullptr, false, false},
-    {u"Построить EXE-файл", QStyle::SP_ComputerIcon, nullptr, true, false},
+    {u"Построить EXE-файл", QStyle::SP_ComputerIcon, nullptr, true, true},
     {u"Конфигурация", NoPixmap, u"⚙", true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Помощь", QStyle::SP_DialogHelpButton, nullptr, true, true},
@@ -117,6 +117,7 @@ void MainWindow::clickButton(int n) {
     case 16: showVariables(); break;
     case 18: breakEvaluation(); break;
     case 20: showWindowList(m_, this); break;
+    case 22: makeExe(); break;
     case 23: showConfig(); break;
     case 25: openHelp(); break;
     case 26: showAbout(); break;

@@ -75,11 +75,11 @@ std::vector<Text> splitCommandLine(TextView cmdLine) {
   return words;
 }
 
-void InitLisp(Machine& m) {
+namespace {
+
+// Everything after the settings are read.
+void startMachine(Machine& m) {
   Host& host = *m.host;
-  m.echoFlag = false;
-  if (loadConfig(configFilePath(), Desktop, m.settings, [&host](TextView text) { host.message(text); }))
-    host.styleBoxes(m.settings.inputStyle, m.settings.outputStyle);
   emptyTables(m);
   if (m.settings.log && !openJournal(m))
     host.message(u"Не удалось открыть журнал " + fromUtf8(journalPath().string()));
@@ -94,6 +94,25 @@ void InitLisp(Machine& m) {
   loadLibrary(m);
   m.echoFlag = true;
   host.settingsInForce(m.settings);
+}
+
+}  // namespace
+
+void InitLisp(Machine& m) {
+  Host& host = *m.host;
+  m.echoFlag = false;
+  if (loadConfig(configFilePath(), Desktop, m.settings, [&host](TextView text) { host.message(text); }))
+    host.styleBoxes(m.settings.inputStyle, m.settings.outputStyle);
+  startMachine(m);
+}
+
+void InitProgram(Machine& m, TextView configText) {
+  m.echoFlag = false;
+  m.settings = Settings();
+  readConfig(ConfigText(configText), Desktop, m.settings, [](TextView) {});
+  m.settings.log = false;
+  m.settings.lib.clear();
+  startMachine(m);
 }
 
 }  // namespace ql

@@ -12,6 +12,10 @@
 namespace ql {
 
 void InitLisp(Machine& m);
+// A built program's initialisation: the settings read from `configText`
+// (lines of KEY=value; a refused or missing value takes its fallback
+// silently), no configuration file, journal or library.
+void InitProgram(Machine& m, TextView configText);
 
 // The words of a CMDLINE value, split at blanks only, after the empty slot 0.
 std::vector<Text> splitCommandLine(TextView cmdLine);

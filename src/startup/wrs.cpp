@@ -12,7 +12,6 @@ namespace ql {
 
 namespace {
 
-constexpr uint32_t DefinitionClasses = Cls::Expr | Cls::Fexpr | Cls::Macro;
 constexpr uint32_t LiteralClasses = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float;
 constexpr std::size_t WrapAfter = 70;
 
@@ -43,14 +42,9 @@ void appendWrapped(Text& out, TextView text) {
 
 void appendDefinitions(Machine& m, Text& out) {
   m.objList.forEach([&](Atom* a) {
-    if (!(a->cls & DefinitionClasses)) return;
-    const char16_t* kind = a->cls & Cls::Expr    ? u"SEXPR"
-                           : a->cls & Cls::Fexpr ? u"SFEXPR"
-                                                 : u"SMACRO";
-    Text body = trimBlanks(printReadable(m, a->value));
+    if (!definitionKind(a)) return;
     out += u";;\n";
-    appendWrapped(out, u"(" + Text(kind) + u" " + a->storedName + u" ( LAMBDA " +
-                           body.substr(std::min<std::size_t>(1, body.size())) + u" )");
+    appendWrapped(out, definitionText(m, a));
   });
 }
 
@@ -79,16 +73,9 @@ Text cyclicComment(TextView name) {
   return u";; Значение " + Text(name) + u" есть циклическая структура. Она не может быть выгружена.\n";
 }
 
-// Constants whose value is an atom carry its class besides APVAL and print
-// by its name; _VER is the system's own. A value that is neither a number
-// nor a string (a function name such as CAR) is quoted, or the line would
-// fail when RDS loads it back.
 void appendConstants(Machine& m, Text& out) {
   m.objList.forEach([&](Atom* a) {
-    if (!(a->cls & Cls::Apval) || atomText(a) == a->storedName || a->storedName == u"_VER") return;
-    Atom* v = asAtom(a->value);
-    bool literal = v->cls & (Cls::Numeric | Cls::String);
-    out += u"(CSETQ " + a->storedName + (literal ? u" " : u" '") + readableText(v) + u")\n";
+    if (isSavedConstant(a)) out += constantText(a) + u"\n";
   });
 }
 
@@ -127,6 +114,33 @@ Ref lspWrs(Machine& m, Obj* args) {
 const Binding wrsBindings[] = {{u"WRS", lspWrs}};
 
 }  // namespace
+
+const char16_t* definitionKind(const Atom* a) {
+  return a->cls & Cls::Expr    ? u"SEXPR"
+         : a->cls & Cls::Fexpr ? u"SFEXPR"
+         : a->cls & Cls::Macro ? u"SMACRO"
+                               : nullptr;
+}
+
+Text definitionText(Machine& m, const Atom* a) {
+  Text body = trimBlanks(printReadable(m, a->value));
+  return u"(" + Text(definitionKind(a)) + u" " + a->storedName + u" ( LAMBDA " +
+         body.substr(std::min<std::size_t>(1, body.size())) + u" )";
+}
+
+// Constants whose value is an atom carry its class besides APVAL and print
+// by its name; _VER is the system's own.
+bool isSavedConstant(const Atom* a) {
+  return (a->cls & Cls::Apval) && atomText(a) != a->storedName && a->storedName != u"_VER";
+}
+
+// A value that is neither a number nor a string (a function name such as
+// CAR) is quoted, or the line would fail when it is loaded back.
+Text constantText(const Atom* a) {
+  const Atom* v = static_cast<const Atom*>(a->value);
+  bool literal = v->cls & (Cls::Numeric | Cls::String);
+  return u"(CSETQ " + a->storedName + (literal ? u" " : u" '") + readableText(v) + u")";
+}
 
 Text StateFileText(Machine& m, bool& cyclic) {
   Text out = u";;\n;; " + atomText(m.ver) + u"\n;;\n;; Функции\n;;\n";

@@ -14,6 +14,15 @@
 
 namespace ql {
 
+// A function's or macro's SEXPR, SFEXPR or SMACRO line, unwrapped; the
+// kind is nullptr for an atom that has no such definition.
+const char16_t* definitionKind(const Atom* a);
+Text definitionText(Machine& m, const Atom* a);
+// A constant whose value is an atom of its own class, but _VER, and its
+// CSETQ line.
+bool isSavedConstant(const Atom* a);
+Text constantText(const Atom* a);
+
 // The file's text; `cyclic` tells whether a value had to be left out.
 Text StateFileText(Machine& m, bool& cyclic);
 

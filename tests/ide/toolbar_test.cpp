@@ -96,7 +96,10 @@ class ToolbarTest : public QObject {
     QVERIFY(!w.button(22).wanted && !w.mnuMakeExe.wanted);
     w.ToggleViewMode(1);
     QVERIFY(w.button(22).wanted && w.mnuMakeExe.wanted);
-    QVERIFY(!w.button(22).enabled());  // the builder itself is still to come
+    w.clickButton(22);  // still no stub: the command goes grey again
+    QVERIFY(!w.button(22).wanted && !w.mnuMakeExe.wanted);
+    w.ToggleViewMode(1);
+    QVERIFY(w.button(22).wanted);
     w.ToggleViewMode(1);
     QVERIFY(!w.button(22).wanted);
   }

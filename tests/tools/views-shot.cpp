@@ -1,5 +1,6 @@
-// Photographs the object view and the configuration dialog of a running
-// main window from a real X screen: views-shot OBJECTS.png CONFIG.png.
+// Photographs the object view, the configuration dialog and the executable
+// builder's dialog of a running main window from a real X screen:
+// views-shot OBJECTS.png CONFIG.png [BUILDER.png].
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "gui/configdialog.h"
+#include "ide/askstart.h"
 #include "ide/idehost.h"
 #include "ide/objectlist.h"
 #include "ide/textbox.h"
@@ -39,6 +41,13 @@ int main(int argc, char** argv) {
   window.showObjects();
   window.frmConfig->show();
   ok = shoot(window.frmConfig, argv[2]) && ok;
+  if (argc > 3) {
+    window.frmConfig->hide();
+    ql::AskStartDialog builder(m, &window);
+    builder.prepare();
+    builder.show();
+    ok = shoot(&builder, argv[3]) && ok;
+  }
   m.host = m.ownHost.get();
   return ok ? 0 : 1;
 }
