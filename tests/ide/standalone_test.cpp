@@ -1,7 +1,9 @@
 // The executable builder: the payload's fields, escaping, scramble and
 // trailer; the entries and definitions it takes from the machine; the file
 // it writes; and its dialog.
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +39,12 @@ std::string fileBytes(const QString& path) {
 }
 
 std::span<const uint8_t> bytesOf(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+// A key sent to the widget itself, leaving the application's focus alone.
+void press(QWidget* w, Qt::Key key) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
 
 bool sameProgram(const ExeProgram& a, const ExeProgram& b) {
   return a.caption == b.caption && a.parameters == b.parameters && a.showWindow == b.showWindow &&
@@ -206,21 +214,21 @@ class AskStartTest : public QObject {
     for (int i = 0; i < 10; ++i) QCOMPARE(d.List2->item(i)->text().indexOf('=') + 2, 35);
 
     // The row editor: a click loads the value, Enter stores it.
-    d.show();
-    QTest::mouseClick(d.List2->viewport(), Qt::LeftButton, {}, d.List2->visualItemRect(d.List2->item(2)).center());
+    d.List2->setCurrentRow(2);
+    d.rowClicked();
     QCOMPARE(d.Text3->text(), QString("10000"));
     d.Text3->setText(" 20000 ");
-    QTest::keyClick(d.Text3, Qt::Key_Return);
+    press(d.Text3, Qt::Key_Return);
     QCOMPARE(d.List2->item(2)->text(), QString("Число лексем S-выражения         = 20000"));
-    QTest::keyClick(d.Text3, Qt::Key_Down);
+    press(d.Text3, Qt::Key_Down);
     QCOMPARE(d.Text3->text(), QString("100"));  // the next row, szHash
 
-    QTest::mouseClick(d.chkShowDisp, Qt::LeftButton);
+    d.chkShowDisp->click();
     QVERIFY(!d.chkShowDisp->isChecked() && !d.Text4->isEnabled());
     d.List1->item(1)->setCheckState(Qt::Unchecked);
     d.Text1->setPlainText("(ZED)");
     d.Text4->setText("Caption");
-    QTest::mouseClick(d.Command1, Qt::LeftButton);
+    d.Command1->click();
     QVERIFY(d.flgConfirm && !d.isVisible());
     ExeRequest r = d.request();
     QVERIFY(r.ticked == (std::set<Text>{u"[CONST] K", u"[SEXPR] ZED"}));
@@ -242,11 +250,11 @@ class AskStartTest : public QObject {
     AskStartDialog d(ide.m, &ide.window);
     d.prepare();
     ide.host.files = {u"/somewhere/Pellion.exe", u"/x/ostrane", u"/x/prog"};
-    QTest::mouseClick(d.Command3, Qt::LeftButton);
+    d.Command3->click();
     QCOMPARE(d.Text2->text(), QString("/x/prog"));
     QCOMPARE(ide.host.dialogs.size(), std::size_t(3));
     QVERIFY(ide.host.dialogs[0].title == u"Выбор пути и имени EXE-файла");
-    QTest::mouseClick(d.Command3, Qt::LeftButton);  // cancelled: unchanged
+    d.Command3->click();  // cancelled: unchanged
     QCOMPARE(d.Text2->text(), QString("/x/prog"));
   }
 };
@@ -257,4 +265,4 @@ static RegisterTest<AskStartTest> askStartTests;
 
 }  // namespace ql
 
-#include "exebuilder_test.moc"
+#include "standalone_test.moc"
