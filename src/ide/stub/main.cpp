@@ -131,8 +131,9 @@ int run(Machine& m, StubHost& host, const ExeProgram& p) {
 }  // namespace
 }  // namespace ql
 
-int main(int argc, char** argv) {
-  ql::ensureLargeStack(argc, argv);
+namespace {
+
+int runStub(int argc, char** argv) {
   const std::vector<uint8_t> file = ql::ownFile();
   const std::optional<ql::ExeProgram> program = ql::readExeProgram(file);
   if (!program) {
@@ -151,3 +152,8 @@ int main(int argc, char** argv) {
   m.host = m.ownHost.get();
   return status;
 }
+
+}  // namespace
+
+// Deep evaluation needs a stack far larger than the main thread's.
+int main(int argc, char** argv) { return ql::runOnLargeStack(runStub, argc, argv); }
