@@ -186,7 +186,7 @@ class BuilderTest : public QObject {
     ExeRequest r = requestFor(ide.m, u"(F 1)", true);
     r.path = fromUtf8(ide.path("existing").toStdString());
     ide.write("existing", "old");
-    ide.host.answers = {false};
+    ide.host.answers = {Host::Answer::No};
     QVERIFY(!buildExecutable(ide.m, r));
     QVERIFY(ide.host.messages == std::vector<Text>{u"Файл " + r.path + u" существует. Перезаписать?"});
     QCOMPARE(fileBytes(ide.path("existing")), std::string("old"));
