@@ -1,6 +1,7 @@
 // Lisp text conversions and case rules; see text.h.
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -156,6 +157,22 @@ Text fromSingleByte(std::string_view bytes, char16_t (*map)(unsigned char)) {
 }  // namespace
 
 Text fromCp1251(std::string_view bytes) { return fromSingleByte(bytes, cp1251Char); }
+
+std::string toCp1251(TextView text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c >= 0x0410 && c <= 0x044F) {
+      out += char(0xC0 + (c - 0x0410));
+    } else {
+      const auto* at = std::find(kCp1251High.begin(), kCp1251High.end(), c);
+      out += at == kCp1251High.end() ? '?' : char(0x80 + (at - kCp1251High.begin()));
+    }
+  }
+  return out;
+}
 
 // ---- CP866 ----
 

@@ -22,8 +22,9 @@ Text fromUtf8(std::string_view bytes);
 std::string toUtf8(TextView text);
 bool isValidUtf8(std::string_view bytes);
 
-// Windows-1251, all 256 bytes.
+// Windows-1251, all 256 bytes; a character it has no byte for goes out as "?".
 Text fromCp1251(std::string_view bytes);
+std::string toCp1251(TextView text);
 // The DOS Cyrillic code page 866, all 256 bytes.
 Text fromCp866(std::string_view bytes);
 // A text file's contents: a UTF-8 byte-order mark is dropped; valid UTF-8 is

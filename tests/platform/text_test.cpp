@@ -62,6 +62,15 @@ TEST(Cp1251, DecodesRussianText) {
   EXPECT_EQ(ql::fromCp1251("\xC0\xDF\xE0\xFF"), u"АЯая");
 }
 
+TEST(Cp1251, EncodesEveryByteBackAndOthersAsQuestionMarks) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, char(b));
+    EXPECT_EQ(ql::toCp1251(ql::fromCp1251(byte)), byte) << b;
+  }
+  EXPECT_EQ(ql::toCp1251(u"Привет ё €"), "\xCF\xF0\xE8\xE2\xE5\xF2 \xB8 \x88");
+  EXPECT_EQ(ql::toCp1251(u"a\u4E2Db\U0001F600"), "a?b??");
+}
+
 TEST(Cp1251, DecodesTheUpperHalfTable) {
   struct Case { unsigned char byte; char16_t unit; };
   const Case cases[] = {
