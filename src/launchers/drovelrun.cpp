@@ -20,35 +20,6 @@ struct Options {
   bool closingMessage = true;
 };
 
-// Every word, script path and option values included, is an option when
-// it spells one.
-bool scanOptions(const std::vector<std::string>& words, Protocol& protocol, Options& options,
-                 LauncherWindows& windows) {
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    const std::string word = lowerWord(words[k]);
-    const bool last = k + 1 == words.size();
-    if (word == "-o") {
-      if (last) {
-        windows.box("Ключ -o стоит в конце строки");
-      } else if (!protocol.open(words[k + 1])) {
-        windows.box(protocolFailureText(words[k + 1]));
-        return false;
-      } else {
-        protocol.line("");
-        protocol.line(startLine());
-      }
-    }
-    if (word == "-t") {
-      if (last)
-        windows.box("Ключ -t стоит в конце строки");
-      else
-        options.timeLimit = timeLimitOf(words[k + 1]);
-    }
-    if (word == "-s") options.closingMessage = false;
-  }
-  return true;
-}
-
 // Home folder and argument 0: the script's folder when the path names one
 // (the launcher moves there too), else the current folder.
 bool setUp(LispServer& server, const std::string& script, const std::vector<std::string>& words,
@@ -205,7 +176,15 @@ int runDrovel(const std::vector<std::string>& words, LauncherWindows& windows) {
   }
   Protocol protocol;
   Options options;
-  if (!scanOptions(words, protocol, options, windows)) return RunFailed;
+  const OptionScan scan{"",
+                        [&] {
+                          protocol.line("");
+                          protocol.line(startLine());
+                        },
+                        [&](const std::string& word) {
+                          if (word == "-s") options.closingMessage = false;
+                        }};
+  if (!scanOptions(words, protocol, options.timeLimit, windows, scan)) return RunFailed;
   LispServer server;
   if (!server.create()) {
     windows.box(serverFailureText(server.failure()));

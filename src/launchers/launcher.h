@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "launchers/lispserver.h"
+#include "launchers/protocol.h"
 
 namespace ql::launchers {
 
@@ -24,9 +27,21 @@ class LauncherWindows {
 // not start or ended in the error report.
 constexpr int RunEnded = 0, RunFailed = 1;
 
+// The options both launchers know, in every word, whatever its letter
+// case: "-o NAME" opens the protocol (then `opened` runs), "-t MS" sets the
+// time limit; as the last word each only shows its box ("Ключ -o …", with
+// the option in `quote`s). `other` sees every word in lower case. False
+// when a protocol cannot be opened (its box shown).
+struct OptionScan {
+  std::string quote;
+  std::function<void()> opened = [] {};
+  std::function<void(const std::string& word)> other;
+};
+bool scanOptions(const std::vector<std::string>& words, Protocol& protocol, int32_t& timeLimit,
+                 LauncherWindows& windows, const OptionScan& scan);
+
 // Texts of the failures before the engine object exists.
 std::string tooManyWordsText();
-std::string protocolFailureText(const std::string& name);
 std::string serverFailureText(const automation::CallFailure& failure);
 
 // Appends the report to "ERRORS.TXT", shows the error window, lets the

@@ -86,31 +86,6 @@ struct Options {
   bool ansiInput = false, ansiOutput = false, statistics = false;
 };
 
-bool scanOptions(const std::vector<std::string>& words, Protocol& protocol, Options& options, Console& console) {
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    const std::string word = lowerWord(words[k]);
-    const bool last = k + 1 == words.size();
-    if (word == "-o") {
-      if (last) {
-        console.box("Ключ \"-o\" стоит в конце строки");
-      } else if (!protocol.open(words[k + 1])) {
-        console.box(protocolFailureText(words[k + 1]));
-        return false;
-      }
-    }
-    if (word == "-t") {
-      if (last)
-        console.box("Ключ \"-t\" стоит в конце строки");
-      else
-        options.timeLimit = timeLimitOf(words[k + 1]);
-    }
-    if (word == "-iansi") options.ansiInput = true;
-    if (word == "-oansi") options.ansiOutput = true;
-    if (word == "-s") options.statistics = true;
-  }
-  return true;
-}
-
 class ConsoleRun {
  public:
   ConsoleRun(Console& console, Protocol& protocol, LispServer& server, ConsoleInput& input, const Options& options)
@@ -237,7 +212,12 @@ int runZerrow(const std::vector<std::string>& words, const ConsoleStreams& strea
   }
   Protocol protocol;
   Options options;
-  if (!scanOptions(words, protocol, options, console)) return finish(RunFailed);
+  const OptionScan scan{"\"", [] {}, [&](const std::string& word) {
+                          if (word == "-iansi") options.ansiInput = true;
+                          if (word == "-oansi") options.ansiOutput = true;
+                          if (word == "-s") options.statistics = true;
+                        }};
+  if (!scanOptions(words, protocol, options.timeLimit, console, scan)) return finish(RunFailed);
   console.writeAnsi(options.ansiOutput);
   protocol.writeAnsi(options.ansiOutput);
   if (protocol.on()) {
