@@ -6,6 +6,7 @@
 
 #include "launchers/drovelrun.h"
 #include "launchers/fakelisp.h"
+#include "launchers/scratch.h"
 
 namespace ql::launchers {
 namespace {

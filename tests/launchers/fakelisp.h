@@ -3,12 +3,7 @@
 // each statement from the test's evaluator, and fails one member on demand.
 #pragma once
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,39 +82,5 @@ inline bool readThroughInput(std::string& line, automation::CallFailure& failure
   line = result.s;
   return true;
 }
-
-// A folder of its own, current while the test runs.
-class ScratchFolder {
- public:
-  ScratchFolder() : old_(std::filesystem::current_path()) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("ql-launchers-" + std::to_string(::getpid()) + "-" + std::to_string(++counter()));
-    std::filesystem::create_directories(path_);
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::filesystem::current_path(old_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  std::filesystem::path old_, path_;
-};
 
 }  // namespace ql::launchers::testing

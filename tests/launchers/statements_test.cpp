@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "launchers/protocol.h"
+#include "launchers/scratch.h"
 #include "launchers/statements.h"
-#include "launchers/fakelisp.h"
 
 namespace ql::launchers {
 namespace {

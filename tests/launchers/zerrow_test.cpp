@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "launchers/fakelisp.h"
+#include "launchers/scratch.h"
 #include "launchers/launcher.h"
 #include "launchers/zerrowrun.h"
 
