@@ -27,20 +27,6 @@ const char16_t* const NotRegistered = u"Функция доступна толь
 
 fs::path workspaceFolder(const WebHost& host) { return homeFolder() / toUtf8(u"usr_" + host.currentUser); }
 
-Text padded(long long number) {
-  Text digits = decimalText(number);
-  return digits.size() < 4 ? Text(4 - digits.size(), u'0') + digits : digits;
-}
-
-Text stampNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &tm);
-  return fromUtf8(text);
-}
-
 std::vector<Text> listingLines(const fs::path& listing) {
   Text text;
   std::vector<Text> lines;
@@ -54,7 +40,7 @@ std::vector<Text> listingLines(const fs::path& listing) {
 // never replacing a stored file; the number it took, or -1.
 long long storeWithoutReplacing(const fs::path& temp, const fs::path& folder, long long number) {
   for (int tries = 0; tries < 10000; ++tries, ++number) {
-    fs::path target = folder / toUtf8(u"_" + padded(number) + u".lsp");
+    fs::path target = folder / toUtf8(u"_" + listingNumberText(number) + u".lsp");
     if (::link(temp.c_str(), target.c_str()) == 0) {
       ::unlink(temp.c_str());
       return number;
@@ -101,8 +87,8 @@ Ref lspWrsWeb(Machine& m, Obj* args) {
     long long number = writeTemporary(folder, state, temp) ? storeWithoutReplacing(temp, folder, highest + 2) : -1;
     if (number < 0) return m.fail(u"WRS: Не удалось записать файл " + name);
     Text text = description ? argumentText(m, description) : Text();
-    appendLine(listing, padded(number) + u".lsp;" + name + u";" + decimalText(static_cast<long long>(toUtf8(state).size())) +
-                            u";" + stampNow() + u";" + text);
+    appendLine(listing, listingNumberText(number) + u".lsp;" + name + u";" + decimalText(static_cast<long long>(toUtf8(state).size())) +
+                            u";" + listingStamp(std::time(nullptr)) + u";" + text);
   } else if (!replaceTextFile(folder / toUtf8(name), state)) {
     return m.fail(u"WRS: Не удалось записать файл " + name);
   }
@@ -198,19 +184,6 @@ const Binding workspaceBindings[] = {
 };
 
 }  // namespace
-
-long long listingNumber(TextView line) {
-  long long n = 0;
-  for (std::size_t i = 0; i < line.size() && i < 18 && line[i] >= u'0' && line[i] <= u'9'; ++i)
-    n = n * 10 + (line[i] - u'0');
-  return n;
-}
-
-bool isShownName(TextView name) {
-  if (name.empty() || name == u"." || name == u".." || name.starts_with(u'_')) return false;
-  if (name.find_first_of(u"/\\") != TextView::npos) return false;
-  return toLower(name) != u"descript.ion";
-}
 
 const std::span<const Binding> workspaceTable = workspaceBindings;
 

@@ -8,16 +8,10 @@
 #include <filesystem>
 #include <span>
 
+#include "platform/listing.h"
 #include "web/webhost.h"
 
 namespace ql {
-
-// A line's number: its leading run of digits, 0 when it has none.
-long long listingNumber(TextView line);
-
-// Whether a user may name a file so: no path parts, no stored or listing
-// names ("/", "\", ".", "..", a leading "_", "descript.ion").
-bool isShownName(TextView name);
 
 extern const std::span<const Binding> workspaceTable;
 

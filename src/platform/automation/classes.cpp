@@ -229,7 +229,8 @@ bool registerServer(RegistryStore& store, const ServerClass& cls, std::string_vi
   const std::string key = "CLSID\\" + cls.clsid;
   return setDefault(store, cls.progId + "\\CLSID", cls.clsid) && setDefault(store, key + "\\ProgID", cls.progId) &&
          setDefault(store, key + (cls.local ? "\\LocalServer32" : "\\InprocServer32"), path) &&
-         (cls.extension.empty() || setDefault(store, cls.extension, cls.progId));
+         (cls.extension.empty() || setDefault(store, cls.extension, cls.progId)) &&
+         (cls.typeLib.empty() || setDefault(store, key + "\\TypeLib", cls.typeLib));
 }
 
 bool unregisterServer(RegistryStore& store, const ServerClass& cls) {

@@ -41,6 +41,7 @@ struct ServerClass {
   std::string clsid;  // "{…}"
   bool local = true;  // LocalServer32, else InprocServer32
   std::string extension;
+  std::string typeLib;  // "{…}" of the type library, written as the class's TypeLib row
 };
 bool registerServer(RegistryStore& store, const ServerClass& cls, std::string_view path);
 bool unregisterServer(RegistryStore& store, const ServerClass& cls);
