@@ -1,12 +1,15 @@
 // The front end end to end: varnex-front on a free local port over a
 // temporary site, driven by a small HTTP client.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstdio>
 #include <regex>
 
+#include "automation/support.h"
+#include "upload/multipart.h"
 #include "web/worker_harness.h"
 
 namespace {
@@ -42,7 +45,8 @@ class FrontProcess {
   int port() const { return port_; }
 
   // The status and body of one request.
-  std::pair<int, std::string> http(const std::string& method, const std::string& path, const std::string& body = "") {
+  std::pair<int, std::string> http(const std::string& method, const std::string& path, const std::string& body = "",
+                                   const std::string& type = "application/x-www-form-urlencoded") {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -54,7 +58,7 @@ class FrontProcess {
     }
     std::string request = method + " " + path + " HTTP/1.0\r\nHost: localhost\r\n";
     if (!body.empty())
-      request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+      request += "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     request += "\r\n" + body;
     EXPECT_EQ(::write(fd, request.data(), request.size()), ssize_t(request.size()));
     std::string response;
@@ -107,6 +111,32 @@ TEST_F(Front, UsersKeepTheirWorkAcrossRestarts) {
   ASSERT_TRUE(std::regex_search(vars, link, std::regex("href=\"\\./Dump/([^\"]+)\"")));
   EXPECT_EQ(front.http("GET", "/Dump/" + link[1].str()).first, 200);
   EXPECT_EQ(front.http("GET", "/Dump/../quillane.ini").first, 404);
+}
+
+TEST_F(Front, AnUploadedFileIsStoredAndLoadsInTheUsersWorker) {
+  using ql::testing::multipartBody;
+  ql::automation::testing::scratchRegistry();
+  FrontProcess front(home_);
+  EXPECT_NE(front.http("GET", "/").second.find("action=\"/upload\""), std::string::npos);
+  EXPECT_NE(front.eval("bob", "1").find("value=\"usr_bob/\""), std::string::npos) << "the target is prefilled";
+  const std::string type = std::string("multipart/form-data; boundary=") + ql::testing::UploadBoundary;
+  const std::string body =
+      multipartBody({{"descri", "загрузка"}, {"target", "usr_bob/a.lsp"}}, "a.lsp", "(SETQ UPLOADED 42)\r\n");
+  EXPECT_EQ(front.http("POST", "/upload", body, type).first, 503) << "the saver is not registered yet";
+
+  void* plinder = dlopen(PLINDER_PATH, RTLD_NOW);
+  ASSERT_NE(plinder, nullptr) << dlerror();
+  auto registerServer = reinterpret_cast<int (*)(const char*)>(dlsym(plinder, "quillane_register_server"));
+  ASSERT_NE(registerServer, nullptr);
+  ASSERT_EQ(registerServer(nullptr), 0);
+  auto [status, reply] = front.http("POST", "/upload", body, type);
+  EXPECT_EQ(status, 200);
+  EXPECT_NE(reply.find("Результат загрузки: 0"), std::string::npos) << reply;
+  EXPECT_NE(readFile("usr_bob/descript.ion").find(";a.lsp; 20 ;"), std::string::npos);
+  EXPECT_NE(front.eval("bob", "(RDS \"a.lsp\")").find("успешно"), std::string::npos);
+  EXPECT_NE(front.eval("bob", "UPLOADED").find(">42<"), std::string::npos);
+  const std::string outside = multipartBody({{"target", "../a.lsp"}}, "a.lsp", "1");
+  EXPECT_NE(front.http("POST", "/upload", outside, type).second.find("Результат загрузки: -1"), std::string::npos);
 }
 
 }  // namespace

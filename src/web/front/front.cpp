@@ -2,6 +2,9 @@
 // every web user a varnex worker of its own (pipes and posix_spawn), sends
 // each posted expression to the user's worker and answers with a page that
 // holds the worker's reply, and serves the pages of the site's Dump folder.
+// An upload form's raw body goes to SaveData of the class
+// "Plinder.uploadFilen" (libplinder.so), which stores the file in a user
+// folder of the site.
 //
 //   varnex-front [--listen ADDR:PORT] [--site DIR] [--worker PATH]
 //
@@ -30,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/automation/classes.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/username.h"
@@ -123,7 +127,12 @@ std::string page(std::string_view user, std::string_view expr, std::string_view 
          "<h2>Quillane: вычисления в сети</h2>\n<form method=\"post\" action=\"/eval\">\n"
          "<p>Пользователь: <input name=\"user\" value=\"" + escaped(user) + "\"></p>\n"
          "<p>Выражение:<br><textarea name=\"expr\" rows=\"8\" cols=\"80\">" + escaped(expr) + "</textarea></p>\n"
-         "<p><input type=\"submit\" value=\"Вычислить\"></p>\n</form>\n" + std::string(reply) +
+         "<p><input type=\"submit\" value=\"Вычислить\"></p>\n</form>\n"
+         "<form method=\"post\" action=\"/upload\" enctype=\"multipart/form-data\">\n"
+         "<p>Описание: <input name=\"descri\"></p>\n"
+         "<p>Куда: <input name=\"target\" value=\"usr_" + escaped(user) + "/\"></p>\n"
+         "<p>Файл: <input type=\"file\" name=\"file\"></p>\n"
+         "<p><input type=\"submit\" value=\"Загрузить\"></p>\n</form>\n" + std::string(reply) +
          "\n</body></html>\n";
 }
 
@@ -221,6 +230,28 @@ class Front {
   std::map<std::string, std::unique_ptr<Worker>> workers_;
 };
 
+// Hands an upload form's raw body to the upload saver; the page's text.
+int saveUpload(const std::string& body, std::string& reply) {
+  using namespace automation;
+  ObjectRef saver;
+  CallFailure failure;
+  if (!createObject("Plinder.uploadFilen", saver, failure)) {
+    reply = "<p>Загрузка недоступна: ошибка " + std::to_string(failure.number) + " " + escaped(failure.description) + "</p>";
+    return MHD_HTTP_SERVICE_UNAVAILABLE;
+  }
+  std::vector<Variant> bytes;
+  bytes.reserve(body.size());
+  for (unsigned char c : body) bytes.push_back(Variant::ofByte(c));
+  std::vector<Variant> args{Variant::ofArray(VarType::Byte, std::move(bytes))};
+  Variant result;
+  if (!saver->invoke("SaveData", Kind::Method, args, result, failure)) {
+    reply = "<p>Загрузка не удалась: ошибка " + std::to_string(failure.number) + "</p>";
+    return MHD_HTTP_INTERNAL_SERVER_ERROR;
+  }
+  reply = "<p>Результат загрузки: " + std::to_string(result.i) + "</p>";
+  return MHD_HTTP_OK;
+}
+
 struct PostBody {
   std::string body;
 };
@@ -256,6 +287,11 @@ MHD_Result handle(void* cls, MHD_Connection* c, const char* url, const char* met
       upload->body.append(data, *size);
       *size = 0;
       return MHD_YES;
+    }
+    if (path == "/upload") {
+      std::string reply;
+      int status = saveUpload(upload->body, reply);
+      return respond(c, status, page("", "", reply), "text/html; charset=utf-8");
     }
     if (path != "/eval") return respond(c, MHD_HTTP_NOT_FOUND, "<p>Страница не найдена</p>", "text/html; charset=utf-8");
     auto fields = formFields(upload->body);
@@ -308,6 +344,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onTerminate);
   std::signal(SIGINT, onTerminate);
   fs::create_directories(site);
+  setenv("QUILLANE_HOME", site.c_str(), 1);  // where the upload saver finds the users' folders
   Front front(site, program);
   MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr, handle, &front,
                                         MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_NOTIFY_COMPLETED, completed,
