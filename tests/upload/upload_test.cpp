@@ -182,6 +182,15 @@ TEST_F(Upload, AnExistingTargetKeepsNoOldBytes) {
   EXPECT_EQ(readFile(bob_ / "_0001.txt"), "new");
 }
 
+TEST_F(Upload, TheExtensionComesFromTheFileNameAlone) {
+  const fs::path dotted = site_ / "usr_a.b";
+  fs::create_directories(dotted);
+  writeFile(dotted / "descript.ion", "");
+  ASSERT_EQ(upload("usr_a.b/readme", "r"), 0);
+  EXPECT_EQ(lines(dotted / "descript.ion").at(0).substr(0, 13), "0001.;readme;");
+  EXPECT_EQ(readFile(dotted / "_0001."), "r");
+}
+
 TEST_F(Upload, AFolderWithoutListingGetsOneBuiltFromItsFiles) {
   writeFile(bob_ / "x.txt", "old x");
   writeFile(bob_ / "_0001.lsp", "stored");
