@@ -1,5 +1,7 @@
 #include "core/eval.h"
 
+#include <cstdio>
+
 #include "core/dispatch.h"
 #include "core/gc.h"
 #include "core/pairlis.h"
@@ -49,6 +51,12 @@ bool fullDump(const Machine& m) { return m.dump.on && m.dump.all; }
 
 void traceLine(Machine& m, TextView text) {
   if (m.anyFlag()) return;
+  if (m.program == Server) {  // "[0003] " gives the depth in place of the indentation
+    char depth[16];
+    std::snprintf(depth, sizeof depth, "[%04d] ", m.traceIndent / 2);
+    m.respText += u"\n" + ascii(depth) + Text(text);
+    return;
+  }
   Text line = u"\n";
   line.append(std::size_t(m.traceIndent), u' ');
   line.append(text);

@@ -123,6 +123,8 @@ class Machine {
   Text lastLoadFolder, lastSaveFolder;  // where RDS's and WRS's dialogs open
   std::vector<Text> cmdArgs;     // CmdArgTable: "" and the words of CMDLINE
   Text workingHome;              // WorkingHome: the home folder, then SYSCHDIR's folder
+  Program program = Desktop;     // the server sends trace lines to respText, file names to workingHome
+  Text respText;                 // the server's response text: the library report, trace lines
   double lastEvalSeconds = 0;    // the library load's duration
   std::mt19937 rnd;              // RND's sequence, seeded at initialisation
 

@@ -9,6 +9,10 @@
 
 namespace ql {
 
+// The programs the engine runs in; a configuration key lists those that
+// read it, and the machine knows its own (the server's builtins differ).
+enum Program : uint8_t { Desktop = 1, Server = 2, Web = 4 };
+
 // The look of a text box: colours are the window system's values (red in the
 // lowest byte), sizes in points (fractional where a font chooser gave them).
 struct BoxStyle {

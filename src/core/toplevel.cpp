@@ -62,6 +62,8 @@ void bindStar(Machine& m) {
   }
 }
 
+}  // namespace
+
 // The extra values of a VALUES call, one line each after an empty line.
 Text extraValues(Machine& m) {
   if (!m.mvFlag) return {};
@@ -81,8 +83,6 @@ bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms) {
   double limit = m.settings.tgc;
   return percent(m.cellCount(), baseCells) > limit || percent(m.atomCount(), baseAtoms) > limit;
 }
-
-}  // namespace
 
 Text statisticsText(Machine& m) {
   auto& rows = m.statTable;

@@ -21,6 +21,14 @@ InputScan scanInput(TextView input);
 // Runs one complete input. `raw` is the text as typed, `reader` its scan.
 void runCycle(Machine& m, TextView raw, TextView reader);
 
+// The extra values of a VALUES call, one line each after a line break
+// ("\n" alone when there are none); empties the list.
+Text extraValues(Machine& m);
+
+// Whether the live pairs or atoms grew by more than TGC percent since the
+// counts given; a zero count gives no growth that counts.
+bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms);
+
 // Text of the call-statistics table, sorted by count; empties the table.
 Text statisticsText(Machine& m);
 

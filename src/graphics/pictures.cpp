@@ -15,6 +15,7 @@
 #include "graphics/windows.h"
 #include "gui/units.h"
 #include "platform/paths.h"
+#include "startup/control.h"
 #include "startup/textfile.h"
 
 namespace ql {
@@ -110,7 +111,7 @@ bool encodePicture(const QImage& image, PictureType type, std::string& bytes) {
 
 void savePicture(Machine& m, GraphForm& form, PictureType type, TextView path) {
   std::string bytes;
-  if (!encodePicture(form.image, type, bytes) || !replaceFile(programPath(path), bytes))
+  if (!encodePicture(form.image, type, bytes) || !replaceFile(lispFilePath(m, path), bytes))
     m.host->message(u"Ошибка сохранение файла в поток");
 }
 

@@ -1,6 +1,8 @@
 #include "platform/failures.h"
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/automation/variant.h"
@@ -35,6 +37,23 @@ int32_t failureNumber(int err, const std::filesystem::path& path) {
   }
 }
 
+int32_t currentExceptionFailure() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return Failure::OutOfMemory;
+  } catch (const std::filesystem::filesystem_error& e) {
+    const int32_t number = failureNumber(e.code().value(), e.path1());
+    return number == Failure::BadCall ? Failure::PathAccess : number;
+  } catch (const std::system_error& e) {
+    return failureNumber(e.code().value());
+  } catch (const std::out_of_range&) {
+    return Failure::EndOfList;
+  } catch (...) {
+    return Failure::BadCall;
+  }
+}
+
 Text failureDescription(int32_t number) {
   static const struct {
     int32_t number;
@@ -42,6 +61,7 @@ Text failureDescription(int32_t number) {
   } descriptions[] = {
       {Failure::BadCall, u"Недопустимый вызов процедуры или аргумент"},
       {Failure::OutOfMemory, u"Недостаточно памяти"},
+      {Failure::SubscriptRange, u"Индекс выходит за пределы допустимого диапазона"},
       {Failure::BadFileName, u"Недопустимое имя или номер файла"},
       {Failure::FileNotFound, u"Файл не найден"},
       {Failure::DeviceIo, u"Ошибка ввода/вывода устройства"},

@@ -13,7 +13,7 @@
 namespace ql {
 
 namespace Failure {
-constexpr int32_t BadCall = 5, OutOfMemory = 7, BadFileName = 52, FileNotFound = 53,
+constexpr int32_t BadCall = 5, OutOfMemory = 7, SubscriptRange = 9, BadFileName = 52, FileNotFound = 53,
                   DeviceIo = 57, FileExists = 58, DiskFull = 61, TooManyFiles = 67,
                   PermissionDenied = 70, OtherDevice = 74, PathAccess = 75, PathNotFound = 76,
                   EndOfList = 91;
@@ -22,6 +22,12 @@ constexpr int32_t BadCall = 5, OutOfMemory = 7, BadFileName = 52, FileNotFound =
 // The number of an `errno` value. A missing file whose folder is missing
 // too is "path not found" (76); `path` is the name the call was given.
 int32_t failureNumber(int err, const std::filesystem::path& path = {});
+
+// The number of the exception being handled (call it inside a catch
+// block): 7 out of memory, a file operation's own number (75 for one with
+// no number of its own), 91 for a look past the end of a sequence, 5 for
+// anything else. The servers' failure reports share it.
+int32_t currentExceptionFailure();
 
 // The Russian description of a number; a number of no table row has
 // "Ошибка " and the number.

@@ -16,9 +16,6 @@
 
 namespace ql {
 
-// The programs that read a configuration file; a key lists those that read it.
-enum Program : uint8_t { Desktop = 1, Server = 2, Web = 4 };
-
 enum class KeyKind : uint8_t { Number, Switch, Text };
 // What a value must be besides its kind.
 enum class KeyCheck : uint8_t { None, Range, LibFile, EditorFile };

@@ -80,6 +80,7 @@ Text dumpFileName(TextView name) {
 
 Ref lspDumpStar(Machine& m, Obj* args) {
   Text name;
+  if (!hasArg(args, 0) && m.program == Server) return m.fail(u"DUMP*: Опущено имя файла");
   if (!hasArg(args, 0)) {
     name = m.host->chooseOpenFile(u"Файлы DUMP|*.dmp", fromUtf8(homeFolder().string()),
                                   u"Выбор DUMP-файла");
@@ -95,7 +96,7 @@ Ref lspDumpStar(Machine& m, Obj* args) {
   m.host->repaint();
   m.host->pump();
   if (name.empty()) return m.nil;
-  Text path = fromUtf8(programPath(name).string());
+  Text path = fromUtf8(lispFilePath(m, name).string());
   closeDumpFile(m);
   m.dump.on = false;
   m.dump.file = std::fopen(toUtf8(path).c_str(), "a");
@@ -126,6 +127,12 @@ Text dateTimeStamp() {
   return twoDigits(tm.tm_mon + 1) + u"-" + twoDigits(tm.tm_mday) + u"-" +
          ascii(std::to_string(tm.tm_year + 1900)) + u" " + twoDigits(tm.tm_hour) + u":" +
          twoDigits(tm.tm_min) + u":" + twoDigits(tm.tm_sec);
+}
+
+std::filesystem::path lispFilePath(Machine& m, TextView name) {
+  if (m.program != Server) return programPath(name);
+  if (name.find(u'/') != TextView::npos || m.workingHome.empty()) return toUtf8(name);
+  return std::filesystem::path(toUtf8(m.workingHome)) / toUtf8(name);
 }
 
 std::filesystem::path journalPath() { return homeFolder() / "quillane.log"; }

@@ -15,6 +15,11 @@ namespace ql {
 // The current local date and time as "12-31-2016 23:05:09".
 Text dateTimeStamp();
 
+// The file a name given to WRS, DUMP* or GRWSAVEPIC stands for. The server
+// takes a name without a folder in its working home (the current folder
+// while that is empty); the other programs take it as programPath does.
+std::filesystem::path lispFilePath(Machine& m, TextView name);
+
 // "quillane.log" in the home folder.
 std::filesystem::path journalPath();
 // Opens the journal in the home folder for appending and writes its opening

@@ -43,8 +43,10 @@ void loadLibrary(Machine& m) {
   const Text& lib = m.settings.lib;
   if (lib.empty()) return;
   std::error_code ignored;
+  const bool server = m.program == Server;  // the server reports in its response text
   if (!std::filesystem::is_regular_file(programPath(lib), ignored)) {
-    host.message(u"Библиотека " + lib + u" не найдена!");
+    if (server) m.respText += u"Библиотека " + lib + u" не найдена!\n";
+    else host.message(u"Библиотека " + lib + u" не найдена!");
     return;
   }
   m.clearFlags();
@@ -52,7 +54,9 @@ void loadLibrary(Machine& m) {
   m.topExpr = m.cons(MakeAtom(m, u"RDS"), m.cons(MakeString(m, lib), nullptr).get());
   m.topResult = EVAL(m, m.topExpr.get());
   m.lastEvalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!m.noteText.empty()) host.appendOutput(u"\n;; " + m.noteText + u"\n");
+  if (server && !m.noteText.empty()) m.respText += u";; " + m.noteText + u"\n";
+  else if (server) m.respText += u"\n==> " + ExprToStr(m, m.topResult.get()) + u"\n";
+  else if (!m.noteText.empty()) host.appendOutput(u"\n;; " + m.noteText + u"\n");
   else if (m.echoFlag) host.appendOutput(u"\n==> " + ExprToStr(m, m.topResult.get()) + u"\n");
   host.refreshStatus(0);
   host.revealOutput();
@@ -104,6 +108,20 @@ void InitLisp(Machine& m) {
   if (loadConfig(configFilePath(), Desktop, m.settings, [&host](TextView text) { host.message(text); }))
     host.styleBoxes(m.settings.inputStyle, m.settings.outputStyle);
   startMachine(m);
+}
+
+void InitLispServer(Machine& m, const std::filesystem::path& serverHome) {
+  Host& host = *m.host;
+  m.program = Server;
+  m.echoFlag = false;
+  m.timeLimitNote = u"Допустимое время вычислений истекло";
+  m.settings = Settings();
+  if (!serverHome.empty())
+    loadConfig(serverHome / "quillaneD.ini", Server, m.settings, [&host](TextView text) { host.message(text); });
+  m.settings.log = false;
+  m.respText.clear();
+  startMachine(m);
+  m.workingHome.clear();
 }
 
 void InitProgram(Machine& m, TextView configText) {

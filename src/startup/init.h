@@ -5,6 +5,7 @@
 // that LIB names. It runs at start and again after a reset.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "core/machine.h"
@@ -12,6 +13,11 @@
 namespace ql {
 
 void InitLisp(Machine& m);
+// The automation server's initialisation: the server's keys of
+// "quillaneD.ini" in its home (defaults when the home is unknown), no
+// journal, CMDLINE or caption, an empty working home, and the library's
+// report in the response text.
+void InitLispServer(Machine& m, const std::filesystem::path& serverHome);
 // A built program's initialisation: the settings read from `configText`
 // (lines of KEY=value; a refused or missing value takes its fallback
 // silently), no configuration file, journal or library.

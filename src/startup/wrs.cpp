@@ -5,6 +5,7 @@
 #include "core/gc.h"
 #include "core/printer.h"
 #include "platform/paths.h"
+#include "startup/control.h"
 #include "startup/textfile.h"
 #include "startup/textutil.h"
 
@@ -100,6 +101,7 @@ bool appendGlobals(Machine& m, Text& out) {
 // (WRS [file]): T when the file was written, NIL when no file was chosen
 // or the user kept the old one.
 Ref lspWrs(Machine& m, Obj* args) {
+  if (m.program == Server && m.isNil(first(args))) return m.fail(u"WRS: Опущено имя файла");
   std::optional<std::filesystem::path> path = saveTarget(m, first(args), u"Файлы LISP|*.lsp", u"Выбор LISP-файла");
   if (!path) return m.nil;
   Text name = fromUtf8(path->string());
@@ -164,7 +166,7 @@ std::optional<std::filesystem::path> saveTarget(Machine& m, Obj* file, TextView 
     m.noteText.clear();
     return std::nullopt;
   }
-  std::filesystem::path path = programPath(name);
+  std::filesystem::path path = lispFilePath(m, name);
   std::error_code ignored;
   if (std::filesystem::exists(path, ignored) &&
       !m.host->askYesNo(u"Файл " + fromUtf8(path.string()) + u" сушествует. Перезаписать (Да/Нет)?"))

@@ -174,9 +174,12 @@ Ref sysOsVer(Machine& m, Obj*) {
   return MakeString(m, fromUtf8(text));
 }
 
-Ref sysMode(Machine& m, Obj*) { return MakeFixed(m, 1); }
+// 1 the development environment, 3 the automation server.
+Ref sysMode(Machine& m, Obj*) { return MakeFixed(m, m.program == Server ? 3 : 1); }
 
-Ref sysHome(Machine& m, Obj*) { return MakeString(m, fromUtf8(homeFolder().string())); }
+Ref sysHome(Machine& m, Obj*) {
+  return MakeString(m, m.program == Server ? m.workingHome : fromUtf8(homeFolder().string()));
+}
 
 Ref sysArgc(Machine& m, Obj*) { return MakeFixed(m, int64_t(m.cmdArgs.size()) - 1); }
 
