@@ -1,6 +1,7 @@
 #include "graphics/windows.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QApplication>
 #include <QScreen>
 #include <cmath>
@@ -265,9 +266,25 @@ WindowTable& windowTable(Machine& m) { return m.resource<WindowTable>(ResourceSl
 
 QtHost* qtHost(Machine& m) { return dynamic_cast<QtHost*>(m.host); }
 
+namespace {
+
+// The server's windows have no owner: each comes to the front when activated.
+class RaiseOnActivate : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::WindowActivate) static_cast<QWidget*>(watched)->raise();
+    return false;
+  }
+};
+
+}  // namespace
+
 GraphForm* newWindowForm(Machine& m, int n) {
   QtHost* host = qtHost(m);
-  auto* form = new GraphForm(host && !host->serverWindows() ? host->windowOwner() : nullptr);
+  const bool server = host && host->serverWindows();
+  auto* form = new GraphForm(host && !server ? host->windowOwner() : nullptr);
+  if (server) form->installEventFilter(new RaiseOnActivate(form));
   windowTable(m).slot(n).form = form;
   QObject::connect(form->mnuSave, &QAction::triggered, form, [&m, form] { saveFromMenu(m, *form); });
   QObject::connect(form->mnuPrint, &QAction::triggered, form, [&m, form] { printFromMenu(m, *form); });

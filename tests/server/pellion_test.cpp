@@ -352,6 +352,21 @@ TEST_F(PellionTest, AThrowingBuiltinTakesTheFailurePath) {
   EXPECT_TRUE(client.flag("Get_FlgSucc"));
 }
 
+TEST_F(PellionTest, TheServersRegistry) {
+  InProcess p;
+  auto lisp = std::make_shared<ClsLisp>(p.m);
+  Lisp client{lisp};
+  int builtins = 0;
+  p.m.objList.forEach([&](Atom* a) { builtins += (a->cls & (Cls::Subr | Cls::Fsubr)) ? 1 : 0; });
+  EXPECT_EQ(builtins, 401);
+  EXPECT_EQ(p.m.objList.find(u"CLS"), nullptr);
+  EXPECT_EQ(p.m.objList.find(u"WRITEIMAGE"), nullptr);
+  EXPECT_EQ(client.eval("(ECHO T)"), "ERRSTATE");
+  EXPECT_EQ(client.text("Get_Errormessage"), "Call_Fsubr: Не найдена функция ECHO");
+  EXPECT_EQ(client.eval("(PRINTLINE 'A)"), "A");
+  EXPECT_EQ(client.call("Get_Output", {Variant::ofShort(1)}).s, "A\n");  // cP: UTF-8 either way
+}
+
 TEST_F(PellionTest, TheWatcherRaisesOnlyDialogsOfItsTitles) {
   DialogWatcher watcher;
   QDialog other, open;
