@@ -24,6 +24,7 @@
 #include "ide/textbox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "startup/image.h"
 
 namespace ql {
 
@@ -75,6 +76,7 @@ MainWindow::MainWindow(Machine& m) : m_(m) {
   // No close button: the program ends through its Exit command.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+  setRestoreStepPause(std::chrono::milliseconds(200));
   createControls();
   createMenus();
   createToolbar();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "core/atoms.h"
 #include "core/builtins.h"
@@ -390,7 +391,12 @@ Atom* restoredAtom(Machine& m, const AtomRecord& x) {
   return a;
 }
 
-void progress(Machine& m, int32_t percent) { m.host->statusProgress(percent); }
+std::chrono::milliseconds restoreStepPause{0};
+
+void progress(Machine& m, int32_t percent) {
+  m.host->statusProgress(percent);
+  if (restoreStepPause.count() > 0) std::this_thread::sleep_for(restoreStepPause);
+}
 
 void rebuild(Machine& m, Image& image) {
   m.echoFlag = false;
@@ -495,6 +501,8 @@ void ReadImage(Machine& m, TextView given) {
   host.refreshStatus(0);
   host.pump();
 }
+
+void setRestoreStepPause(std::chrono::milliseconds pause) { restoreStepPause = pause; }
 
 bool isReadImageInput(TextView input) {
   Text u = toUpper(StripCtl(input));

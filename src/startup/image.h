@@ -12,6 +12,7 @@
 #pragma once
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -118,6 +119,10 @@ enum class ImageSectionKind { Windows, HashTables, Blobs, Dialogs, Controls, Cou
 // Restores the image in the named file, or in one chosen in a dialog when
 // the name is empty.
 void ReadImage(Machine& m, TextView name);
+
+// The development environment's window holds each progress step of a restore
+// on screen this long, without pumping; other programs restore at full speed.
+void setRestoreStepPause(std::chrono::milliseconds pause);
 
 // The READIMAGE command: the input, without characters below code 32 and
 // in upper case, begins with "(READIMAGE" and ends with ")".

@@ -2,6 +2,7 @@
 // calls: Open, Save and garbage collection, the dump trace and its viewer,
 // and the journal.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include "ide/ide_test.h"
@@ -71,7 +72,11 @@ class CommandsTest : public QObject {
     QVERIFY(QFile::exists(ide.path("w.TVO")));
     ide.enter("(SETQ KEPT 6)");
     ide.host.files = {txt(ide.path("w.TVO"))};
+    QElapsedTimer restore;
+    restore.start();
     ide.window.mnuOpen.action->trigger();
+    // Each of the four progress steps stays on screen for 200 ms.
+    QVERIFY2(restore.elapsed() >= 800, qPrintable(QString::number(restore.elapsed())));
     QVERIFY2(qs(ide.host.messages.back()).startsWith("Подтвердите восстановление из образа ядра "),
              qPrintable(qs(ide.host.messages.back())));
     QVERIFY2(ide.output().contains("\nВосстановление из образа Quillane-Image "), qPrintable(ide.output()));
