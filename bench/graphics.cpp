@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   ql::registerBuiltins(m);
   seconds(m, "(GRWCREATE 'W 1000 1000 \"bench\" &HFFFFFF)");
   seconds(m, "(GRWSHOW 'W)");
+  // The first loop makes the counter's 10^5 number atoms: a warm-up, so that
+  // every timed loop below finds them.
+  seconds(m, "(DOTIMES (I 100000) (LIST 'W 5 5 &H12AB34))");
   const double list = seconds(m, "(DOTIMES (I 100000) (LIST 'W 5 5 &H12AB34))");
   const double pset = seconds(m, "(DOTIMES (I 100000) (GRWPSET 'W 5 5 &H12AB34))");
   const double calls = seconds(m, "(DOTIMES (I 100000) (LIST 'W 5 5 15 5 &H12AB34))");

@@ -69,13 +69,15 @@ Text resultText(Machine& m, Obj* result) {
 }
 
 // Evaluates the read expression and assembles the reply's sections.
-Text evaluate(Machine& m, TextView request, Obj* expr) {
+Text evaluate(Machine& m, TextView request, Obj* expr, KeptContexts& kept) {
   WebHost& host = webHost(m);
   m.clearFlags();
   m.noteText.clear();
   if (m.statFlag) m.statTable.clear();
   host.output.clear();
-  Ref lexKept = CopyTree(m, m.lexCtx.get()), globKept = CopyTree(m, m.globCtx.get());
+  if (!kept.ready) KeepContexts(m, kept);
+  kept.ready = false;
+  Ref lexKept = std::move(kept.lex), globKept = std::move(kept.glob);
   auto start = std::chrono::steady_clock::now();
   m.startTimeLimit();
   Ref result = EVAL(m, expr);
@@ -86,6 +88,8 @@ Text evaluate(Machine& m, TextView request, Obj* expr) {
     m.lexCtx = lexKept;
     m.globCtx = globKept;
   }
+  kept.spent.push_back(std::move(lexKept));  // freed after the reply
+  kept.spent.push_back(std::move(globKept));
   m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
   Text reply = Text(1, Echo) + Text(request);
   if (Text out = shortenedOutput(std::move(host.output)); !out.empty()) reply += Text(1, Output) + out;
@@ -189,7 +193,15 @@ Text StripRequestComments(TextView text) {
   return out;
 }
 
-Text WebExecRequest(Machine& m, TextView request) {
+void KeepContexts(Machine& m, KeptContexts& kept) {
+  kept.spent.clear();
+  if (kept.ready) return;
+  kept.lex = CopyTree(m, m.lexCtx.get());
+  kept.glob = CopyTree(m, m.globCtx.get());
+  kept.ready = true;
+}
+
+Text WebExecRequest(Machine& m, TextView request, KeptContexts& kept) {
   if (request.empty()) return {};
   WebHost& host = webHost(m);
   host.objSnapshot.clear();
@@ -207,7 +219,7 @@ Text WebExecRequest(Machine& m, TextView request) {
     reply = Text(1, Echo) + Text(1, Error) + m.errText;
     m.host->pump();
   } else {
-    reply = evaluate(m, request, m.topExpr.get());
+    reply = evaluate(m, request, m.topExpr.get(), kept);
   }
   m.topExpr = nullptr;
   m.clearFlags();

@@ -6,6 +6,8 @@
 // of its own, then links to the dump and snapshot pages of the request.
 #pragma once
 
+#include <vector>
+
 #include "web/webhost.h"
 
 namespace ql {
@@ -13,7 +15,20 @@ namespace ql {
 // Comments after ";;" or "//" outside strings dropped; lines joined by a blank.
 Text StripRequestComments(TextView text);
 
+// Copies of the variable contexts for the next request, made while the
+// worker waits (nothing between requests changes the contexts), and the
+// copies the last request left, freed then too: a large global costs the
+// request neither its copy nor freeing it.
+struct KeptContexts {
+  Ref lex, glob;
+  bool ready = false;
+  std::vector<Ref> spent;
+};
+
 // The reply's HTML; empty (no reply at all) for an empty request.
-Text WebExecRequest(Machine& m, TextView request);
+Text WebExecRequest(Machine& m, TextView request, KeptContexts& kept);
+
+// After a reply is sent: frees what the request left and makes the copies.
+void KeepContexts(Machine& m, KeptContexts& kept);
 
 }  // namespace ql

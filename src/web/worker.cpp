@@ -117,7 +117,7 @@ bool WebWorker::handle(const std::string& message) {
   if (message.empty() || message[0] != '\x06') {
     Text reply;
     try {
-      reply = WebExecRequest(m_, fromUtf8(message));
+      reply = WebExecRequest(m_, fromUtf8(message), kept_);
     } catch (const std::bad_alloc&) {
       send(errorReply(Failure::OutOfMemory, failureDescription(Failure::OutOfMemory)));
       return false;
@@ -127,6 +127,7 @@ bool WebWorker::handle(const std::string& message) {
       return false;
     }
     if (!reply.empty()) send(toUtf8(reply));
+    KeepContexts(m_, kept_);
     return true;
   }
   Command command = parseCommand(fromUtf8(message.substr(1)));

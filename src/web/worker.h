@@ -10,6 +10,7 @@
 #include <string>
 
 #include "web/protocol.h"
+#include "web/request.h"
 #include "web/webhost.h"
 
 namespace ql {
@@ -46,6 +47,7 @@ class WebWorker {
   std::chrono::milliseconds tick_;
   Clock clock_;
   MessageBuffer buffer_;
+  KeptContexts kept_;
 };
 
 }  // namespace ql

@@ -104,6 +104,16 @@ TEST_F(Varnex, AFailedRequestLeavesTheVariablesAsTheyWere) {
   std::string failed = w.eval("(PROGN (SETQ X 2) (CAR 5))");
   EXPECT_NE(failed.find("color:red"), std::string::npos);
   EXPECT_NE(w.eval("X").find("color:blue;font-weight:700;\">1</td>"), std::string::npos);
+  // The copies for a request are made after the reply before it: a change
+  // made in between, even inside a value, is what a failure returns to.
+  w.eval("(SETQ L (LIST 1 2 3))");
+  w.eval("(RPLACA L 9)");
+  w.eval("(PROGN (RPLACA L 7) (SETQ X 3) (CAR 5))");
+  std::string l = w.eval("L");
+  EXPECT_NE(l.find("color:blue;font-weight:700;\">" + nb("(9 2 3)") + "</td>"), std::string::npos) << l;
+  EXPECT_NE(w.eval("(PROGN (SETQ X 4) X)").find(">4<"), std::string::npos);
+  w.eval("(CAR 6)");
+  EXPECT_NE(w.eval("X").find("color:blue;font-weight:700;\">4</td>"), std::string::npos);
   w.eval("(SETQ C (LIST 1 2))");
   w.eval("(RPLACD (CDR C) C)");
   std::string after = w.eval("(PLUS 5 5)");
