@@ -13,19 +13,6 @@ namespace ql::setup {
 
 namespace {
 
-// The default value of a key below CLSID, without its terminating zero
-// bytes; empty when the key or value is missing.
-std::string classDefault(RegistryStore& store, const std::string& key) {
-  uint32_t handle = 0;
-  if (store.openKey(ClassesRoot, key, RegAccess::All, handle) != RegCode::Done) return {};
-  RegValue value;
-  const bool read = store.queryValue(handle, "", value) == RegCode::Done;
-  store.closeKey(handle);
-  if (!read) return {};
-  while (!value.data.empty() && value.data.back() == '\0') value.data.pop_back();
-  return value.data;
-}
-
 bool fileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -68,9 +55,9 @@ bool scanRegisteredClasses(RegistryStore& store, std::vector<Component>& table,
   std::string name, keyClass;
   for (uint32_t index = 0; store.enumKey(clsid, index, name, keyClass) == RegCode::Done; ++index) {
     showKey(name);
-    const std::string server = classDefault(store, "CLSID\\" + name + "\\InprocServer32");
+    const std::string server = defaultText(store, ClassesRoot, "CLSID\\" + name + "\\InprocServer32");
     if (server.empty()) continue;
-    const std::string typeLib = classDefault(store, "CLSID\\" + name + "\\TypeLib");
+    const std::string typeLib = defaultText(store, ClassesRoot, "CLSID\\" + name + "\\TypeLib");
     if (typeLib.empty()) continue;
     for (Component& row : table) {
       if (row.identifier != typeLib || row.found || !fileExists(server)) continue;

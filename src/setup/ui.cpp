@@ -1,5 +1,7 @@
 #include "setup/ui.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string_view>
 
@@ -44,7 +46,9 @@ bool ConsoleUi::ask(const std::string& title, const std::string& text) {
   std::cerr << title << ": " << text << " (д/н)? ";
   std::cerr.flush();
   std::string answer;
-  return std::getline(std::cin, answer) && isYes(answer);
+  const bool answered = bool(std::getline(std::cin, answer));
+  if (!isatty(STDIN_FILENO)) std::cerr << answer << "\n";  // what a pipe answered shows in the text
+  return answered && isYes(answer);
 }
 
 }  // namespace ql::setup

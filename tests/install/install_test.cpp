@@ -94,12 +94,7 @@ class InstallTest : public testing::Test {
   // The default value of a key below the classes root; "" when missing.
   std::string classValue(const std::string& key) {
     ql::RegistryStore store(root_ / "registry.db");
-    uint32_t h = 0;
-    if (store.openKey(0x80000000u, key, ql::RegAccess::All, h) != 0) return "";
-    ql::RegValue value;
-    store.queryValue(h, "", value);
-    store.closeKey(h);
-    return value.data.substr(0, value.data.find('\0'));
+    return ql::defaultText(store, 0x80000000u, key);
   }
   std::string clsidOf(const std::string& progId) { return classValue(progId + "\\CLSID"); }
 
