@@ -19,14 +19,6 @@ std::string envValue(const char* name) {
   return value ? value : "";
 }
 
-fs::path userHome() {
-  std::string home = envValue("HOME");
-  if (home.empty()) {
-    if (const passwd* entry = getpwuid(getuid())) home = entry->pw_dir;
-  }
-  return home;
-}
-
 fs::path chooseHomeFolder() {
   if (std::string own = envValue("QUILLANE_HOME"); !own.empty()) return own;
   // A relative XDG_DATA_HOME is invalid and ignored.
@@ -35,6 +27,14 @@ fs::path chooseHomeFolder() {
 }
 
 }  // namespace
+
+fs::path userHome() {
+  std::string home = envValue("HOME");
+  if (home.empty()) {
+    if (const passwd* entry = getpwuid(getuid())) home = entry->pw_dir;
+  }
+  return home;
+}
 
 fs::path homeFolder() {
   fs::path folder = chooseHomeFolder();

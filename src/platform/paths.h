@@ -17,6 +17,9 @@ std::filesystem::path homeFolder();
 // <exeDir>/../share/quillane when it exists, else the source tree's share folder.
 std::filesystem::path shareFolder(const std::filesystem::path& exeDir);
 
+// $HOME, else the user's folder in the password database.
+std::filesystem::path userHome();
+
 // The folder of the running executable.
 std::filesystem::path executableDir();
 

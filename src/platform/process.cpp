@@ -54,20 +54,24 @@ int32_t WaitProcessExit(pid_t pid, const std::function<void()>& pump) {
 
 int16_t lowWord(int32_t code) { return int16_t(uint16_t(uint32_t(code) & 0xFFFF)); }
 
-bool ShellAndWait(TextView program, TextView arguments, int16_t& exitCode,
-                  const std::function<void()>& pump) {
-  std::vector<std::string> words = splitArguments(arguments);
-  words.insert(words.begin(), toUtf8(program));
+bool runAndWait(std::vector<std::string> words, int16_t& exitCode, const std::function<void()>& pump) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  if (words.empty() || posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
     exitCode = -1;
     return false;
   }
   exitCode = lowWord(WaitProcessExit(pid, pump));
   return true;
+}
+
+bool ShellAndWait(TextView program, TextView arguments, int16_t& exitCode,
+                  const std::function<void()>& pump) {
+  std::vector<std::string> words = splitArguments(arguments);
+  words.insert(words.begin(), toUtf8(program));
+  return runAndWait(std::move(words), exitCode, pump);
 }
 
 int32_t openWithDesktop(TextView target) {

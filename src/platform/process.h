@@ -26,6 +26,11 @@ int32_t WaitProcessExit(pid_t pid, const std::function<void()>& pump);
 // The low 16 bits of an exit code, read as a signed value.
 int16_t lowWord(int32_t code);
 
+// Runs argv[0] (searched in PATH when it has no "/") with the argument
+// vector and waits for its end; exitCode gets lowWord of its exit code.
+// False, with exitCode -1, when it cannot start.
+bool runAndWait(std::vector<std::string> argv, int16_t& exitCode, const std::function<void()>& pump);
+
 // Runs the program with its arguments and waits for its end; exitCode gets
 // lowWord of its exit code. False, with exitCode -1, when it cannot start.
 bool ShellAndWait(TextView program, TextView arguments, int16_t& exitCode,

@@ -277,4 +277,15 @@ int32_t RegistryStore::deleteValue(uint32_t handle, std::string_view name) {
   });
 }
 
+std::string defaultText(RegistryStore& store, uint32_t parent, std::string_view key) {
+  uint32_t handle = 0;
+  if (store.openKey(parent, key, RegAccess::QueryValue, handle) != RegCode::Done) return {};
+  RegValue value;
+  const bool found = store.queryValue(handle, "", value) == RegCode::Done;
+  store.closeKey(handle);
+  if (!found) return {};
+  while (!value.data.empty() && value.data.back() == '\0') value.data.pop_back();
+  return value.data;
+}
+
 }  // namespace ql

@@ -79,4 +79,8 @@ class RegistryStore {
   std::vector<OpenKey> handles_;
 };
 
+// The text of the default value of `parent`\`key`, without its terminating
+// zero bytes; empty when the key or the value is missing.
+std::string defaultText(RegistryStore& store, uint32_t parent, std::string_view key);
+
 }  // namespace ql

@@ -59,17 +59,7 @@ void addClass(ClassEntry entry, std::string extension) {
 }
 
 // The default value of a key below the classes root; empty when absent.
-std::string defaultValue(std::string_view key) {
-  RegistryStore& store = RegistryStore::shared();
-  uint32_t handle = 0;
-  if (store.openKey(ClassesRoot, key, RegAccess::QueryValue, handle) != RegCode::Done) return {};
-  RegValue value;
-  const bool found = store.queryValue(handle, "", value) == RegCode::Done;
-  store.closeKey(handle);
-  if (!found) return {};
-  while (!value.data.empty() && value.data.back() == '\0') value.data.pop_back();
-  return value.data;
-}
+std::string defaultValue(std::string_view key) { return defaultText(RegistryStore::shared(), ClassesRoot, key); }
 
 // The class of a ProgID: built in, else as registered.
 bool findClass(std::string_view progId, ClassEntry& entry) {
