@@ -1,5 +1,6 @@
 #include "core/eval.h"
 
+#include "core/debugger.h"
 #include "core/dispatch.h"
 #include "core/gc.h"
 #include "core/pairlis.h"
@@ -145,7 +146,7 @@ Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
-  if (m.dbgStepMode) m.host->onEval(x);
+  if (m.dbgStepMode) DbgOnEval(m, x);
   ++m.evalDepth;
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   m.busyFlag = true;
@@ -160,7 +161,7 @@ Ref EVAL(Machine& m, Obj* x) {
   if (m.dump.on) dumpOut(m, u"EVAL выход: ", result.get());
   --m.evalDepth;
   betweenSteps(m);
-  if (m.dbgStepMode) m.host->onEvalReturn(result.get());
+  if (m.dbgStepMode) DbgOnEvalReturn(m, result.get());
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   return result;
 }
@@ -326,7 +327,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   traceCallEntry(m, a, evaluated.get());
   Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
-  if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
   Ref result = EVLAM(m, lambda, evaluated.get(), nullptr);
   PopFunc(m);
   m.lexCtx = savedLex;
@@ -344,7 +345,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   traceCallEntry(m, a, args);
   Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
-  if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
   Ref result = EVLAM(m, a->value, args, nullptr);
   PopFunc(m);
   m.lexCtx = savedLex;
@@ -364,7 +365,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (a->trace)
     traceLine(m, u"Макрорасширение: \n" + printDiag(m, expansion.get()) + u"\n\n");
   m.lexCtx = savedLex;
-  if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
   Ref result = EVAL(m, expansion.get());
   PopFunc(m);
   m.lexCtx = savedLex;
@@ -436,7 +437,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
     switch (a->cls & Cls::CallMask) {
       case Cls::Subr: {
         Ref evaluated = EVLIS(m, args);
-        if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
+        if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
         result = Call_Fsubr(m, a, evaluated.get());
         PopFunc(m);
         break;
@@ -450,7 +451,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
         } else if (IsCircular(args)) {
           result = circularArgs(m, a);
         } else {
-          if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+          if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
           result = Call_Fsubr(m, a, args);
         }
         PopFunc(m);
@@ -475,7 +476,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
   }
   if (skipExit) return result;
   if (dump) dumpOut(m, u"EVFUN выход: ", result.get());
-  if (a->tag & Tag::Breakpoint) m.host->onReturn(a, result.get());
+  if (a->tag & Tag::Breakpoint) DbgOnReturn(m, a, result.get());
   return result;
 }
 
