@@ -20,7 +20,7 @@ void setButtons(Debugger& d, std::initializer_list<int> on, std::initializer_lis
   for (int n : off) d.buttons[n] = false;
 }
 
-Text nameOf(Machine& m, Atom* a) { return toUpper(m.printName(a)); }
+Text nameOf(Atom* a) { return toUpper(atomText(a)); }
 
 // Each line goes to the results pane after a line feed; a set error flag
 // adds its message where the stop shows errors; one more line feed closes
@@ -198,13 +198,13 @@ void DbgOnEvalReturn(Machine& m, Obj* result) {
 
 void DbgOnCall(Machine& m, Atom* f, Obj* args) {
   if (!m.debugger) return;
-  printStop(m, {u"Вызов:     " + nameOf(m, f), u"Параметры: " + ExprToStr(m, args)}, true);
+  printStop(m, {u"Вызов:     " + nameOf(f), u"Параметры: " + ExprToStr(m, args)}, true);
   waitHere(m, false);
 }
 
 void DbgOnReturn(Machine& m, Atom* f, Obj* result) {
   if (!m.debugger) return;
-  printStop(m, {u"Возврат из: " + nameOf(m, f), u"Результат:  " + ExprToStr(m, result)}, true);
+  printStop(m, {u"Возврат из: " + nameOf(f), u"Результат:  " + ExprToStr(m, result)}, true);
   waitHere(m, true);
 }
 

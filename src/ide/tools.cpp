@@ -77,7 +77,7 @@ void MainWindow::runDebugger() {
   Text text = debuggerCommand(m_);
   mnuAsso.want(m_.globCount > 0);
   button(16).want(m_.globCount > 0);
-  if (!text.empty()) appendResult(text);
+  if (!text.empty()) appendOutput(text);
   revealOutput();
   rtfInp->setFocus();
 }
