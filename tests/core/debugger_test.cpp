@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/reader.h"
 #include "support/lisp_test.h"
@@ -20,7 +21,10 @@ struct DebuggerTest : ::testing::Test {
   DebugHost host;  // outlives the machine
   Machine m;
 
-  DebuggerTest() { m.host = &host; }
+  DebuggerTest() {
+    m.host = &host;
+    registerBuiltins(m);
+  }
 
   // Evaluates the text with the given user actions; the outcome as printed.
   std::string run(const std::string& text, std::initializer_list<const char16_t*> actions = {}) {
