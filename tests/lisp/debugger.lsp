@@ -26,5 +26,21 @@ finish
 run
 Да
 (FACT 3)
+(DEBUG (LET ((X 5)) (ASSERT (= X 5)) (SETQ X 7)))
+watch x
+run
+run
+run
+step
+run
+Да
+(DEBUG)
+run
+start (CAR 5)
+run
+Нет
+break fact
+finish
+(FACT 2)
 (DEBUG)
 finish
