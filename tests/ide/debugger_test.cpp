@@ -1,6 +1,7 @@
 // The debugger's windows on the real widgets: the clicks are scheduled by a
 // timer before the command that enters the nested wait.
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 
@@ -24,7 +25,9 @@ struct Clicker {
     QAction* b = ide.window.frmDebug->button(buttons[next]);
     if (!b->isEnabled()) return;
     ++next;
-    b->trigger();
+    // A timer does not fire again while its own handler runs, and the click
+    // may enter a wait: the click gets a timer of its own.
+    QTimer::singleShot(0, b, [b] { b->trigger(); });
   }
   Ide& ide;
   std::vector<int> buttons;
