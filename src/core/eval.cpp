@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/debugger.h"
 #include "core/dispatch.h"
 #include "core/gc.h"
 #include "core/pairlis.h"
@@ -153,7 +154,7 @@ Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
-  if (m.dbgStepMode) m.host->onEval(x);
+  if (m.dbgStepMode) DbgOnEval(m, x);
   ++m.evalDepth;
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   m.busyFlag = true;
@@ -168,7 +169,7 @@ Ref EVAL(Machine& m, Obj* x) {
   if (m.dump.on) dumpOut(m, u"EVAL выход: ", result.get());
   --m.evalDepth;
   betweenSteps(m);
-  if (m.dbgStepMode) m.host->onEvalReturn(result.get());
+  if (m.dbgStepMode) DbgOnEvalReturn(m, result.get());
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
   return result;
 }
@@ -334,7 +335,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   traceCallEntry(m, a, evaluated.get());
   Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
-  if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
   Ref result = EVLAM(m, lambda, evaluated.get(), nullptr);
   PopFunc(m);
   m.lexCtx = savedLex;
@@ -352,7 +353,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   traceCallEntry(m, a, args);
   Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
-  if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
   Ref result = EVLAM(m, a->value, args, nullptr);
   PopFunc(m);
   m.lexCtx = savedLex;
@@ -372,7 +373,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (a->trace)
     traceLine(m, u"Макрорасширение: \n" + printDiag(m, expansion.get()) + u"\n\n");
   m.lexCtx = savedLex;
-  if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
   Ref result = EVAL(m, expansion.get());
   PopFunc(m);
   m.lexCtx = savedLex;
@@ -444,7 +445,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
     switch (a->cls & Cls::CallMask) {
       case Cls::Subr: {
         Ref evaluated = EVLIS(m, args);
-        if (a->tag & Tag::Breakpoint) m.host->onCall(a, evaluated.get());
+        if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
         result = Call_Fsubr(m, a, evaluated.get());
         PopFunc(m);
         break;
@@ -458,7 +459,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
         } else if (IsCircular(args)) {
           result = circularArgs(m, a);
         } else {
-          if (a->tag & Tag::Breakpoint) m.host->onCall(a, args);
+          if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
           result = Call_Fsubr(m, a, args);
         }
         PopFunc(m);
@@ -483,7 +484,7 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
   }
   if (skipExit) return result;
   if (dump) dumpOut(m, u"EVFUN выход: ", result.get());
-  if (a->tag & Tag::Breakpoint) m.host->onReturn(a, result.get());
+  if (a->tag & Tag::Breakpoint) DbgOnReturn(m, a, result.get());
   return result;
 }
 

@@ -18,6 +18,8 @@
 
 namespace ql {
 
+struct Debugger;
+
 // A font as the font chooser gives it.
 struct FontChoice {
   Text name;
@@ -57,13 +59,14 @@ class Host {
   // none, so those names stay "function not found".
   virtual std::span<const std::span<const Binding>> extraBindings() const { return {}; }
 
-  // Debugger hooks; inert until a debugger is attached.
-  virtual bool debuggerAttached() const { return false; }
-  virtual void onEval(Obj*) {}
-  virtual void onEvalReturn(Obj*) {}
-  virtual void onCall(Atom*, Obj*) {}
-  virtual void onReturn(Atom*, Obj*) {}
-  virtual void onAssign(Atom*, Obj*) {}
+  // The debugger's window (core/debugger.h holds what it shows): text
+  // added to its results pane; the rest shown anew; opened (the main window
+  // hidden) or closed; one pass of a wait, which pumps and waits up to
+  // 100 ms for a command; the depth gauge.
+  virtual void debuggerAppend(TextView) {}
+  virtual void debuggerRefresh(const Debugger&) {}
+  virtual void debuggerOpen(bool) {}
+  virtual void debuggerWait(Machine&) { waitPass(100); }
   virtual void showEvalDepth(int) {}
   // The dump trace was switched on or off (the menu item shows it).
   virtual void onDumpSwitched(bool) {}
@@ -188,6 +191,12 @@ class HeadlessHost : public Host {
   ReadPoll pollReadBox(Text& text) override;
   // Shows the question as a message; the next script line "Да" answers Yes.
   bool askYesNo(TextView question) override;
+  // The debugger's pane goes to the output; each script line while the
+  // debugger waits is one command: step, run, stop, finish, start TEXT,
+  // break NAME, unbreak NAME, watch NAME, unwatch NAME, eval TEXT. With no
+  // line left the debugger finishes.
+  void debuggerAppend(TextView text) override;
+  void debuggerWait(Machine& m) override;
   void endProgram() override { ended = true; }
 
   // The next line the user types; false when there is none.

@@ -73,6 +73,7 @@ class Machine {
   bool iterInFile = true;  // ITER's FOR ... IN-FILE; the web worker turns it off
   bool dbgStepMode = false;
   int dbgState = 0;
+  std::shared_ptr<Debugger> debugger;  // core/debugger.h; made when it first opens
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
   int globCount = 0;      // bindings in the global context

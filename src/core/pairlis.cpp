@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/atoms.h"
+#include "core/debugger.h"
 #include "core/eval.h"
 #include "core/printer.h"
 #include "core/structure.h"
@@ -172,7 +173,7 @@ struct Binder {
   void bind(Obj* var, Obj* value) {
     if (var->tag & Tag::Dynamic) pushBinding(m, m.globCtx, var, value);
     else pushBinding(m, m.lexCtx, var, value);
-    if (m.host->debuggerAttached()) m.host->onAssign(asAtom(var), value);
+    DbgOnAssign(m, asAtom(var), value);
   }
 
   // An atom is bound to NIL, (variable form) to the form's value. False

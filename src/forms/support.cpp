@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/atoms.h"
+#include "core/debugger.h"
 #include "core/eval.h"
 #include "core/printer.h"
 
@@ -17,8 +18,7 @@ void formLeave(Machine& m, TextView name, Obj* result) {
 }
 
 void watchAssign(Machine& m, Obj* var, Obj* value) {
-  if (m.host->debuggerAttached() && var && var->isAtom())
-    m.host->onAssign(asAtom(var), value ? value : m.nil);
+  if (var && var->isAtom()) DbgOnAssign(m, asAtom(var), value ? value : m.nil);
 }
 
 void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {

@@ -2,12 +2,34 @@
 
 #include <QCoreApplication>
 
+#include "core/debugger.h"
+#include "gui/guibindings.h"
 #include "gui/units.h"
+#include "ide/debugwindow.h"
 #include "ide/textbox.h"
 #include "ide/objectlist.h"
 #include "ide/winpos.h"
 
 namespace ql {
+
+// The windows' builtins, and DEBUG and ASSERT, which only this program has.
+std::span<const std::span<const Binding>> IdeHost::extraBindings() const {
+  static const std::vector<std::span<const Binding>> tables = [] {
+    std::span<const std::span<const Binding>> gui = guiBindings();
+    std::vector<std::span<const Binding>> all(gui.begin(), gui.end());
+    all.push_back(debuggerBindings());
+    return all;
+  }();
+  return tables;
+}
+
+void IdeHost::debuggerAppend(TextView text) { window_.debugWindow().append(text); }
+void IdeHost::debuggerRefresh(const Debugger& d) { window_.debugWindow().refresh(d); }
+void IdeHost::debuggerOpen(bool shown) { window_.debugWindow().open(shown); }
+void IdeHost::debuggerWait(Machine&) { window_.debugWindow().waitPass(); }
+void IdeHost::showEvalDepth(int depth) {
+  if (window_.frmDebug) window_.frmDebug->showDepth(depth);
+}
 
 void IdeHost::setCaption(TextView text) { window_.setWindowTitle(qs(text)); }
 

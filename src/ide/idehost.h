@@ -32,6 +32,12 @@ class IdeHost : public QtHost {
   // setFocus leaves another active window (a graphics window) its keys.
   void timerTicked() override;
   void settingsInForce(const Settings& settings) override { window_.settingsInForce(settings); }
+  std::span<const std::span<const Binding>> extraBindings() const override;
+  void debuggerAppend(TextView text) override;
+  void debuggerRefresh(const Debugger& d) override;
+  void debuggerOpen(bool shown) override;
+  void debuggerWait(Machine&) override;
+  void showEvalDepth(int depth) override;
   // Closed once the program is ending: no line can come any more.
   ReadPoll pollReadBox(Text& text) override;
   void saveWindowPosition() override;

@@ -19,6 +19,7 @@
 #include "gui/shell.h"
 #include "gui/templates.h"
 #include "gui/units.h"
+#include "ide/debugwindow.h"
 #include "ide/editor.h"
 #include "ide/exebuilder.h"
 #include "ide/textbox.h"
@@ -234,7 +235,7 @@ void MainWindow::createMenus() {
   add(tools, mnuWindow, u"Управление окнами", true, [this] { showWindowList(m_, this); });
   add(tools, mnuGC, u"Сборка мусора", true, [this] { garbageCollection(); });
   add(tools, mnuBreak, u"Прервать выполнение", true, [this] { breakEvaluation(); });
-  add(tools, mnuDebug, u"Отладчик", false);
+  add(tools, mnuDebug, u"Отладчик", true, [this] { runDebugger(); });
   add(tools, mnuMakeExe, u"Построить EXE-файл", true, [this] { makeExe(); });
   add(tools, mnuConfig, u"Конфигурация", true, [this] { showConfig(); });
   mnuWindow.want(false);
@@ -482,6 +483,7 @@ void MainWindow::clearOutputBox(const BoxStyle& output) {
 }
 
 void MainWindow::revealOutput() {
+  if (frmDebug && frmDebug->isVisible()) return;
   rtfRes->setFocus();
   SendKeysWsh(rtfRes, u"^{END}");
 }

@@ -27,6 +27,7 @@ class AboutBox;
 class AskStartDialog;
 class AssocList;
 class ConfigDialog;
+class DebugWindow;
 class EditorWindow;
 class ObjectList;
 class TemplatePicker;
@@ -119,6 +120,8 @@ class MainWindow : public QMainWindow {
   void insertPattern();
   void showAbout();
   TemplatePicker& templatePicker();  // made at its first use
+  DebugWindow& debugWindow();        // likewise
+  void runDebugger();                // the Debugger command
 
   // Vertical layout, in pixels.
   int resTop = 0, resHeight = 0, splitGap = 0, inpHeight = 0, statGap = 0, statHeight = 0;
@@ -158,6 +161,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<EditorWindow> frmEdit;
   std::unique_ptr<TemplatePicker> frmAskPatt;
   std::unique_ptr<AboutBox> frmAbout;
+  std::unique_ptr<DebugWindow> frmDebug;
 
   Command mnuOpen, mnuSave, mnuEditText, mnuIntEd, mnuExtEd, mnuDesign, mnuExit;
   Command mnuSCom, mnuClear, mnuClo, mnuCli, mnuOnOff, mnuEcho, mnuStat, mnuDump, mnuLog;

@@ -43,7 +43,7 @@ const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Показать/скрыть список переменных", QStyle::SP_FileDialogListView, nullptr, false, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Прервать выполнение", QStyle::SP_BrowserStop, nullptr, false, true},
-    {u"Вызвать отладчик", QStyle::SP_MediaSkipForward, nullptr, true, false},
+    {u"Вызвать отладчик", QStyle::SP_MediaSkipForward, nullptr, true, true},
     {u"Управление графическими окнами", QStyle::SP_DesktopIcon, nullptr, false, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Построить EXE-файл", QStyle::SP_ComputerIcon, nullptr, true, true},
@@ -116,6 +116,7 @@ void MainWindow::clickButton(int n) {
     case 15: showObjects(); break;
     case 16: showVariables(); break;
     case 18: breakEvaluation(); break;
+    case 19: runDebugger(); break;
     case 20: showWindowList(m_, this); break;
     case 22: makeExe(); break;
     case 23: showConfig(); break;

@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <filesystem>
 
+#include "core/debugger.h"
 #include "gui/about.h"
 #include "gui/templates.h"
+#include "ide/debugwindow.h"
 #include "ide/editor.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
@@ -62,6 +64,22 @@ void MainWindow::runExternalEditor() {
 
 void MainWindow::insertPattern() {
   if (!m_.busyFlag) templatePicker().showFor(rtfInp, this);
+}
+
+DebugWindow& MainWindow::debugWindow() {
+  if (!frmDebug) frmDebug = std::make_unique<DebugWindow>(m_, this);
+  return *frmDebug;
+}
+
+// No busy test and no time limit.
+void MainWindow::runDebugger() {
+  debugWindow().showDepth(0);
+  Text text = debuggerCommand(m_);
+  mnuAsso.want(m_.globCount > 0);
+  button(16).want(m_.globCount > 0);
+  if (!text.empty()) appendOutput(text);
+  revealOutput();
+  rtfInp->setFocus();
 }
 
 void MainWindow::showAbout() {

@@ -1,8 +1,8 @@
 // Evaluating special forms as the read-eval-print cycle does: the input is
 // read, the block stack emptied and the form evaluated; the outcome reads as
 // printed, a failure as "error: <message>", and a failure gives the contexts
-// back as the cycle would. The host plays an attached debugger that records
-// every watched assignment.
+// back as the cycle would. The host records the watched assignments the
+// debugger reports (no run is in progress, so none of them waits).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debugger.h"
 #include "core/eval.h"
 #include "core/printer.h"
 #include "core/reader.h"
@@ -19,11 +20,15 @@
 namespace ql {
 
 struct WatchingHost : HeadlessHost {
-  bool attached = true;
   std::vector<std::string> assigned;  // "NAME=value"
-  bool debuggerAttached() const override { return attached; }
-  void onAssign(Atom* a, Obj* value) override {
-    assigned.push_back(toUtf8(a->storedName) + "=" + toUtf8(printDiag(*machine, value)));
+  // A watch stop is "\nСимвол:   name\nЗначение: value\n\n".
+  void debuggerAppend(TextView text) override {
+    const std::string block = toUtf8(text), name = "Символ:   ", value = "\nЗначение: ";
+    std::size_t at = block.find(name), to = block.find(value);
+    if (at == std::string::npos || to == std::string::npos) return;
+    std::string var = toUtf8(toUpper(fromUtf8(block.substr(at + name.size(), to - at - name.size()))));
+    std::size_t end = block.find('\n', to + value.size());
+    assigned.push_back(var + "=" + block.substr(to + value.size(), end - to - value.size()));
   }
   Machine* machine = nullptr;
 };

@@ -66,8 +66,9 @@ TEST_F(VariablesTest, TraceLines) {
 }
 
 // The debugger sees the assignments of SETQ, SET, LET, DO, DOTIMES and
-// DOLIST, not those of DO*.
+// DOLIST, not those of DO*, and only of the variables it watches.
 TEST_F(VariablesTest, WatchHook) {
+  for (const char16_t* name : {u"A", u"b", u"I", u"J", u"X"}) addWatch(m, name);
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"(SETQ A 1)", {"A=1"}},
       {"(SET 'B 2)", {"B=2"}},
@@ -83,8 +84,10 @@ TEST_F(VariablesTest, WatchHook) {
     eval(form);
     EXPECT_EQ(host.assigned, expected) << form;
   }
-  host.attached = false;
   host.assigned.clear();
+  eval("(SETQ C 1)");
+  EXPECT_TRUE(host.assigned.empty());
+  debuggerOf(m).watches.clear();
   eval("(SETQ A 1)");
   EXPECT_TRUE(host.assigned.empty());
 }

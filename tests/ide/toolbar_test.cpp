@@ -21,10 +21,10 @@ class ToolbarTest : public QObject {
     QCOMPARE(actions[17]->toolTip(), QStringLiteral("Прервать выполнение"));
     QCOMPARE(actions[26]->toolTip(), QStringLiteral("Выход"));
     for (int n : {5, 16, 18, 20}) QVERIFY(!ide.window.button(n).wanted);
-    for (int n : {1, 2, 6, 7, 8, 9, 10, 11, 12, 14, 15, 23, 26, 27})
+    for (int n : {1, 2, 6, 7, 8, 9, 10, 11, 12, 14, 15, 19, 23, 26, 27})
       QVERIFY(ide.window.button(n).enabled());
     // Commands still to come stay disabled.
-    for (int n : {3, 19})
+    for (int n : {3})
       QVERIFY(ide.window.button(n).wanted && !ide.window.button(n).enabled());
   }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/debugger.h"
 #include "core/machine.h"
 #include "core/toplevel.h"
 #include "graphics/windows.h"
@@ -30,9 +31,12 @@ namespace {
 class StdoutHost : public ql::HeadlessHost {
  public:
   explicit StdoutHost(bool windows) : windows_(windows) {}
+  // DEBUG and ASSERT in both modes; the windows' builtins with windows.
   std::span<const std::span<const ql::Binding>> extraBindings() const override {
-    if (windows_) return ql::guiBindings();
-    return {};
+    tables_.assign(1, ql::debuggerBindings());
+    if (windows_)
+      for (auto table : ql::guiBindings()) tables_.push_back(table);
+    return tables_;
   }
   const ql::ImageSection* imageSection(ql::ImageSectionKind kind) const override {
     return windows_ ? ql::guiImageSection(kind) : nullptr;
@@ -89,6 +93,7 @@ class StdoutHost : public ql::HeadlessHost {
 
  private:
   bool windows_;
+  mutable std::vector<std::span<const ql::Binding>> tables_;
   ql::Text box;
   std::size_t shown = 0;  // the part of the box already written out
 };
