@@ -1,11 +1,13 @@
 // The main window's commands that open other windows: the built-in and the
-// external editor, the template picker for the input box and the about
-// box; and what those take over of the settings in force.
+// external editor, the template picker for the input box, the dialog
+// designer and the about box; and what those take over of the settings in force.
 #include <QCoreApplication>
 #include <filesystem>
 
+#include "designer/frame.h"
 #include "gui/about.h"
 #include "gui/templates.h"
+#include "gui/units.h"
 #include "ide/editor.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
@@ -62,6 +64,12 @@ void MainWindow::runExternalEditor() {
 
 void MainWindow::insertPattern() {
   if (!m_.busyFlag) templatePicker().showFor(rtfInp, this);
+}
+
+void MainWindow::openDesigner() {
+  if (m_.busyFlag) return;
+  design::DesignerLook look{iForeColor, sysColor(rtfInp->palette().color(QPalette::Base))};
+  design::openDesigner(*m_.host, this, look);
 }
 
 void MainWindow::showAbout() {
