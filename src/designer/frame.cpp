@@ -41,8 +41,8 @@ const CommandDesign Commands[8] = {
     {u"Открыть", u"Загрузить диалог", QStyle::SP_DialogOpenButton, nullptr},
     {u"Сохранить", u"Сохранить диалог", QStyle::SP_DialogSaveButton, nullptr},
     {u"Вырезать", u"Вырезать", NoPixmap, u"✂"},
-    {u"Скопировать", u"Копировать в буфер обмена", NoPixmap, u"⧉"},
-    {u"Вставить", u"Вставить из буфера обмена", NoPixmap, u"⎘"},
+    {u"Скопировать", u"Копировать в буфер обмена", NoPixmap, u"❐"},
+    {u"Вставить", u"Вставить из буфера обмена", NoPixmap, u"⇩"},
     {u"Шаблон", u"Вставить шаблон", NoPixmap, u"{}"},
     {u"Сгенерировать", u"Сгенерировать Лисп-код", NoPixmap, u"λ"},
     {u"Закрыть", u"Закрыть и вернуться", QStyle::SP_DialogCloseButton, nullptr},
@@ -97,7 +97,10 @@ DesignerFrame::DesignerFrame(DesignerState& state, Host& host, DesignerLook look
     move(screen->availableGeometry().center() - rect().center());
 }
 
-DesignerFrame::~DesignerFrame() { detach(); }
+DesignerFrame::~DesignerFrame() {
+  area->disconnect(this);  // the workspace goes after this frame's own part
+  detach();
+}
 
 // The model outlives the frame and must not reach into its windows.
 void DesignerFrame::detach() {
@@ -144,6 +147,12 @@ void DesignerFrame::createChildren(DesignerLook look) {
   toolWindow->setWindowTitle(QStringLiteral("Инструменты"));
   area->addSubWindow(toolWindow);
   toolWindow->setGeometry(twipsRect(0, 0, ToolboxWidth, ToolboxHeight));
+  // The surface's activation takes the handles and the "..." button away.
+  connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    if (w != sampWindow) return;
+    frmSamp->hide_Resizing();
+    frmToolBox->hideButtonEditor();
+  });
   codeWindow = new ChildWindow(rtfCode, Qt::SubWindow | Qt::FramelessWindowHint, false);
   area->addSubWindow(codeWindow);
   codeWindow->hide();

@@ -8,6 +8,11 @@
 #include <QTextBlock>
 #include <QToolButton>
 
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include "gui/templates.h"
 #include "window_fixture.h"
 
 namespace ql::design {
@@ -117,6 +122,29 @@ TEST_F(CodeBoxTest, TheClipboardCommandsFollowTheSelection) {
   EXPECT_FALSE(frame->mnuCut->isEnabled());
   frame->runCommand(5);
   EXPECT_EQ(code()->toPlainText(), QStringLiteral("(setq a 1)"));
+}
+
+// Right after opening the Template command works on the hidden editor.
+TEST_F(CodeBoxTest, TheTemplateGoesIntoTheCodeEditor) {
+  code()->setPlainText("(A)");
+  code()->moveCursor(QTextCursor::End);
+  model().codeDirty = false;
+  QTimer::singleShot(0, frame, [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* picker = dynamic_cast<TemplatePicker*>(w);
+      if (!picker || !picker->isVisible()) continue;
+      if (picker->lstPatt->count() == 0) {
+        picker->Command2->click();
+        continue;
+      }
+      picker->lstPatt->setCurrentRow(0);
+      picker->InsertTemplate();
+    }
+  });
+  frame->mnuInsert->trigger();
+  EXPECT_FALSE(frame->codeWindow->isVisible());
+  EXPECT_GT(code()->toPlainText().size(), 3);
+  EXPECT_TRUE(model().codeDirty);
 }
 
 TEST_F(CodeBoxTest, FileCommandsRememberTheirFolders) {
