@@ -13,30 +13,11 @@
 #include <QTimer>
 
 #include "gui/templates.h"
+#include "textclicks.h"
 #include "window_fixture.h"
 
 namespace ql::design {
 
-namespace {
-
-QColor colourAt(const QPlainTextEdit* box, int pos) {
-  QTextCursor c(box->document());
-  c.setPosition(pos + 1);
-  QTextCharFormat f = c.charFormat();
-  if (!f.hasProperty(QTextFormat::ForegroundBrush)) return box->palette().color(QPalette::Text);
-  return f.foreground().color();
-}
-
-void clickAfter(QPlainTextEdit* box, int pos) {
-  QTextCursor c(box->document());
-  c.setPosition(pos);
-  QPoint at(box->cursorRect(c).left(), box->cursorRect(c).top() + 2);
-  QMouseEvent move(QEvent::MouseMove, at, box->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
-  QCoreApplication::sendEvent(box->viewport(), &move);
-  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
-}
-
-}  // namespace
 
 class CodeBoxTest : public WindowFixture {
  protected:
