@@ -14,7 +14,7 @@
 #include "gui/glyphs.h"
 #include "gui/keyboard.h"
 #include "gui/units.h"
-#include "ide/inputaids.h"
+#include "gui/brackets.h"
 #include "ide/textbox.h"
 #include "platform/paths.h"
 #include "startup/textfile.h"

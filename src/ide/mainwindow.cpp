@@ -199,7 +199,7 @@ void MainWindow::createMenus() {
   QMenu* edit = sub(file, mnuEditText, u"Редакт");
   add(edit, mnuIntEd, u"Встроенный редактор", true, [this] { showEditor(); });
   add(edit, mnuExtEd, u"Внешний редактор", true, [this] { runExternalEditor(); });
-  add(file, mnuDesign, u"Дизайнер", false);
+  add(file, mnuDesign, u"Дизайнер", true, [this] { openDesigner(); });
   add(file, mnuExit, u"Выйти", true, [this] { exitProgram(); });
 
   QMenu* actions = menuBar()->addMenu(QStringLiteral("Действия"));

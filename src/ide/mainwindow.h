@@ -108,6 +108,7 @@ class MainWindow : public QMainWindow {
   void showVariables();   // mnuAsso, button 16
   void variableClicked(); // assoList1's CellClicked
   void showConfig();      // mnuConfig, button 23
+  void openDesigner();    // mnuDesign, button 3
   void settingsInForce(const Settings& settings);
   void chooseBoxFont();   // the popup's commands, on popupBox
   void chooseBackColor();

@@ -27,7 +27,7 @@ constexpr auto NoPixmap = QStyle::SP_CustomBase;
 const ButtonDesign Buttons[MainWindow::ButtonCount] = {
     {u"Загрузить файл", QStyle::SP_DialogOpenButton, nullptr, true, true},
     {u"Сохранить состояние", QStyle::SP_DialogSaveButton, nullptr, true, true},
-    {u"Вызвать редактор диалогов", NoPixmap, u"▦", true, false},
+    {u"Вызвать редактор диалогов", NoPixmap, u"▦", true, true},
     {nullptr, NoPixmap, nullptr, false, false},
     {u"Извлечь предыдущую команду", NoPixmap, u"↶", false, true},
     {u"Вставить шаблон", NoPixmap, u"{}", true, true},
@@ -104,6 +104,7 @@ void MainWindow::clickButton(int n) {
   switch (n) {
     case 1: openLispFile(); break;
     case 2: saveState(); break;
+    case 3: openDesigner(); break;
     case 5: RecallCommand(); break;
     case 6: insertPattern(); break;
     case 7: clearInput(); break;

@@ -1,12 +1,14 @@
 // The main window's commands that open other windows: the built-in and the
-// external editor, the template picker for the input box and the about
-// box; and what those take over of the settings in force.
+// external editor, the template picker for the input box, the dialog
+// designer and the about box; and what those take over of the settings in force.
 #include <QCoreApplication>
 #include <filesystem>
 
 #include "core/debugger.h"
+#include "designer/frame.h"
 #include "gui/about.h"
 #include "gui/templates.h"
+#include "gui/units.h"
 #include "ide/debugwindow.h"
 #include "ide/editor.h"
 #include "ide/mainwindow.h"
@@ -80,6 +82,12 @@ void MainWindow::runDebugger() {
   if (!text.empty()) appendOutput(text);
   revealOutput();
   rtfInp->setFocus();
+}
+
+void MainWindow::openDesigner() {
+  if (m_.busyFlag) return;
+  design::DesignerLook look{iForeColor, sysColor(rtfInp->palette().color(QPalette::Base))};
+  design::openDesigner(*m_.host, this, look);
 }
 
 void MainWindow::showAbout() {

@@ -16,6 +16,7 @@
 #include "ide/idehost.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
+#include "textclicks.h"
 
 namespace ql {
 
@@ -106,10 +107,5 @@ struct Ide {
   void write(const QString& name, const QByteArray& text) const;
   QStringList lines(const QString& name) const;
 };
-
-// The colour of the character at a 0-based position.
-QColor colourAt(const QPlainTextEdit* box, int pos);
-// Moves the mouse over the box to just after a position, then clicks there.
-void clickAfter(QPlainTextEdit* box, int pos);
 
 }  // namespace ql

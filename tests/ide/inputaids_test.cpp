@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "ide/ide_test.h"
-#include "ide/inputaids.h"
+#include "gui/brackets.h"
 
 namespace ql {
 

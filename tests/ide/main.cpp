@@ -47,24 +47,6 @@ QStringList Ide::lines(const QString& name) const {
   return l;
 }
 
-QColor colourAt(const QPlainTextEdit* box, int pos) {
-  QTextCursor c(box->document());
-  c.setPosition(pos + 1);
-  QTextCharFormat f = c.charFormat();
-  if (!f.hasProperty(QTextFormat::ForegroundBrush)) return box->palette().color(QPalette::Text);
-  return f.foreground().color();
-}
-
-void clickAfter(QPlainTextEdit* box, int pos) {
-  QTextCursor c(box->document());
-  c.setPosition(pos);
-  QPoint at(box->cursorRect(c).left(), box->cursorRect(c).top() + 2);
-  QMouseEvent move(QEvent::MouseMove, at, box->viewport()->mapToGlobal(at), Qt::NoButton,
-                   Qt::NoButton, {});
-  QCoreApplication::sendEvent(box->viewport(), &move);
-  QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
-}
-
 }  // namespace ql
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QToolBar>
 
+#include "designer/frame.h"
 #include "ide/ide_test.h"
 
 namespace ql {
@@ -21,11 +22,27 @@ class ToolbarTest : public QObject {
     QCOMPARE(actions[17]->toolTip(), QStringLiteral("Прервать выполнение"));
     QCOMPARE(actions[26]->toolTip(), QStringLiteral("Выход"));
     for (int n : {5, 16, 18, 20}) QVERIFY(!ide.window.button(n).wanted);
-    for (int n : {1, 2, 6, 7, 8, 9, 10, 11, 12, 14, 15, 19, 23, 26, 27})
+    for (int n : {1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 14, 15, 19, 23, 26, 27})
       QVERIFY(ide.window.button(n).enabled());
-    // Commands still to come stay disabled.
-    for (int n : {3})
-      QVERIFY(ide.window.button(n).wanted && !ide.window.button(n).enabled());
+  }
+
+  // Button 3 and the menu's "Дизайнер" swap the main window for the
+  // designer; its Close command brings the main window back.
+  void theDesignerTakesThePlaceOfTheWindow() {
+    Ide ide;
+    ide.window.show();
+    for (QAction* command : {ide.window.button(3).action, ide.window.mnuDesign.action}) {
+      command->trigger();
+      QVERIFY(!ide.window.isVisible());
+      design::DesignerFrame* frame = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<design::DesignerFrame*>(w); f && f->isVisible()) frame = f;
+      QVERIFY(frame);
+      QCOMPARE(design::designerState().model.dlgName, Text(u"_Dlg_"));
+      frame->Close();
+      QVERIFY(ide.window.isVisible());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
 
   void disabledButtonsLookDisabled() {

@@ -1,5 +1,5 @@
-// The aids of the boxes one types Lisp into (the input box, the editor):
-// finding the bracket pair that a click next to a bracket marks, marking
+// The bracket marking of the boxes one types Lisp into (the input box, the
+// editors): finding the pair that a click next to a bracket marks, marking
 // it, and the typing colour.
 #pragma once
 
