@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <functional>
 
 #include "ide/ide_test.h"
 #include "gui/brackets.h"
@@ -191,15 +192,19 @@ class InputAidsTest : public QObject {
     MainWindow& w = ide.window;
     bool shownOverTheInput = false;
     QString afterFirstLine;
-    QTimer::singleShot(50, [&] {
-      shownOverTheInput = w.rtfRead->isVisible() && w.Shape1->isVisible() &&
-                          !w.rtfInp->isVisible() && w.rtfRead->hasFocus();
+    // Types once READ has shown its box (evaluation pumps events, so a timer
+    // can fire before that); the focus is the window's own, whichever window
+    // the platform made active.
+    std::function<void()> typeWhenShown = [&] {
+      if (!w.rtfRead->isVisible()) return QTimer::singleShot(20, typeWhenShown);
+      shownOverTheInput = w.Shape1->isVisible() && !w.rtfInp->isVisible() && w.focusWidget() == w.rtfRead;
       QTest::keyClicks(w.rtfRead, "(A (B)");
       QTest::keyClick(w.rtfRead, Qt::Key_Return);
       afterFirstLine = w.rtfRead->toPlainText();
       QTest::keyClicks(w.rtfRead, "C)");
       QTest::keyClick(w.rtfRead, Qt::Key_Return);
-    });
+    };
+    QTimer::singleShot(50, typeWhenShown);
     ide.m.settings.mgc = 1;  // no collector's note after the result
     ide.enter("(READ)");
     QVERIFY(shownOverTheInput);

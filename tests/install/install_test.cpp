@@ -32,7 +32,7 @@ std::string read(const fs::path& file) {
 
 void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-struct Run {
+struct Outcome {
   int status = -1;
   std::string out, err;
 };
@@ -64,7 +64,7 @@ class InstallTest : public testing::Test {
   }
 
   // Runs a program with standard input from the text; waits for its end.
-  static Run run(const std::vector<std::string>& words, const std::string& input = "") {
+  static Outcome run(const std::vector<std::string>& words, const std::string& input = "") {
     const fs::path in = work_ / "stdin", out = work_ / "stdout", err = work_ / "stderr";
     write(in, input);
     posix_spawn_file_actions_t actions;
@@ -75,7 +75,7 @@ class InstallTest : public testing::Test {
     std::vector<char*> argv;
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
-    Run result;
+    Outcome result;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
       int status = 0;
@@ -88,8 +88,8 @@ class InstallTest : public testing::Test {
     return result;
   }
 
-  Run tellisk() { return run({(stage_ / "bin/tellisk").string(), prefix_.string()}); }
-  Run morrick(const std::string& answer) { return run({(prefix_ / "bin/morrick").string(), prefix_.string()}, answer); }
+  Outcome tellisk() { return run({(stage_ / "bin/tellisk").string(), prefix_.string()}); }
+  Outcome morrick(const std::string& answer) { return run({(prefix_ / "bin/morrick").string(), prefix_.string()}, answer); }
 
   // The default value of a key below the classes root; "" when missing.
   std::string classValue(const std::string& key) {
@@ -99,7 +99,7 @@ class InstallTest : public testing::Test {
   std::string clsidOf(const std::string& progId) { return classValue(progId + "\\CLSID"); }
 
   void install() {
-    const Run done = tellisk();
+    const Outcome done = tellisk();
     ASSERT_EQ(done.status, 0) << done.err;
   }
 
@@ -126,7 +126,7 @@ TEST_F(InstallTest, TelliskInstallsRegistersAndLogs) {
   EXPECT_TRUE(std::regex_match(log, shape)) << log;
   for (const char* file : {"*;file;bin/zerrow\n", "*;file;lib/quillane/libplinder.so\n", "*;file;share/quillane/quillane.stb\n"})
     EXPECT_NE(log.find(file), std::string::npos) << file;
-  const Run sum = run({(prefix_ / "bin/zerrow").string()}, "(PLUS 1 2)\n");
+  const Outcome sum = run({(prefix_ / "bin/zerrow").string()}, "(PLUS 1 2)\n");
   EXPECT_EQ(sum.status, 0) << sum.err;
   EXPECT_NE(sum.err.find("\n3\n"), std::string::npos) << sum.err;
   // A second run: the same rows, a log written anew.
@@ -141,7 +141,7 @@ TEST_F(InstallTest, AStageWithoutLibrariesInstallsNothing) {
   const fs::path stage = root_ / "bare stage";
   fs::create_directories(stage / "bin");
   fs::copy_file(stage_ / "bin/tellisk", stage / "bin/tellisk");
-  const Run refused = run({(stage / "bin/tellisk").string(), prefix_.string()});
+  const Outcome refused = run({(stage / "bin/tellisk").string(), prefix_.string()});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "Tellisk: Почему-то нет директории \\Com\nTellisk: Возможно, были ошибки при распаковке...\n");
   EXPECT_FALSE(fs::exists(prefix_ / "bin"));
@@ -150,20 +150,21 @@ TEST_F(InstallTest, AStageWithoutLibrariesInstallsNothing) {
 TEST_F(InstallTest, MorrickAsksThenRemovesWhatWasInstalled) {
   install();
   const std::string lisp = clsidOf("Quillane.clsLisp"), upload = clsidOf("Plinder.uploadFilen");
-  const Run no = morrick("n\n");
+  const Outcome no = morrick("n\n");
   EXPECT_EQ(no.status, 0) << no.err;
   EXPECT_TRUE(fs::exists(prefix_ / "bin/ostrane") && fs::exists(prefix_ / "share/quillane/setup.log"));
   EXPECT_EQ(clsidOf("Quillane.clsLisp"), lisp);
   write(prefix_ / "bin/mine", "mine");
   write(prefix_ / "share/quillane/mine.lsp", "mine");
-  const Run yes = morrick("y\n");
+  const Outcome yes = morrick("y\n");
   EXPECT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.err.find("Quillane: Программа успешно деинсталлирована!\n"), std::string::npos) << yes.err;
   for (const char* program : Programs) EXPECT_FALSE(fs::exists(prefix_ / "bin" / program)) << program;
   EXPECT_FALSE(fs::exists(prefix_ / "lib/quillane"));
   EXPECT_FALSE(fs::exists(prefix_ / "share/quillane/setup.log"));
-  for (const std::string& key : {"Quillane.clsLisp", "Plinder.uploadFilen", "CLSID\\" + lisp + "\\LocalServer32",
-                                 "CLSID\\" + upload + "\\InprocServer32"})
+  for (const std::string& key : std::vector<std::string>{"Quillane.clsLisp", "Plinder.uploadFilen",
+                                                        "CLSID\\" + lisp + "\\LocalServer32",
+                                                        "CLSID\\" + upload + "\\InprocServer32"})
     EXPECT_EQ(classValue(key + (key.starts_with("CLSID") ? "" : "\\CLSID")), "") << key;
   for (const char* kept : {"bin/mine", "share/quillane/mine.lsp", "share/applications/quillane-1.desktop",
                            "share/applications/quillane-2.desktop", "share/mime/packages/quillane.xml"})
@@ -180,7 +181,7 @@ TEST_F(InstallTest, MorrickLeavesWhatTheLogCannotSafelyName) {
   const fs::path log = prefix_ / "share/quillane/setup.log";
   write(log, read(log) + "12-14-2026 03:00:00 *;file;../outside/victim\n12-14-2026 03:00:00 *;file;" +
                  (root_ / "hostname").string() + "\n12-14-2026 03:00:00 *;file;share/quillane/way out/victim\n");
-  const Run refused = run({(root_ / "morrick").string(), prefix_.string()}, "д\n");
+  const Outcome refused = run({(root_ / "morrick").string(), prefix_.string()}, "д\n");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Morrick: Не удалось удалить:\nMorrick: ../outside/victim\nMorrick: " +
                              (root_ / "hostname").string() + "\nMorrick: share/quillane/way out/victim\n"),
@@ -192,7 +193,7 @@ TEST_F(InstallTest, MorrickLeavesWhatTheLogCannotSafelyName) {
   // A folder without a log: nothing is deleted.
   fs::create_directories(root_ / "other/bin");
   write(root_ / "other/bin/ostrane", "x");
-  const Run none = run({(root_ / "morrick").string(), (root_ / "other").string()}, "y\n");
+  const Outcome none = run({(root_ / "morrick").string(), (root_ / "other").string()}, "y\n");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "Morrick: Не найден журнал установки " + (root_ / "other/share/quillane/setup.log").string() + "\n");
   EXPECT_TRUE(fs::exists(root_ / "other/bin/ostrane"));
