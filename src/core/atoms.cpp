@@ -67,10 +67,15 @@ Atom* MakeAtom(Machine& m, TextView text) {
 
 Atom* MakeFixed(Machine& m, int64_t v) {
   bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
-  Atom** slot = small ? &m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] : nullptr;
-  if (slot && *slot) return *slot;
+  if (small) {
+    if (Atom* a = m.smallFixed[std::size_t(v - Machine::SmallFixedMin)]) return a;
+  } else if (auto it = m.largeFixed.find(v); it != m.largeFixed.end()) {
+    return it->second;
+  }
   Atom* a = intern(m, decimalText(v), Cls::Fixed);
-  if (slot) *slot = a;
+  // Only an atom carrying the value is kept: the collector forgets by value.
+  if (a->numCache == NumCache::Int && a->num.i == v)
+    (small ? m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] : m.largeFixed[v]) = a;
   return a;
 }
 

@@ -81,11 +81,16 @@ constexpr uint32_t KeptClasses = Cls::Subr | Cls::Fsubr | Cls::Expr | Cls::Fexpr
                                  Cls::Macro | Cls::Window | Cls::File | Cls::Blob | Cls::Com |
                                  Cls::Dialog | Cls::Control | Cls::Hash | Cls::Rational;
 
-void forgetSmallFixed(Machine& m, const std::vector<Atom*>& removed) {
-  for (Atom* a : removed)
-    if (a->numCache == NumCache::Int && a->num.i >= Machine::SmallFixedMin &&
-        a->num.i <= Machine::SmallFixedMax)
-      m.smallFixed[std::size_t(a->num.i - Machine::SmallFixedMin)] = nullptr;
+void forgetFixed(Machine& m, const std::vector<Atom*>& removed) {
+  for (Atom* a : removed) {
+    if (a->numCache != NumCache::Int) continue;
+    int64_t v = a->num.i;
+    bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
+    if (small && m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] == a)
+      m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] = nullptr;
+    else if (auto it = m.largeFixed.find(v); !small && it != m.largeFixed.end() && it->second == a)
+      m.largeFixed.erase(it);
+  }
 }
 
 // Unused atoms leave the object list; one that something besides the list
@@ -96,7 +101,7 @@ int removeAtoms(Machine& m) {
     if (!(a->tag & Tag::Mark) && !(a->cls & KeptClasses) && !(a->tag & Tag::Dynamic) && a->refs == 1)
       unused.push_back(a);
   });
-  forgetSmallFixed(m, unused);
+  forgetFixed(m, unused);
   m.objList.removeAll(unused);
   return int(unused.size());
 }
@@ -117,7 +122,7 @@ void TrimAtoms(Machine& m) {
         !(a->tag & Tag::Dynamic))
       unused.push_back(a);
   });
-  forgetSmallFixed(m, unused);
+  forgetFixed(m, unused);
   m.objList.removeAll(unused);
   m.trimAtomsAt = std::max(Machine::TrimAtomsFloor, 2 * m.atomCount());
 }

@@ -1,16 +1,6 @@
 #include "core/heap.h"
 
 #include <cstdlib>
-#include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define QL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define QL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define QL_POISON(p, n) ((void)(p), (void)(n))
-#define QL_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 namespace ql {
 
@@ -18,14 +8,11 @@ namespace {
 struct ChunkHeader {
   Heap* heap;
 };
-// A free slot keeps its header and link readable; the rest is poisoned so
-// that a stale pointer into it trips the address sanitizer.
-constexpr std::size_t KeptOfFreeSlot = 16;
 }  // namespace
 
 SlabPool::~SlabPool() {
   for (char* chunk : chunks_) {
-    QL_UNPOISON(chunk, ChunkSize);
+    unpoisonSlot(chunk, ChunkSize);
     std::free(chunk);
   }
 }
@@ -47,25 +34,8 @@ void SlabPool::grow() {
     auto* slot = new (chunk + off) FreeSlot();
     slot->next = free_;
     free_ = slot;
-    QL_POISON(chunk + off + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+    poisonSlot(chunk + off + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
   }
-}
-
-void* SlabPool::take() {
-  if (!free_) grow();
-  FreeSlot* slot = free_;
-  free_ = slot->next;
-  QL_UNPOISON(reinterpret_cast<char*>(slot) + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
-  ++live_;
-  return slot;
-}
-
-void SlabPool::give(void* p) {
-  auto* slot = new (p) FreeSlot();
-  slot->next = free_;
-  free_ = slot;
-  QL_POISON(static_cast<char*>(p) + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
-  --live_;
 }
 
 void destroyObject(Obj* o) { SlabPool::heapOf(o)->destroy(o); }
@@ -79,20 +49,6 @@ Heap::~Heap() {
   // pools; atoms own a name that must be destroyed.
   closing_ = true;
   atoms_.forEachLive([](Obj* o) { asAtom(o)->~Atom(); });
-}
-
-Pair* Heap::newPair(Obj* car, Obj* cdr) {
-  retain(car);
-  retain(cdr);
-  return newPairTaking(car, cdr);
-}
-
-Pair* Heap::newPairTaking(Obj* car, Obj* cdr) {
-  auto* p = new (pairs_.take()) Pair();
-  p->refs = 1;
-  p->car = car;
-  p->cdr = cdr;
-  return p;
 }
 
 Atom* Heap::newAtom(Text name, uint32_t cls) {

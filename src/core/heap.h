@@ -7,11 +7,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/object.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace ql {
+
+// A free slot keeps its header and link readable; the rest is poisoned under
+// the address sanitizer, so that a stale pointer into it trips.
+inline void poisonSlot(void* p, std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+inline void unpoisonSlot(void* p, std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
 
 class Heap;
 
@@ -24,8 +46,22 @@ class SlabPool {
   SlabPool(const SlabPool&) = delete;
   SlabPool& operator=(const SlabPool&) = delete;
 
-  void* take();
-  void give(void* slot);  // the slot's object is already destroyed
+  // Inline: every pair taken and given on the evaluator's path runs them.
+  void* take() {
+    if (!free_) grow();
+    FreeSlot* slot = free_;
+    free_ = slot->next;
+    unpoisonSlot(reinterpret_cast<char*>(slot) + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+    ++live_;
+    return slot;
+  }
+  void give(void* p) {  // the slot's object is already destroyed
+    auto* slot = new (p) FreeSlot();
+    slot->next = free_;
+    free_ = slot;
+    poisonSlot(static_cast<char*>(p) + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+    --live_;
+  }
   int32_t live() const { return live_; }
 
   // Calls fn(Obj*) for every live object in the pool.
@@ -46,6 +82,7 @@ class SlabPool {
     FreeSlot() : Obj(Kind::Free) {}
   };
   static constexpr std::size_t headerSize() { return 64; }
+  static constexpr std::size_t KeptOfFreeSlot = 16;
   void grow();
 
   Heap* heap_;
@@ -63,10 +100,20 @@ class Heap {
   Heap& operator=(const Heap&) = delete;
 
   // A new pair holding one reference for the caller (use Ref::adopt).
-  Pair* newPair(Obj* car = nullptr, Obj* cdr = nullptr);
+  Pair* newPair(Obj* car = nullptr, Obj* cdr = nullptr) {
+    retain(car);
+    retain(cdr);
+    return newPairTaking(car, cdr);
+  }
   // The same, taking over references the caller already counted for car
   // and cdr (for hot paths that would otherwise count up and down again).
-  Pair* newPairTaking(Obj* car, Obj* cdr);
+  Pair* newPairTaking(Obj* car, Obj* cdr) {
+    auto* p = new (pairs_.take()) Pair();
+    p->refs = 1;
+    p->car = car;
+    p->cdr = cdr;
+    return p;
+  }
   Atom* newAtom(Text name, uint32_t cls);
 
   void destroy(Obj* o);

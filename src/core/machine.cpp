@@ -12,15 +12,13 @@ namespace {
 
 // The ticker: one thread for the process, never joined; it touches nothing
 // but the tick.
-std::atomic<uint32_t> tick{1};
-
 void startTicker() {
   static std::once_flag once;
   std::call_once(once, [] {
     std::thread([] {
       for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        tick.fetch_add(1, std::memory_order_relaxed);
+        Machine::tick.fetch_add(1, std::memory_order_relaxed);
       }
     }).detach();
   });
@@ -106,10 +104,8 @@ Obj* Machine::cdrOfAtom(Obj* o) { return fail(u"Аргумент CDR - атом 
 namespace ql {
 
 
-uint32_t Machine::currentTick() { return tick.load(std::memory_order_relaxed); }
-
 void Machine::poll() {
-  seenTick = currentTick();
+  seenTick = tick.load(std::memory_order_relaxed);
   host->pump();
   if (timeLimited) checkTimeLimit();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -77,10 +78,12 @@ class Machine {
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
   int globCount = 0;      // bindings in the global context
-  // FIXED atoms of small values, so arithmetic results skip the text lookup;
-  // the collector empties it when it removes atoms.
+  // FIXED atoms by value, so arithmetic results skip the text lookup: small
+  // values in a table, the others in a map. The collector forgets the atoms
+  // it removes from the object list.
   static constexpr int64_t SmallFixedMin = -1024, SmallFixedMax = 8191;
   std::vector<Atom*> smallFixed = std::vector<Atom*>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
+  std::unordered_map<int64_t, Atom*> largeFixed;
 
   // Atom count at which a long evaluation trims unused number atoms (gc.h).
   static constexpr int32_t TrimAtomsFloor = 200000;
@@ -198,7 +201,8 @@ class Machine {
   // The interruption poll. A ticker thread advances a shared tick about
   // every 10 ms; pollDue() is a load and a compare. When a tick is due,
   // poll() lets events run (Host::pump) and checks the time limit.
-  bool pollDue() const { return seenTick != currentTick(); }
+  static inline std::atomic<uint32_t> tick{1};  // advanced by the ticker (machine.cpp)
+  bool pollDue() const { return seenTick != tick.load(std::memory_order_relaxed); }
   void poll();
   // For long loops inside one builtin: polls when due and tells whether the
   // evaluation was broken off. Cheap enough to call on every pass.
@@ -208,7 +212,6 @@ class Machine {
   }
 
  private:
-  static uint32_t currentTick();
   Obj* carOfAtom(Obj* o);
   Obj* cdrOfAtom(Obj* o);
 };
