@@ -72,9 +72,13 @@ Atom* MakeFixed(Machine& m, int64_t v) {
   } else if (auto it = m.largeFixed.find(v); it != m.largeFixed.end()) {
     return it->second;
   }
+  std::size_t before = m.objList.count();
   Atom* a = intern(m, decimalText(v), Cls::Fixed);
   // Only an atom carrying the value is kept: the collector forgets by value.
-  if (a->numCache == NumCache::Int && a->num.i == v)
+  // A large value enters the map when it is made again, so that a loop
+  // counting through fresh numbers does not fill it.
+  bool again = m.objList.count() == before;
+  if (a->numCache == NumCache::Int && a->num.i == v && (small || again))
     (small ? m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] : m.largeFixed[v]) = a;
   return a;
 }
