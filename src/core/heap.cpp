@@ -1,5 +1,7 @@
 #include "core/heap.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 namespace ql {
@@ -11,10 +13,8 @@ struct ChunkHeader {
 }  // namespace
 
 SlabPool::~SlabPool() {
-  for (char* chunk : chunks_) {
-    unpoisonSlot(chunk, ChunkSize);
-    std::free(chunk);
-  }
+  for (char* chunk : chunks_) unpoisonSlot(chunk, ChunkSize);
+  for (char* region : regions_) std::free(region);
 }
 
 Heap* SlabPool::heapOf(const void* p) {
@@ -23,8 +23,16 @@ Heap* SlabPool::heapOf(const void* p) {
 }
 
 void SlabPool::grow() {
-  char* chunk = static_cast<char*>(std::aligned_alloc(ChunkSize, ChunkSize));
-  if (!chunk) throw std::bad_alloc();
+  if (nextChunk_ == regionEnd_) {
+    char* region = static_cast<char*>(std::aligned_alloc(RegionSize, RegionSize));
+    if (!region) throw std::bad_alloc();
+    madvise(region, RegionSize, MADV_HUGEPAGE);
+    regions_.push_back(region);
+    nextChunk_ = region;
+    regionEnd_ = region + RegionSize;
+  }
+  char* chunk = nextChunk_;
+  nextChunk_ += ChunkSize;
   new (chunk) ChunkHeader{heap_};
   chunks_.push_back(chunk);
   // Link the slots so that the lowest address is handed out first.

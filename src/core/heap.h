@@ -40,6 +40,10 @@ class Heap;
 class SlabPool {
  public:
   static constexpr std::size_t ChunkSize = 64 * 1024;
+  // Chunks are cut from regions of this size, which the kernel may back
+  // with huge pages: a heap of millions of objects then takes far fewer
+  // page faults.
+  static constexpr std::size_t RegionSize = 2 * 1024 * 1024;
 
   SlabPool(Heap* heap, std::size_t slotSize) : heap_(heap), slotSize_(slotSize) {}
   ~SlabPool();
@@ -88,6 +92,9 @@ class SlabPool {
   Heap* heap_;
   std::size_t slotSize_;
   std::vector<char*> chunks_;
+  std::vector<char*> regions_;
+  char* nextChunk_ = nullptr;  // the unused rest of the newest region
+  char* regionEnd_ = nullptr;
   FreeSlot* free_ = nullptr;
   int32_t live_ = 0;
 };
