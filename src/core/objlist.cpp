@@ -7,26 +7,35 @@ namespace ql {
 
 static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 
-std::size_t ObjList::KeyHash::operator()(TextView k) const {
+std::size_t ObjList::keyHash(TextView k) {
   return isStringKey(k) ? std::hash<TextView>{}(k) : hashIgnoreCase(k);
 }
 
-bool ObjList::KeyEq::operator()(TextView a, TextView b) const {
+bool ObjList::keyEqual(TextView a, TextView b) {
   if (isStringKey(a) || isStringKey(b)) return a == b;
   return equalsIgnoreCase(a, b);
 }
 
+std::size_t ObjList::slotOf(TextView name, std::size_t hash) const {
+  return index_.probe(hash, [&](const Slot& s) {
+    return s.nameHash == hash && keyEqual(s.atom->storedName, name);
+  });
+}
+
 Atom* ObjList::add(TextView name, uint32_t cls) {
-  if (Atom* old = find(name)) return old;
+  index_.makeRoomForOne();
+  std::size_t hash = keyHash(name);
+  std::size_t i = slotOf(name, hash);
+  if (const Slot* s = index_.at(i)) return s->atom;
   Atom* a = heap_.newAtom(Text(name), cls);  // the list keeps this reference
-  index_.emplace(TextView(a->storedName), a);
+  index_.fill(i, Slot{a, hash});
   order_.push_back(a);
   return a;
 }
 
 Atom* ObjList::find(TextView name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  const Slot* s = index_.at(slotOf(name, keyHash(name)));
+  return s ? s->atom : nullptr;
 }
 
 void ObjList::compact() const {
@@ -41,10 +50,11 @@ Atom* ObjList::item(std::size_t position) const {
 }
 
 void ObjList::remove(TextView name) {
-  auto it = index_.find(name);
-  if (it == index_.end()) return;
-  Atom* a = it->second;
-  index_.erase(it);
+  std::size_t i = slotOf(name, keyHash(name));
+  const Slot* s = index_.at(i);
+  if (!s) return;
+  Atom* a = s->atom;
+  index_.erase(i);
   *std::find(order_.begin(), order_.end(), a) = nullptr;
   if (++holes_ > 64 && holes_ * 2 > order_.size()) compact();
   release(a);
@@ -55,12 +65,13 @@ void ObjList::removeAll(const std::vector<Atom*>& atoms) {
   std::vector<Atom*> leaving;
   leaving.reserve(atoms.size());
   for (Atom* a : atoms) {
-    auto it = index_.find(a->storedName);
-    if (it != index_.end() && it->second == a) {
-      index_.erase(it);
-      leaving.push_back(a);
-    }
+    std::size_t i = slotOf(a->storedName, keyHash(a->storedName));
+    const Slot* s = index_.at(i);
+    if (!s || s->atom != a) continue;
+    index_.erase(i);
+    leaving.push_back(a);
   }
+  index_.shrinkToFit();  // the trim of number atoms can empty most of it
   // Pointers compare faster than names hash: the scan stays cheap beside a
   // million atoms that stay.
   std::sort(leaving.begin(), leaving.end());

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
+#include "core/flatindex.h"
 #include "core/heap.h"
 
 namespace ql {
@@ -37,19 +37,20 @@ class ObjList {
   }
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(TextView k) const;
+  // Slots view the atoms' own names, which never change once interned.
+  struct Slot {
+    Atom* atom = nullptr;
+    std::size_t nameHash = 0;
+    bool used() const { return atom != nullptr; }
+    std::size_t hash() const { return nameHash; }
   };
-  struct KeyEq {
-    using is_transparent = void;
-    bool operator()(TextView a, TextView b) const;
-  };
+  static std::size_t keyHash(TextView name);
+  static bool keyEqual(TextView a, TextView b);
+  std::size_t slotOf(TextView name, std::size_t hash) const;
   void compact() const;
 
   Heap& heap_;
-  // Keys view the atoms' own names, which never change once interned.
-  std::unordered_map<TextView, Atom*, KeyHash, KeyEq> index_;
+  FlatIndex<Slot> index_;
   mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
 };

@@ -12,21 +12,27 @@
 namespace ql {
 
 Obj* HashTable::find(Obj* key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : entries_[it->second].value.get();
+  const Slot* s = index_.at(slotOf(key));
+  return s ? entries_[s->entry].value.get() : nullptr;
 }
 
 void HashTable::put(Obj* key, Obj* value) {
-  auto [it, added] = index_.try_emplace(key, entries_.size());
-  if (added) entries_.push_back({key, value});
-  else entries_[it->second].value = value;
+  index_.makeRoomForOne();
+  std::size_t i = slotOf(key);
+  if (Slot* s = index_.at(i)) {
+    entries_[s->entry].value = value;
+    return;
+  }
+  index_.fill(i, Slot{key, entries_.size()});
+  entries_.push_back({key, value});
 }
 
 bool HashTable::erase(Obj* key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return false;
-  Entry gone = std::move(entries_[it->second]);  // released once the table is consistent
-  index_.erase(it);
+  std::size_t i = slotOf(key);
+  const Slot* s = index_.at(i);
+  if (!s) return false;
+  Entry gone = std::move(entries_[s->entry]);  // released once the table is consistent
+  index_.erase(i);
   if (entries_.size() > 2 * index_.size() + 16) compact();
   return true;
 }
@@ -36,10 +42,11 @@ void HashTable::compact() {
   kept.reserve(index_.size());
   for (Entry& e : entries_)
     if (e.key) {
-      index_[e.key.get()] = kept.size();
+      index_.at(slotOf(e.key.get()))->entry = kept.size();
       kept.push_back(std::move(e));
     }
   entries_ = std::move(kept);
+  index_.shrinkToFit();
 }
 
 void HashTable::clear() {

@@ -8,9 +8,9 @@
 
 #include <array>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "core/flatindex.h"
 #include "core/machine.h"
 
 namespace ql {
@@ -36,9 +36,19 @@ class HashTable {
   struct Entry {
     Ref key, value;  // an erased entry has no key
   };
+  // Keys by identity: the slot gives the key's entry.
+  struct Slot {
+    Obj* key = nullptr;
+    std::size_t entry = 0;
+    bool used() const { return key != nullptr; }
+    std::size_t hash() const { return reinterpret_cast<std::uintptr_t>(key) >> 3; }
+  };
+  std::size_t slotOf(Obj* key) const {
+    return index_.probe(Slot{key}.hash(), [key](const Slot& s) { return s.key == key; });
+  }
   void compact();
   std::vector<Entry> entries_;
-  std::unordered_map<Obj*, std::size_t> index_;
+  FlatIndex<Slot> index_;
 };
 
 class HashSlots : public ResourceOwner {
