@@ -170,7 +170,7 @@ void registerBuiltins(Machine& m) {
   m.assertId = assertEntry == m.builtinIds.end() ? -1 : assertEntry->second;
 }
 
-int builtinOf(Machine& m, Atom* a) {
+int resolveBuiltin(Machine& m, Atom* a) {
   Atom* named = a;
   if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
     named = asAtom(a->value);

@@ -16,7 +16,12 @@ Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls);
 
 // The builtin id a call through this atom reaches, -1 when none: taken from
 // the name the call is made by, so a constant whose value is CAR calls CAR.
-int builtinOf(Machine& m, Atom* a);
+// Inline for the usual atom, a plain name whose id is known.
+int resolveBuiltin(Machine& m, Atom* a);
+inline int builtinOf(Machine& m, Atom* a) {
+  if (!(a->cls & Cls::Apval) && a->builtin != Atom::Unresolved) return a->builtin;
+  return resolveBuiltin(m, a);
+}
 
 Ref Call_Fsubr(Machine& m, Atom* a, Obj* args);
 // Calls a builtin by upper-case name, as Call_Fsubr does for an atom.

@@ -89,13 +89,7 @@ void traceCallExit(Machine& m, Atom* a, Obj* result) {
 
 void ClearFuncStack(Machine& m) { m.funcStack.clear(); }
 
-void PushFunc(Machine& m, Atom* a) {
-  if (m.funcStack.size() >= std::size_t(m.settings.szAst)) [[unlikely]] {
-    m.fail(u"Переполнение стека FUNC");
-    return;
-  }
-  m.funcStack.push_back(a);
-}
+void funcStackOverflow(Machine& m) { m.fail(u"Переполнение стека FUNC"); }
 
 void PopFunc(Machine& m) {
   if (!m.funcStack.empty()) m.funcStack.pop_back();
@@ -154,6 +148,12 @@ Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
+  // An atom, outside the dump and the debugger, needs none of the frame:
+  // it cannot go deeper, and the poll waits for the next list.
+  if (x->isAtom() && !m.dump.on && !m.dbgStepMode && !m.dbgState && m.evalDepth < MaxEvalDepth) {
+    m.busyFlag = true;
+    return EVATOM(m, asAtom(x));
+  }
   if (m.dbgStepMode) DbgOnEval(m, x);
   ++m.evalDepth;
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);

@@ -26,7 +26,13 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole);
 Text callName(const Machine& m, const Atom* a);
 
 void ClearFuncStack(Machine& m);
-void PushFunc(Machine& m, Atom* a);
+// Inline: every call passes through it; the overflow is out of line.
+void funcStackOverflow(Machine& m);
+inline void PushFunc(Machine& m, Atom* a) {
+  if (m.funcStack.size() >= std::size_t(m.settings.szAst)) [[unlikely]]
+    return funcStackOverflow(m);
+  m.funcStack.push_back(a);
+}
 void PopFunc(Machine& m);
 void ClearLoopStack(Machine& m);
 void PushLoop(Machine& m, int16_t id);
