@@ -32,6 +32,21 @@ int64_t roundedInRange(Machine& m, double x, double limit, int64_t lo, int64_t h
   return int64_t(r);
 }
 
+// "&H" and hex digits only, the usual colour text, read without the number
+// reader (which gives the same low bytes for it).
+bool plainHex(TextView text, uint32_t& v) {
+  if (text.size() < 2 || text[0] != u'&' || (text[1] != u'H' && text[1] != u'h')) return false;
+  v = 0;
+  for (char16_t c : text.substr(2)) {
+    int d = c >= u'0' && c <= u'9' ? c - u'0'
+            : c >= u'A' && c <= u'F' ? c - u'A' + 10
+            : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+    if (d < 0) return false;
+    v = v << 4 | uint32_t(d);
+  }
+  return true;
+}
+
 }  // namespace
 
 double StrToDbl(Machine& m, TextView text) {
@@ -100,19 +115,17 @@ Text Unquote(TextView text) {
 }
 
 uint32_t HexToRGB(Machine& m, TextView text) {
-  bool wasSet = m.errFlag;
-  m.errFlag = false;
-  int32_t v = StrToLng(m, Text(text) + u"&");
-  bool bad = m.errFlag;
-  m.errFlag = wasSet || bad;
-  if (bad) return 0;
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, uint32_t(v), 16);
-  std::string h(buf, r.ptr);
-  if (h.size() > 6) h = h.substr(h.size() - 6);
-  if (h.size() < 6) h.insert(0, 6 - h.size(), '0');
-  auto byte = [&](int at) { return uint32_t(std::stoul(h.substr(at, 2), nullptr, 16)); };
-  return byte(0) + 256 * byte(2) + 65536 * byte(4);
+  uint32_t v = 0;
+  if (!plainHex(text, v)) {
+    bool wasSet = m.errFlag;
+    m.errFlag = false;
+    v = uint32_t(StrToLng(m, Text(text) + u"&"));
+    bool bad = m.errFlag;
+    m.errFlag = wasSet || bad;
+    if (bad) return 0;
+  }
+  // The low three bytes, red and blue swapped.
+  return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
 }
 
 Text StripCtl(TextView text) {

@@ -20,7 +20,7 @@ namespace {
 Obj* arg(Obj* args, int n) { return argAt(args, n); }
 double num(Machine& m, Obj* args, int n) { return numberArg(m, argAt(args, n)); }
 
-void refreshed(GraphForm& form) { form.Picture1->update(); }
+void refreshed(GraphForm& form) { form.drawn(form.image.rect()); }
 
 Ref grwArc(Machine& m, Obj* args) {
   GraphForm* f = drawTarget(m, args, ArgCount(m, args) == 7, u"grwArc", u"grwArc");
@@ -64,10 +64,9 @@ Ref grwLine(Machine& m, Obj* args) {
   if (!f) return m.errState;
   double x1 = num(m, args, 1), y1 = num(m, args, 2);
   if (m.isNil(arg(args, 3)))
-    drawLine(*f, f->currentX, f->currentY, x1, y1, colorArg(m, arg(args, 5)));
+    f->drawn(drawLine(*f, f->currentX, f->currentY, x1, y1, colorArg(m, arg(args, 5))));
   else
-    drawLine(*f, x1, y1, num(m, args, 3), num(m, args, 4), colorArg(m, arg(args, 5)));
-  refreshed(*f);
+    f->drawn(drawLine(*f, x1, y1, num(m, args, 3), num(m, args, 4), colorArg(m, arg(args, 5))));
   return first(args);
 }
 
@@ -86,8 +85,7 @@ Ref grwFRect(Machine& m, Obj* args) { return box(m, args, u"grwFrect", u"grwFRec
 Ref grwPset(Machine& m, Obj* args) {
   GraphForm* f = drawTarget(m, args, ArgCount(m, args) == 4, u"grwPset", u"grwPset");
   if (!f) return m.errState;
-  drawDot(*f, num(m, args, 1), num(m, args, 2), colorArg(m, arg(args, 3)));
-  refreshed(*f);
+  f->drawn(drawDot(*f, num(m, args, 1), num(m, args, 2), colorArg(m, arg(args, 3))));
   return first(args);
 }
 

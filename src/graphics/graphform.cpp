@@ -66,11 +66,13 @@ PictureBox::PictureBox(GraphForm& form) : QWidget(&form), form_(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   p.setPen(palette().color(QPalette::Dark));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.drawImage(1, 1, form_.image);
+  QRect area = e->rect() & QRect(QPoint(1, 1), form_.image.size());
+  p.drawImage(area.topLeft(), form_.image, area.translated(-1, -1));
+  form_.unpainted = QRect();
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* e) { form_.keyDown(virtualKeyCode(e->key())); }
@@ -131,7 +133,14 @@ void GraphForm::setBackColor(const QColor& color) {
 
 void GraphForm::clearPicture() {
   image.fill(backColor);
-  Picture1->update();
+  drawn(image.rect());
+}
+
+void GraphForm::drawn(const QRect& pixels) {
+  QRect area = pixels & image.rect();
+  if (area.isEmpty() || unpainted.contains(area)) return;
+  unpainted |= area;
+  Picture1->update(unpainted.translated(1, 1));
 }
 
 void GraphForm::keyDown(int code) {

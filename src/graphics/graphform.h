@@ -57,6 +57,9 @@ class GraphForm : public QWidget {
   void setBackColor(const QColor& color);
   // Clears the persistent image to the back colour (GRWCLS).
   void clearPicture();
+  // Pixels of the image were drawn: Picture1 repaints them at the next pump.
+  // Asks for that only when they are not yet waiting to be painted.
+  void drawn(const QRect& pixels);
   // A key went down on the picture.
   void keyDown(int code);
   // The text of the status bar for a position over the drawing area.
@@ -83,6 +86,7 @@ class GraphForm : public QWidget {
 
   // The persistent image of the drawing area and the surface's settings.
   QImage image;
+  QRect unpainted;  // drawn since Picture1 last painted
   QColor backColor = Qt::white;
   QColor foreColor;
   QColor fillColor = Qt::black;

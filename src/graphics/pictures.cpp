@@ -180,7 +180,7 @@ Ref grwLoadPic(Machine& m, Obj* args) {
     QPainter p(&f->image);
     p.drawImage(0, 0, picture);
   }
-  f->Picture1->update();
+  f->drawn(f->image.rect());
   return first(args);
 }
 

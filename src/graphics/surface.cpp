@@ -23,11 +23,36 @@ QPen surfacePen(const GraphForm& form, const QColor& color) {
   return pen;
 }
 
+// The pixels a pen of the draw width may cover from `from` to `to`.
+QRect penReach(const GraphForm& form, QPoint from, QPoint to) {
+  int grow = form.drawWidth / 2 + 1;
+  return QRect(from, to).normalized().adjusted(-grow, -grow, grow, grow);
+}
+
 // A user-unit radius as pixels along x.
 double radiusPixels(const GraphForm& form, double r) { return std::abs(form.scaleX(r)); }
 
 // An angle of the circle operation in Qt's sixteenths of a degree.
 int sixteenths(double radians) { return int(std::lround(radians * 180 / M_PI * 16)); }
+
+// A one-pixel line between two pixels of the image, set directly. The raster
+// engine steps along the major axis in 16.16 fixed point, square caps taking
+// in both ends; the same arithmetic gives the same pixels without the cost of
+// a painter per line.
+void plotThinLine(QImage& image, QPoint from, QPoint to, QRgb color) {
+  bool steep = std::abs(to.y() - from.y()) > std::abs(to.x() - from.x());
+  auto major = [steep](QPoint p) { return steep ? p.y() : p.x(); };
+  auto minor = [steep](QPoint p) { return steep ? p.x() : p.y(); };
+  if (major(from) > major(to)) std::swap(from, to);
+  int at = major(from), end = major(to);
+  int64_t step = end == at ? 0 : int64_t(minor(to) - minor(from)) * 65536 / (end - at);
+  int64_t across = int64_t(minor(from)) * 65536 + (step > 0 ? step - (step >> 1) : 0);
+  for (; at <= end; ++at, across += step) {
+    int m = int(across >> 16);
+    QPoint p = steep ? QPoint(m, at) : QPoint(at, m);
+    reinterpret_cast<QRgb*>(image.scanLine(p.y()))[p.x()] = color;
+  }
+}
 
 }  // namespace
 
@@ -78,12 +103,19 @@ void drawCircle(GraphForm& form, double x, double y, double r, const QColor& col
   if (endRadius) radiusTo(end);
 }
 
-void drawLine(GraphForm& form, double x1, double y1, double x2, double y2, const QColor& color) {
-  QPainter p;
-  beginPainting(p, form, color);
-  p.drawLine(form.toPixel(x1, y1), form.toPixel(x2, y2));
+QRect drawLine(GraphForm& form, double x1, double y1, double x2, double y2, const QColor& color) {
+  QPoint from = form.toPixel(x1, y1), to = form.toPixel(x2, y2);
+  const QRect inside = form.image.rect();
+  if (form.drawWidth <= 1 && color.alpha() == 255 && inside.contains(from) && inside.contains(to)) {
+    plotThinLine(form.image, from, to, color.rgb());
+  } else {
+    QPainter p;
+    beginPainting(p, form, color);
+    p.drawLine(from, to);
+  }
   form.currentX = x2;
   form.currentY = y2;
+  return penReach(form, from, to);
 }
 
 void drawBox(GraphForm& form, double x1, double y1, double x2, double y2, const QColor& color, bool filled) {
@@ -100,7 +132,7 @@ void drawBox(GraphForm& form, double x1, double y1, double x2, double y2, const 
   form.currentY = y2;
 }
 
-void drawDot(GraphForm& form, double x, double y, const QColor& color) {
+QRect drawDot(GraphForm& form, double x, double y, const QColor& color) {
   QPoint at = form.toPixel(x, y);
   if (form.drawWidth <= 1) {
     if (form.image.rect().contains(at)) form.image.setPixel(at, color.rgb());
@@ -114,6 +146,7 @@ void drawDot(GraphForm& form, double x, double y, const QColor& color) {
   }
   form.currentX = x;
   form.currentY = y;
+  return penReach(form, at, at);
 }
 
 bool pointColor(const GraphForm& form, double x, double y, QRgb& color) {
@@ -175,7 +208,10 @@ GraphForm* drawTarget(Machine& m, Obj* args, bool countOk, const char16_t* count
   return windowOf(m, first(args), who, tail);
 }
 
-double numberArg(Machine& m, Obj* o) { return StrToDbl(m, nameOf(o)); }
+double numberArg(Machine& m, Obj* o) {
+  if (o && o->isAtom() && asAtom(o)->numCache == NumCache::Int) return double(asAtom(o)->num.i);
+  return StrToDbl(m, nameOf(o));
+}
 
 QColor colorArg(Machine& m, Obj* o) {
   return qtColor(int32_t(m.isNil(o) ? 0 : HexToRGB(m, nameOf(o))));

@@ -24,10 +24,11 @@ QBrush fillBrush(int style, const QColor& color);
 // angle draws the radius to it.
 void drawCircle(GraphForm& form, double x, double y, double r, const QColor& color, bool hasAngles,
                 double start, double end, double aspect);
-void drawLine(GraphForm& form, double x1, double y1, double x2, double y2, const QColor& color);
+// Line and dot give the pixels they may have changed.
+QRect drawLine(GraphForm& form, double x1, double y1, double x2, double y2, const QColor& color);
 // Line B (filled by the fill settings) and Line BF (filled with the colour).
 void drawBox(GraphForm& form, double x1, double y1, double x2, double y2, const QColor& color, bool filled);
-void drawDot(GraphForm& form, double x, double y, const QColor& color);
+QRect drawDot(GraphForm& form, double x, double y, const QColor& color);
 // The colour at a user point; false outside the image.
 bool pointColor(const GraphForm& form, double x, double y, QRgb& color);
 // Fills from a pixel outwards, 4-connected, up to pixels of exactly the

@@ -50,7 +50,7 @@ Ref grwPrint(Machine& m, Obj* args) {
   }
   double advance = metrics.horizontalAdvance(text);
   f->currentX += f->flgScale ? advance * (f->XMax - f->XMin) / f->image.width() : advance;
-  f->Picture1->update();
+  f->drawn(f->image.rect());
   return first(args);
 }
 

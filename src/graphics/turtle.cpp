@@ -80,8 +80,7 @@ class Walk {
       double s = isNumber(peek()) ? number() : 1;
       QPointF target = turned(f_, f_.Trx + move.dx * s, f_.Try + move.dy * s);
       if (move.draws) {
-        drawLine(f_, f_.Trx, f_.Try, target.x(), target.y(), f_.foreColor);
-        f_.update();
+        f_.drawn(drawLine(f_, f_.Trx, f_.Try, target.x(), target.y(), f_.foreColor));
       }
       if (move.moves) {
         f_.Trx = target.x();
@@ -101,7 +100,7 @@ class Walk {
     } else if (is(word, u"P")) {
       QColor fill = colorArg(m_, take()), border = colorArg(m_, take());
       if (borderFill(f_.image, f_.toPixel(f_.Trx, f_.Try), fill.rgb(), border.rgb())) {
-        f_.Picture1->update();
+        f_.drawn(f_.image.rect());
         m_.host->waitPass(0);
       }
     } else {

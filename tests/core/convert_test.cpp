@@ -75,6 +75,11 @@ TEST(Convert, HexToRGB) {
   EXPECT_EQ(HexToRGB(m, u"&HFF0000"), 0xFFu);
   EXPECT_EQ(HexToRGB(m, u"&H0000FF"), 0xFF0000u);
   EXPECT_EQ(HexToRGB(m, u"&H123"), 0x01u * 256 + 0x23u * 65536);
+  // Beyond six digits only the last six count, in the plain form as in others.
+  EXPECT_EQ(HexToRGB(m, u"&h7a1b2c3d"), 0x1Bu + 0x2Cu * 256 + 0x3Du * 65536);
+  EXPECT_EQ(HexToRGB(m, u" &HA1B2C3D4"), 0xB2u + 0xC3u * 256 + 0xD4u * 65536);
+  EXPECT_EQ(HexToRGB(m, u"&H"), 0u);
+  EXPECT_EQ(HexToRGB(m, u"&H12 AB"), 0x12u * 256 + 0xABu * 65536);
   EXPECT_FALSE(m.errFlag);
   EXPECT_EQ(HexToRGB(m, u"99999999999"), 0u);
   EXPECT_TRUE(m.errFlag);

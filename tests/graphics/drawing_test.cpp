@@ -1,4 +1,7 @@
 #include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTest>
+#include <sstream>
 
 #include "graphics/surface.h"
 #include "graphics_fixture.h"
@@ -54,6 +57,69 @@ TEST_F(DrawingTest, LineGoesOnFromTheCurrentPoint) {
   EXPECT_EQ(point(15, 10), "&HFFFFFF");
   run("(GRWLINE 'W 0 5 NIL NIL &H0000FF)");
   EXPECT_EQ(point(0, 3), "&H0000FF");
+}
+
+// Lines set directly and lines of the painter have the same pixels: ends on,
+// next to and beyond every edge, in pixels and under a scale, pens of width
+// 1 and 2.
+TEST_F(DrawingTest, LinesHaveThePaintersPixels) {
+  GraphForm& f = *form("W");  // 100 x 80
+  auto sameAsPainter = [&](const std::vector<QPointF>& ends, const char* what) {
+    for (QPointF a : ends)
+      for (QPointF b : ends) {
+        f.image.fill(Qt::white);
+        {
+          QPainter p;
+          beginPainting(p, f, Qt::red);
+          p.drawLine(f.toPixel(a.x(), a.y()), f.toPixel(b.x(), b.y()));
+        }
+        const QImage expected = f.image.copy();
+        f.image.fill(Qt::white);
+        drawLine(f, a.x(), a.y(), b.x(), b.y(), Qt::red);
+        std::ostringstream line;
+        line << what << ", width " << f.drawWidth << ": " << a.x() << "," << a.y() << " to " << b.x()
+             << "," << b.y();
+        ASSERT_EQ(f.image, expected) << line.str();
+      }
+  };
+  std::vector<QPointF> pixels;
+  for (double x : {-3, 0, 1, 7, 50, 98, 99, 103})
+    for (double y : {-2, 0, 3, 41, 78, 79, 84}) pixels.push_back({x, y});
+  for (int width : {1, 2}) {
+    f.drawWidth = width;
+    sameAsPainter(pixels, "pixels");
+  }
+  f.drawWidth = 1;
+  run("(GRWSCALE 'W -1 3 2 -2)");
+  std::vector<QPointF> user;
+  for (QPointF p : pixels) user.push_back(f.toUser(p + QPointF(0.3, -0.4)));
+  sameAsPainter(user, "scaled");
+}
+
+// Every drawing reaches the screen: a paint covering its pixels follows it,
+// again when the same pixels are drawn once more.
+TEST_F(DrawingTest, DrawnPixelsAreRepainted) {
+  struct Paints : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  run("(GRWSHOW 'W)");
+  GraphForm& f = *form("W");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.Picture1->installEventFilter(&paints);
+  for (int round = 0; round < 2; ++round) {
+    QCoreApplication::processEvents();
+    paints.painted = QRegion();
+    run("(GRWLINE 'W 10 20 30 25 &HFF0000)");
+    run("(GRWPSET 'W 60 70 &H00FF00)");
+    QCoreApplication::processEvents();
+    // Picture1 shows the image one pixel in from its frame.
+    EXPECT_TRUE((QRegion(11, 21, 21, 6) - paints.painted).isEmpty()) << "round " << round;
+    EXPECT_TRUE(paints.painted.contains(QPoint(61, 71))) << "round " << round;
+  }
 }
 
 TEST_F(DrawingTest, SetParmKeepsTheForeColourWithFourArguments) {
