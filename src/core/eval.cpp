@@ -148,11 +148,13 @@ Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
-  // An atom, outside the dump and the debugger, needs none of the frame:
-  // it cannot go deeper, and the poll waits for the next list.
+  // An atom, outside the dump and the debugger, needs no more of the frame
+  // than the poll: it cannot go deeper.
   if (x->isAtom() && !m.dump.on && !m.dbgStepMode && !m.dbgState && m.evalDepth < MaxEvalDepth) {
     m.busyFlag = true;
-    return EVATOM(m, asAtom(x));
+    Ref result = EVATOM(m, asAtom(x));
+    betweenSteps(m);
+    return result;
   }
   if (m.dbgStepMode) DbgOnEval(m, x);
   ++m.evalDepth;
