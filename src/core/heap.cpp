@@ -51,6 +51,11 @@ void SlabPool::grow() {
   }
 }
 
+void SlabPool::reserve(std::size_t n) {
+  const std::size_t perChunk = (ChunkSize - headerSize()) / slotSize_;
+  while (chunks_.size() * perChunk < std::size_t(live_) + n) grow();
+}
+
 void* SlabPool::take() {
   if (!free_) grow();
   FreeSlot* slot = free_;

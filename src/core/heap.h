@@ -27,6 +27,8 @@ class SlabPool {
   void* take();
   void give(void* slot);  // the slot's object is already destroyed
   int32_t live() const { return live_; }
+  // Grows the pool until n more objects fit without growing it.
+  void reserve(std::size_t n);
 
   // Calls fn(Obj*) for every live object in the pool.
   template <class F>
@@ -68,6 +70,9 @@ class Heap {
   // and cdr (for hot paths that would otherwise count up and down again).
   Pair* newPairTaking(Obj* car, Obj* cdr);
   Atom* newAtom(Text name, uint32_t cls);
+  // Room for n more pairs now: a new chunk's pages are touched when it is
+  // made, not by the pairs that later fill it.
+  void reservePairs(std::size_t n) { pairs_.reserve(n); }
 
   void destroy(Obj* o);
 

@@ -131,6 +131,27 @@ TEST_F(StructureTest, CopyTreeOfCyclesEnds) {
   assign(asPair(selfCopy.get())->car, nullptr);
 }
 
+// The web worker keeps one copier for all its copies, each of which must
+// leave its source as it was, whatever its first elements are.
+TEST_F(StructureTest, ATreeCopierCopiesAgainAndAgainLikeCopyTree) {
+  TreeCopier copier;
+  const char* texts[] = {"((1 2) (3 . 4) 5)", "((A) (B (C)) \"d\")", "(7 8 9)"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* text : texts) {
+      Ref source = read(text);
+      closeRing(source.get(), 1);
+      Ref copy = copier.copy(m, source.get());
+      EXPECT_NE(nth(copy.get(), 1), nth(source.get(), 1)) << text;
+      EXPECT_EQ(nth(copy.get(), 3), nth(copy.get(), 1)) << text;
+      EXPECT_TRUE(EqualTree(m, source.get(), copy.get())) << text;
+      openRing(source.get(), 3);
+      openRing(copy.get(), 3);
+      EXPECT_TRUE(EqualTree(m, source.get(), read(text).get())) << text;
+      EXPECT_TRUE(allTagged(source.get(), 0)) << text;  // no walk mark left
+    }
+  }
+}
+
 TEST_F(StructureTest, EqualTree) {
   auto equal = [&](const char* a, const char* b) { return EqualTree(m, read(a).get(), read(b).get()); };
   EXPECT_TRUE(equal("(1 (2 3))", "(1 (2 3))"));
