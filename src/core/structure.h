@@ -74,6 +74,7 @@ class TreeCopier {
   std::vector<Pair*> pending_;
   std::vector<std::pair<Pair*, Obj*>> pairFirsts_;
 };
+
 // -1 for NIL, 0 for another atom, else the number of pairs along the rests
 // (a dotted end ends the count; a circular list counts its distinct pairs).
 int ListLen(Machine& m, Obj* x);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "core/printer.h"
@@ -148,6 +149,30 @@ TEST_F(StructureTest, ATreeCopierCopiesAgainAndAgainLikeCopyTree) {
       openRing(copy.get(), 3);
       EXPECT_TRUE(EqualTree(m, source.get(), read(text).get())) << text;
       EXPECT_TRUE(allTagged(source.get(), 0)) << text;  // no walk mark left
+    }
+  }
+  // Random graphs, with sharing and cycles through first elements and rests.
+  std::mt19937 random(7);
+  for (int graph = 0; graph < 20; ++graph) {
+    std::vector<Ref> pairs;
+    for (int i = 0; i < 40; ++i) pairs.push_back(m.cons(nullptr, nullptr));
+    auto pick = [&]() -> Obj* {
+      int k = int(random() % 50);
+      return k < 40 ? pairs[std::size_t(k)].get() : k < 45 ? m.t : nullptr;
+    };
+    std::vector<std::pair<Obj*, Obj*>> fields;
+    for (Ref& p : pairs) {
+      assign(asPair(p.get())->car, pick());
+      assign(asPair(p.get())->cdr, pick());
+      fields.push_back({asPair(p.get())->car, asPair(p.get())->cdr});
+    }
+    Ref copy = copier.copy(m, pairs[0].get());
+    EXPECT_TRUE(EqualTree(m, pairs[0].get(), copy.get())) << graph;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      Pair* p = asPair(pairs[i].get());
+      ASSERT_EQ(p->car, fields[i].first) << graph << " " << i;
+      ASSERT_EQ(p->cdr, fields[i].second) << graph << " " << i;
+      ASSERT_EQ(p->tag, 0) << graph << " " << i;
     }
   }
 }
