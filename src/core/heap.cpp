@@ -46,6 +46,11 @@ void SlabPool::grow() {
   }
 }
 
+void SlabPool::reserve(std::size_t n) {
+  const std::size_t perChunk = (ChunkSize - headerSize()) / slotSize_;
+  while (chunks_.size() * perChunk < std::size_t(live_) + n) grow();
+}
+
 void destroyObject(Obj* o) { SlabPool::heapOf(o)->destroy(o); }
 
 static_assert(sizeof(Pair) >= 16 && sizeof(Atom) >= 16);

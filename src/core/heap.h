@@ -67,6 +67,8 @@ class SlabPool {
     --live_;
   }
   int32_t live() const { return live_; }
+  // Grows the pool until n more objects fit without growing it.
+  void reserve(std::size_t n);
 
   // Calls fn(Obj*) for every live object in the pool.
   template <class F>
@@ -122,6 +124,9 @@ class Heap {
     return p;
   }
   Atom* newAtom(Text name, uint32_t cls);
+  // Room for n more pairs now: a new chunk's pages are touched when it is
+  // made, not by the pairs that later fill it.
+  void reservePairs(std::size_t n) { pairs_.reserve(n); }
 
   void destroy(Obj* o);
 

@@ -92,61 +92,6 @@ class Path {
   std::vector<PathEntry> entries_;
 };
 
-// Copies each pair of the source once: a pair met again, through shared
-// structure or a cycle, gets the copy already made of it, so the copy has
-// the source's shape and the walk takes time linear in its pairs.
-class Copier {
- public:
-  explicit Copier(Machine& m) : m_(m) {}
-
-  Ref copy(Pair* x) {
-    Ref result = Ref::adopt(open(x));
-    while (!pending_.empty()) {
-      Pair* src = pending_.back();
-      pending_.pop_back();
-      Pair* dup = asPair(src->car);
-      Obj* car = dup->car;  // the source's own first element, kept there by open
-      restore_.push_back({src, car});
-      dup->car = link(car);
-      dup->cdr = link(src->cdr);
-    }
-    for (const auto& [src, car] : restore_) {
-      src->car = car;
-      src->tag &= uint8_t(~WalkMark);
-    }
-    return result;
-  }
-
- private:
-  // A new pair for src, owned by the caller; its fields are filled later.
-  // Until then src's first element waits in the copy, and src points to its
-  // copy there instead, so a pair met again finds its copy without a map.
-  Pair* open(Pair* src) {
-    Pair* dup = m_.heap.newPair();
-    dup->tag = src->tag;
-    dup->car = src->car;
-    src->car = dup;
-    src->tag |= WalkMark;
-    pending_.push_back(src);
-    return dup;
-  }
-  // What a copied field holds, counted for it: an atom itself, a pair's copy.
-  Obj* link(Obj* o) {
-    if (!o || o->isAtom()) {
-      retain(o);
-      return o;
-    }
-    if (!(o->tag & WalkMark)) return open(asPair(o));
-    Obj* dup = asPair(o)->car;
-    retain(dup);
-    return dup;
-  }
-
-  Machine& m_;
-  std::vector<Pair*> pending_;
-  std::vector<std::pair<Pair*, Obj*>> restore_;
-};
-
 class Comparer {
  public:
   explicit Comparer(Machine& m) : m_(m) {}
@@ -236,9 +181,75 @@ void ProtectTree(Machine&, Obj* x) {
       [](Atom*) {});
 }
 
-Ref CopyTree(Machine& m, Obj* x) {
+Ref CopyTree(Machine& m, Obj* x) { return TreeCopier().copy(m, x); }
+
+// Each pair of the source is copied once: a pair met again, through shared
+// structure or a cycle, gets the copy already made of it, so the copy has
+// the source's shape and the walk takes time linear in its pairs.
+Ref TreeCopier::copy(Machine& m, Obj* x) {
   if (!x || x->isAtom()) return x;
-  return Copier(m).copy(asPair(x));
+  Ref result = Ref::adopt(open(m.heap, asPair(x)));
+  while (!pending_.empty()) {
+    Pair* src = pending_.back();
+    pending_.pop_back();
+    Pair* dup = asPair(src->car);
+    Obj* car = dup->car;  // the source's own first element, kept there by open
+    if (car && car->isPair()) pairFirsts_.push_back({src, car});
+    dup->car = link(m.heap, car);
+    dup->cdr = link(m.heap, src->cdr);
+  }
+  restore(x);
+  return result;
+}
+
+// A source whose first element is a pair finds it in the log. The others
+// hold their copy there, and the copy holds the very atom: they are found
+// along the rests from the root and from the logged pairs' elements.
+void TreeCopier::restore(Obj* root) {
+  for (const auto& [src, car] : pairFirsts_) {
+    src->car = car;
+    src->tag &= uint8_t(~WalkMark);
+  }
+  restoreRests(root);
+  for (const auto& [src, car] : pairFirsts_) {
+    restoreRests(car);
+    restoreRests(src->cdr);
+  }
+  pairFirsts_.clear();
+}
+
+// The marked pairs along the rests from x, all with an atom first now.
+void TreeCopier::restoreRests(Obj* x) {
+  while (x && x->isPair() && (x->tag & WalkMark)) {
+    Pair* src = asPair(x);
+    src->car = asPair(src->car)->car;
+    src->tag &= uint8_t(~WalkMark);
+    x = src->cdr;
+  }
+}
+
+// Until its fields are filled, src's first element waits in the new pair
+// and src points to that pair instead, so a pair met again finds its copy
+// without a map.
+Pair* TreeCopier::open(Heap& heap, Pair* src) {
+  Pair* dup = heap.newPair();
+  dup->tag = src->tag;
+  dup->car = src->car;
+  src->car = dup;
+  src->tag |= WalkMark;
+  pending_.push_back(src);
+  return dup;
+}
+
+Obj* TreeCopier::link(Heap& heap, Obj* o) {
+  if (!o || o->isAtom()) {
+    retain(o);
+    return o;
+  }
+  if (!(o->tag & WalkMark)) return open(heap, asPair(o));
+  Obj* dup = asPair(o)->car;
+  retain(dup);
+  return dup;
 }
 
 int ListLen(Machine& m, Obj* x) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/machine.h"
@@ -52,6 +53,28 @@ void ProtectTree(Machine& m, Obj* x);
 // source. Each pair is copied once: shared parts stay shared in the copy
 // and a cycle cycles through the copy's own pairs.
 Ref CopyTree(Machine& m, Obj* x);
+
+// CopyTree's walk, kept for copy after copy: its stack and its log of the
+// sources' first elements that are pairs stay in memory already touched,
+// where a first touch of a page costs as much as copying dozens of pairs.
+// A source with an atom first needs no log entry.
+class TreeCopier {
+ public:
+  Ref copy(Machine& m, Obj* x);
+
+ private:
+  // A new pair for src, owned by the caller; its fields are filled later.
+  Pair* open(Heap& heap, Pair* src);
+  // What a copied field holds, counted for it: an atom itself, a pair's copy.
+  Obj* link(Heap& heap, Obj* o);
+  // Gives every source its first element back and clears the walk marks.
+  void restore(Obj* root);
+  void restoreRests(Obj* x);
+
+  std::vector<Pair*> pending_;
+  std::vector<std::pair<Pair*, Obj*>> pairFirsts_;
+};
+
 // -1 for NIL, 0 for another atom, else the number of pairs along the rests
 // (a dotted end ends the count; a circular list counts its distinct pairs).
 int ListLen(Machine& m, Obj* x);

@@ -78,6 +78,7 @@ Text evaluate(Machine& m, TextView request, Obj* expr, KeptContexts& kept) {
   if (!kept.ready) KeepContexts(m, kept);
   kept.ready = false;
   Ref lexKept = std::move(kept.lex), globKept = std::move(kept.glob);
+  const int32_t cells = m.cellCount();
   auto start = std::chrono::steady_clock::now();
   m.startTimeLimit();
   Ref result = EVAL(m, expr);
@@ -90,6 +91,9 @@ Text evaluate(Machine& m, TextView request, Obj* expr, KeptContexts& kept) {
   }
   kept.spent.push_back(std::move(lexKept));  // freed after the reply
   kept.spent.push_back(std::move(globKept));
+  // Room for the copy after the reply: it reuses the pairs of the copies it
+  // frees first and needs new ones for what this request made.
+  if (int32_t made = m.cellCount() - cells; made > 0) m.heap.reservePairs(std::size_t(made));
   m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
   Text reply = Text(1, Echo) + Text(request);
   if (Text out = shortenedOutput(std::move(host.output)); !out.empty()) reply += Text(1, Output) + out;
@@ -196,8 +200,8 @@ Text StripRequestComments(TextView text) {
 void KeepContexts(Machine& m, KeptContexts& kept) {
   kept.spent.clear();
   if (kept.ready) return;
-  kept.lex = CopyTree(m, m.lexCtx.get());
-  kept.glob = CopyTree(m, m.globCtx.get());
+  kept.lex = kept.copier.copy(m, m.lexCtx.get());
+  kept.glob = kept.copier.copy(m, m.globCtx.get());
   kept.ready = true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "core/structure.h"
 #include "web/webhost.h"
 
 namespace ql {
@@ -18,11 +19,13 @@ Text StripRequestComments(TextView text);
 // Copies of the variable contexts for the next request, made while the
 // worker waits (nothing between requests changes the contexts), and the
 // copies the last request left, freed then too: a large global costs the
-// request neither its copy nor freeing it.
+// request neither its copy nor freeing it. A request that made pairs makes
+// room for the copy before its reply, so the copy touches no fresh memory.
 struct KeptContexts {
   Ref lex, glob;
   bool ready = false;
   std::vector<Ref> spent;
+  TreeCopier copier;
 };
 
 // The reply's HTML; empty (no reply at all) for an empty request.

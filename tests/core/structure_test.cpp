@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "core/printer.h"
@@ -129,6 +130,51 @@ TEST_F(StructureTest, CopyTreeOfCyclesEnds) {
   EXPECT_EQ(asPair(selfCopy.get())->car, selfCopy.get());
   assign(asPair(self.get())->car, nullptr);
   assign(asPair(selfCopy.get())->car, nullptr);
+}
+
+// The web worker keeps one copier for all its copies, each of which must
+// leave its source as it was, whatever its first elements are.
+TEST_F(StructureTest, ATreeCopierCopiesAgainAndAgainLikeCopyTree) {
+  TreeCopier copier;
+  const char* texts[] = {"((1 2) (3 . 4) 5)", "((A) (B (C)) \"d\")", "(7 8 9)"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* text : texts) {
+      Ref source = read(text);
+      closeRing(source.get(), 1);
+      Ref copy = copier.copy(m, source.get());
+      EXPECT_NE(nth(copy.get(), 1), nth(source.get(), 1)) << text;
+      EXPECT_EQ(nth(copy.get(), 3), nth(copy.get(), 1)) << text;
+      EXPECT_TRUE(EqualTree(m, source.get(), copy.get())) << text;
+      openRing(source.get(), 3);
+      openRing(copy.get(), 3);
+      EXPECT_TRUE(EqualTree(m, source.get(), read(text).get())) << text;
+      EXPECT_TRUE(allTagged(source.get(), 0)) << text;  // no walk mark left
+    }
+  }
+  // Random graphs, with sharing and cycles through first elements and rests.
+  std::mt19937 random(7);
+  for (int graph = 0; graph < 20; ++graph) {
+    std::vector<Ref> pairs;
+    for (int i = 0; i < 40; ++i) pairs.push_back(m.cons(nullptr, nullptr));
+    auto pick = [&]() -> Obj* {
+      int k = int(random() % 50);
+      return k < 40 ? pairs[std::size_t(k)].get() : k < 45 ? m.t : nullptr;
+    };
+    std::vector<std::pair<Obj*, Obj*>> fields;
+    for (Ref& p : pairs) {
+      assign(asPair(p.get())->car, pick());
+      assign(asPair(p.get())->cdr, pick());
+      fields.push_back({asPair(p.get())->car, asPair(p.get())->cdr});
+    }
+    Ref copy = copier.copy(m, pairs[0].get());
+    EXPECT_TRUE(EqualTree(m, pairs[0].get(), copy.get())) << graph;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      Pair* p = asPair(pairs[i].get());
+      ASSERT_EQ(p->car, fields[i].first) << graph << " " << i;
+      ASSERT_EQ(p->cdr, fields[i].second) << graph << " " << i;
+      ASSERT_EQ(p->tag, 0) << graph << " " << i;
+    }
+  }
 }
 
 TEST_F(StructureTest, EqualTree) {
