@@ -150,7 +150,6 @@ void MainWindow::createControls() {
 
   StatusBar1 = new StatusPanels(DesignPanels, PanelTips, frame);
   StatusBar1->setGeometry(DesignStatus);
-  createViews();
   // The boxes look as configured once a configuration file is read; without
   // one they keep these looks and the output box starts empty.
   styleBoxes(BoxStyle(), BoxStyle());

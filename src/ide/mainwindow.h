@@ -103,6 +103,10 @@ class MainWindow : public QMainWindow {
   void makeExe();  // mnuMakeExe, button 22
 
   // ---- views, configuration and the boxes' looks (views.cpp) ----
+  // Made at their first use: the first frame needs none of them.
+  ObjectList& objectList();
+  AssocList& assocList();
+  ConfigDialog& configDialog();
   void showObjects();     // mnuObj, button 15
   void objectSelected();  // ObjList1's RowSelected
   void showVariables();   // mnuAsso, button 16
@@ -140,9 +144,9 @@ class MainWindow : public QMainWindow {
   TextBox* rtfTrace = nullptr;   // the dump viewer, over both boxes
   QMenu* mnuClip = nullptr;
 
-  ObjectList* ObjList1 = nullptr;
-  AssocList* assoList1 = nullptr;
-  ConfigDialog* frmConfig = nullptr;
+  ObjectList* ObjList1 = nullptr;     // objectList() once made
+  AssocList* assoList1 = nullptr;     // assocList() once made
+  ConfigDialog* frmConfig = nullptr;  // configDialog() once made
   AskStartDialog* frmAskStart = nullptr;  // made at the first build, then only hidden
   QPixmap imgDel;                   // the variables view's delete mark
   bool flgFill = false;             // the object view moves its own current cell
@@ -180,7 +184,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void createControls();
-  void createViews();
   void placeViews();
   void backToTheInput();
   bool unlinkBinding(Obj* element);
