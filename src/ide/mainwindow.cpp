@@ -83,7 +83,6 @@ MainWindow::MainWindow(Machine& m) : m_(m) {
   createToolbar();
   resize(DesignSize);
   Load();
-  createEditor();
 }
 
 MainWindow::~MainWindow() = default;

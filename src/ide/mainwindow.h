@@ -124,7 +124,8 @@ class MainWindow : public QMainWindow {
   void runExternalEditor();
   void insertPattern();
   void showAbout();
-  TemplatePicker& templatePicker();  // made at its first use
+  EditorWindow& editor();            // made at its first use
+  TemplatePicker& templatePicker();  // likewise
   DebugWindow& debugWindow();        // likewise
   void runDebugger();                // the Debugger command
 
@@ -217,7 +218,6 @@ class MainWindow : public QMainWindow {
   void evaluateCall(Ref call);
   void reportCommand(TextView arrow);
   void settleAfterCommand();
-  void createEditor();
 
   static constexpr int ReadFrame = 5;  // the width of Shape1's border
 
