@@ -50,7 +50,7 @@ void IdeHost::switchWindowCommand(bool on) {
 }
 
 void IdeHost::saveWindowPosition() {
-  window_.columnWidths = window_.ObjList1->ColumnWidths();
+  if (window_.ObjList1) window_.columnWidths = window_.ObjList1->ColumnWidths();
   SaveWindowPos(m_, window_);
 }
 

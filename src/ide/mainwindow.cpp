@@ -83,7 +83,6 @@ MainWindow::MainWindow(Machine& m) : m_(m) {
   createToolbar();
   resize(DesignSize);
   Load();
-  createEditor();
 }
 
 MainWindow::~MainWindow() = default;
@@ -150,7 +149,6 @@ void MainWindow::createControls() {
 
   StatusBar1 = new StatusPanels(DesignPanels, PanelTips, frame);
   StatusBar1->setGeometry(DesignStatus);
-  createViews();
   // The boxes look as configured once a configuration file is read; without
   // one they keep these looks and the output box starts empty.
   styleBoxes(BoxStyle(), BoxStyle());

@@ -103,6 +103,10 @@ class MainWindow : public QMainWindow {
   void makeExe();  // mnuMakeExe, button 22
 
   // ---- views, configuration and the boxes' looks (views.cpp) ----
+  // Made at their first use: the first frame needs none of them.
+  ObjectList& objectList();
+  AssocList& assocList();
+  ConfigDialog& configDialog();
   void showObjects();     // mnuObj, button 15
   void objectSelected();  // ObjList1's RowSelected
   void showVariables();   // mnuAsso, button 16
@@ -120,7 +124,8 @@ class MainWindow : public QMainWindow {
   void runExternalEditor();
   void insertPattern();
   void showAbout();
-  TemplatePicker& templatePicker();  // made at its first use
+  EditorWindow& editor();            // made at its first use
+  TemplatePicker& templatePicker();  // likewise
   DebugWindow& debugWindow();        // likewise
   void runDebugger();                // the Debugger command
 
@@ -140,9 +145,9 @@ class MainWindow : public QMainWindow {
   TextBox* rtfTrace = nullptr;   // the dump viewer, over both boxes
   QMenu* mnuClip = nullptr;
 
-  ObjectList* ObjList1 = nullptr;
-  AssocList* assoList1 = nullptr;
-  ConfigDialog* frmConfig = nullptr;
+  ObjectList* ObjList1 = nullptr;     // objectList() once made
+  AssocList* assoList1 = nullptr;     // assocList() once made
+  ConfigDialog* frmConfig = nullptr;  // configDialog() once made
   AskStartDialog* frmAskStart = nullptr;  // made at the first build, then only hidden
   QPixmap imgDel;                   // the variables view's delete mark
   bool flgFill = false;             // the object view moves its own current cell
@@ -180,7 +185,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void createControls();
-  void createViews();
   void placeViews();
   void backToTheInput();
   bool unlinkBinding(Obj* element);
@@ -214,7 +218,6 @@ class MainWindow : public QMainWindow {
   void evaluateCall(Ref call);
   void reportCommand(TextView arrow);
   void settleAfterCommand();
-  void createEditor();
 
   static constexpr int ReadFrame = 5;  // the width of Shape1's border
 

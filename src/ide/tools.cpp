@@ -28,10 +28,12 @@ bool isFile(const Text& path) {
 
 }  // namespace
 
-void MainWindow::createEditor() {
+EditorWindow& MainWindow::editor() {
+  if (frmEdit) return *frmEdit;
   frmEdit = std::make_unique<EditorWindow>(m_, this, [this](QPlainTextEdit* box, QWidget* owner) {
     templatePicker().showFor(box, owner);
   });
+  return *frmEdit;
 }
 
 TemplatePicker& MainWindow::templatePicker() {
@@ -41,14 +43,14 @@ TemplatePicker& MainWindow::templatePicker() {
 
 // The configuration's reader has already said when EXTEDITOR names no file.
 void MainWindow::editorsInForce(const Settings& settings) {
-  frmEdit->resetText(settings.inputStyle);
+  editor().resetText(settings.inputStyle);
   mnuExtEd.want(isFile(settings.extEditor));
 }
 
 void MainWindow::showEditor() {
   hide();
-  frmEdit->show();
-  frmEdit->activateWindow();
+  editor().show();
+  editor().activateWindow();
 }
 
 // The program gets no arguments; its exit code is not used.

@@ -51,63 +51,78 @@ QString valueText(Machine& m, Obj* value) {
 
 }  // namespace
 
-void MainWindow::createViews() {
+ObjectList& MainWindow::objectList() {
+  if (ObjList1) return *ObjList1;
   ObjList1 = new ObjectList(frame);
   ObjList1->hide();
   ObjList1->RowSelected = [this] { objectSelected(); };
+  if (!columnWidths.isEmpty()) ObjList1->setColumnWidths(columnWidths);
+  return *ObjList1;
+}
+
+AssocList& MainWindow::assocList() {
+  if (assoList1) return *assoList1;
   assoList1 = new AssocList(frame);
   assoList1->hide();
   assoList1->CellClicked = [this] { variableClicked(); };
   imgDel = QPixmap(QString::fromStdString((shareFolder(executableDir()) / "icons/delete.png").string()));
+  return *assoList1;
+}
+
+ConfigDialog& MainWindow::configDialog() {
+  if (frmConfig) return *frmConfig;
   frmConfig = new ConfigDialog(Desktop, m_, this);
   frmConfig->takeLooks = [this](Settings& s) { takeBoxLooks(s); };
+  return *frmConfig;
 }
 
 // Resizing keeps the views over the area from the output box's top down to
 // the status bar's top.
 void MainWindow::placeViews() {
   int height = StatusBar1->y() - rtfRes->y();
-  ObjList1->resize(rtfRes->width(), height);
-  assoList1->setGeometry(rtfRes->x(), rtfRes->y(), rtfRes->width(), height);
+  if (ObjList1) ObjList1->resize(rtfRes->width(), height);
+  if (assoList1) assoList1->setGeometry(rtfRes->x(), rtfRes->y(), rtfRes->width(), height);
 }
 
 // ---- the object view ----
 
 void MainWindow::showObjects() {
   if (m_.busyFlag) return;
+  ObjectList& list = objectList();
   ToggleViewMode(1);
   flgFill = true;
-  if (ObjList1->isHidden()) {
-    ObjList1->setGeometry(rtfRes->x(), rtfRes->y(), rtfRes->width(), StatusBar1->y() - rtfRes->y());
-    ObjList1->setRowCount(1);
-    m_.objList.forEach([this](Atom* a) {
-      ObjList1->setRowCount(ObjList1->RowCount() + 1);
-      ObjList1->setCurRow(ObjList1->RowCount() - 1);
-      ObjList1->setCurCol(0);
-      ObjList1->setCellText(qs(a->storedName));
-      ObjList1->setCurCol(1);
-      ObjList1->setCellText(classText(a->cls));
+  if (list.isHidden()) {
+    list.setGeometry(rtfRes->x(), rtfRes->y(), rtfRes->width(), StatusBar1->y() - rtfRes->y());
+    list.setRowCount(1);
+    m_.objList.forEach([this, &list](Atom* a) {
+      list.setRowCount(list.RowCount() + 1);
+      list.setCurRow(list.RowCount() - 1);
+      list.setCurCol(0);
+      list.setCellText(qs(a->storedName));
+      list.setCurCol(1);
+      list.setCellText(classText(a->cls));
       if (a->plist && !m_.isNil(a->plist)) {
-        ObjList1->setCurCol(2);
-        ObjList1->setCellText(qs(ExprToStr(m_, a->plist)));
+        list.setCurCol(2);
+        list.setCellText(qs(ExprToStr(m_, a->plist)));
       }
     });
   }
-  ObjList1->setVisible(ObjList1->isHidden());
-  rtfInp->setVisible(!ObjList1->isVisible());
-  if (ObjList1->isVisible()) ObjList1->raise();
+  list.setVisible(list.isHidden());
+  rtfInp->setVisible(!list.isVisible());
+  if (list.isVisible()) list.raise();
   flgFill = false;
   ShowP(0);
-  if (ObjList1->isHidden()) rtfInp->setFocus();
+  if (list.isHidden()) rtfInp->setFocus();
 }
 
 void MainWindow::objectSelected() {
   if (flgFill) return;
-  int32_t column = ObjList1->CurCol();
+  ObjectList& list = objectList();
+  int32_t column = list.CurCol();
   flgFill = true;
-  ObjList1->setCurCol(0);
-  Text name = txt(ObjList1->CellText());
-  ObjList1->setCurCol(column);
+  list.setCurCol(0);
+  Text name = txt(list.CellText());
+  list.setCurCol(column);
   flgFill = false;
   Atom* found = nullptr;
   m_.objList.forEach([&](Atom* a) {
@@ -125,8 +140,8 @@ void MainWindow::objectSelected() {
   } else {
     caption = qs(name);
   }
-  ObjList1->setDetailCaption(caption);
-  ObjList1->setDetailText(text);
+  list.setDetailCaption(caption);
+  list.setDetailText(text);
 }
 
 // ---- the variables view ----
@@ -149,32 +164,33 @@ void MainWindow::showVariables() {
     backToTheInput();
     return;
   }
+  AssocList& list = assocList();
   ToggleViewMode(2);
-  assoList1->PrepareView(1);
-  if (assoList1->isHidden()) {
+  list.PrepareView(1);
+  if (list.isHidden()) {
     placeViews();
-    assoList1->setRowCount(1);
-    assoList1->setColCount(3);
+    list.setRowCount(1);
+    list.setColCount(3);
     assoBindings.clear();
     for (Obj* e = m_.globCtx.get(); e && e->isPair(); e = asPair(e)->cdr) {
       Obj* binding = asPair(e)->car;
       Obj* value = argAt(binding, 1);
-      assoList1->setRowCount(assoList1->RowCount() + 1);
-      assoList1->setCurRow(assoList1->RowCount() - 1);
-      assoList1->setCurCol(0);
-      assoList1->setCellPicture(imgDel);
-      assoList1->setCurCol(1);
-      assoList1->setCellText(qs(ExprToStr(m_, first(binding))));
-      assoList1->setCurCol(2);
-      assoList1->setCellText(valueText(m_, value ? value : m_.nil));
+      list.setRowCount(list.RowCount() + 1);
+      list.setCurRow(list.RowCount() - 1);
+      list.setCurCol(0);
+      list.setCellPicture(imgDel);
+      list.setCurCol(1);
+      list.setCellText(qs(ExprToStr(m_, first(binding))));
+      list.setCurCol(2);
+      list.setCellText(valueText(m_, value ? value : m_.nil));
       assoBindings.emplace_back(e);
     }
   }
-  assoList1->setVisible(assoList1->isHidden());
-  rtfInp->setVisible(!assoList1->isVisible());
-  if (assoList1->isVisible()) assoList1->raise();
+  list.setVisible(list.isHidden());
+  rtfInp->setVisible(!list.isVisible());
+  if (list.isVisible()) list.raise();
   ShowP(0);
-  if (assoList1->isHidden()) backToTheInput();
+  if (list.isHidden()) backToTheInput();
 }
 
 // Each row keeps the element of the global context it shows; deleting the
@@ -193,25 +209,26 @@ bool MainWindow::unlinkBinding(Obj* element) {
 }
 
 void MainWindow::variableClicked() {
-  int32_t row = assoList1->CurRow();
-  if (assoList1->CurCol() != 0 || row < 1) return;
-  assoList1->setCurCol(1);
-  Text name = txt(assoList1->CellText());
+  AssocList& list = assocList();
+  int32_t row = list.CurRow();
+  if (list.CurCol() != 0 || row < 1) return;
+  list.setCurCol(1);
+  Text name = txt(list.CellText());
   if (!m_.host->askYesNo(u"Удалить переменную " + name + u" (Да/Нет)?")) return;
   if (unlinkBinding(assoBindings[std::size_t(row - 1)].get())) --m_.globCount;
   if (row > 1 || m_.globCount >= 1) {
-    assoList1->RemoveRow(row);
+    list.RemoveRow(row);
     assoBindings.erase(assoBindings.begin() + (row - 1));
   } else {
-    assoList1->setCurRow(1);
-    assoList1->setCurCol(0);
-    assoList1->setCellText(QString());
-    assoList1->setCurCol(1);
-    assoList1->setCellText(QString());
+    list.setCurRow(1);
+    list.setCurCol(0);
+    list.setCellText(QString());
+    list.setCurCol(1);
+    list.setCellText(QString());
   }
-  assoList1->Redisplay();
+  list.Redisplay();
   if (m_.globCount > 0) return;
-  assoList1->hide();
+  list.hide();
   rtfInp->show();
   rtfRes->show();
   mnuAsso.want(false);
@@ -224,16 +241,16 @@ void MainWindow::variableClicked() {
 
 void MainWindow::showConfig() {
   if (m_.busyFlag) return;
-  frmConfig->flgChange = false;
-  frmConfig->exec();
+  configDialog().flgChange = false;
+  configDialog().exec();
 }
 
 // The configuration dialog's fields take the settings in force; its writer
 // writes the file they were read from.
 void MainWindow::settingsInForce(const Settings& settings) {
-  frmConfig->file = configFilePath();
-  frmConfig->folder = homeFolder();
-  frmConfig->fill(settings);
+  configDialog().file = configFilePath();
+  configDialog().folder = homeFolder();
+  configDialog().fill(settings);
   inpFontName = settings.inputStyle.fontName;
   resFontName = settings.outputStyle.fontName;
   editorsInForce(settings);
@@ -280,8 +297,8 @@ void MainWindow::chooseBackColor() {
   QPalette p = popupBox->palette();
   p.setColor(QPalette::Base, qtColor(colour));
   popupBox->setPalette(p);
-  frmConfig->flgChange = true;
-  frmConfig->SaveConfig();
+  configDialog().flgChange = true;
+  configDialog().SaveConfig();
 }
 
 void MainWindow::chooseForeColor() {
@@ -294,8 +311,8 @@ void MainWindow::chooseForeColor() {
   popupBox->setPalette(p);
   colourText(popupBox, colour, true);
   (output ? oForeColor : iForeColor) = colour;
-  frmConfig->flgChange = true;
-  frmConfig->SaveConfig();
+  configDialog().flgChange = true;
+  configDialog().SaveConfig();
 }
 
 // As the system always did, the box's text then takes the output's colour,
@@ -314,8 +331,8 @@ void MainWindow::chooseBoxFont() {
   name = font->name;
   if (popupBox->document()->isEmpty()) colourText(popupBox, iForeColor, false);
   else colourText(popupBox, oForeColor, true);
-  frmConfig->flgChange = true;
-  frmConfig->SaveConfig();
+  configDialog().flgChange = true;
+  configDialog().SaveConfig();
 }
 
 }  // namespace ql

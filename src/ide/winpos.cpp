@@ -90,10 +90,8 @@ void placeMainWindow(MainWindow& window) {
   if (!fits || !onSomeScreen(place)) return centre(window, screen);
   window.move(place.topLeft());
   window.resize(place.size());
-  if (v[4] > 0 && v[5] > 0 && v[6] > 0) {
+  if (v[4] > 0 && v[5] > 0 && v[6] > 0)
     window.columnWidths = QStringLiteral("%1;%2;%3;").arg(v[4]).arg(v[5]).arg(v[6]);
-    window.ObjList1->setColumnWidths(window.columnWidths);
-  }
 }
 
 void SaveWindowPos(const Machine& m, const MainWindow& window) {

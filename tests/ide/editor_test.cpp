@@ -30,7 +30,7 @@ void openFile(Ide& ide, const QString& name, const QByteArray& bytes) {
   ide.write(name, bytes);
   ide.window.showEditor();
   ide.host.files.push_back(txt(ide.path(name)));
-  ide.window.frmEdit->Open();
+  ide.window.editor().Open();
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ class EditorTest : public QObject {
  private slots:
   void initLispLeavesOneBlankInTheInputLook() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     QCOMPARE(e.windowTitle(), QStringLiteral("Quillane - редактор"));
     QVERIFY(!(e.windowFlags() & Qt::WindowCloseButtonHint));
     e.rtfMain->setPlainText("(old)");
@@ -63,17 +63,17 @@ class EditorTest : public QObject {
   void internalEditorReplacesTheMainWindow() {
     Ide ide;
     ide.window.showEditor();
-    QVERIFY(ide.window.frmEdit->isVisible());
+    QVERIFY(ide.window.editor().isVisible());
     QVERIFY(!ide.window.isVisible());
-    ide.window.frmEdit->Close();
-    QVERIFY(!ide.window.frmEdit->isVisible());
+    ide.window.editor().Close();
+    QVERIFY(!ide.window.editor().isVisible());
     QVERIFY(ide.window.isVisible());
     QVERIFY(ide.host.messages.empty());
   }
 
   void clickMarksTheWholeExpression() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     BoxStyle style;
     style.foreColor = 0x800000;
     e.resetText(style);
@@ -102,7 +102,7 @@ class EditorTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, written);
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     typeInto(e, "(a)");
     ide.host.files.push_back(txt(ide.path(typed)));
@@ -120,7 +120,7 @@ class EditorTest : public QObject {
   // keeping a private file private.
   void cp1251FileSavesAsUtf8WithItsPermissions() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     openFile(ide, "old.lsp", QByteArray("(PRINT \"\xcf\xf0\xe8\xe2\xe5\xf2\")\r\n"));
     QCOMPARE(e.rtfMain->toPlainText(), QStringLiteral("(PRINT \"Привет\")\n"));
     QCOMPARE(qs(ide.host.dialogs.back().title), QStringLiteral("Открываем файл"));
@@ -140,7 +140,7 @@ class EditorTest : public QObject {
 
   void closeWithYesOnANamelessTextRunsSaveAs() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     typeInto(e, "(a)");
     e.Close();  // Yes, then the Save As dialog is cancelled
@@ -163,7 +163,7 @@ class EditorTest : public QObject {
 
   void closeWithNoDropsTheChangesButKeepsTheText() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     typeInto(e, "(a)");
     ide.host.answers = {Host::Answer::No};
@@ -176,7 +176,7 @@ class EditorTest : public QObject {
   // Coming back from the picker activates the editor, which forgets the typing.
   void templateCommandClearsTheTypingMark() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     typeInto(e, "(a)");
     QVERIFY(e.flgDirty);
@@ -190,7 +190,7 @@ class EditorTest : public QObject {
 
   void newAsksOnlyAboutAChangedNamedText() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     typeInto(e, "(a)");
     e.New();
@@ -209,7 +209,7 @@ class EditorTest : public QObject {
 
   void saveAsOntoAnExistingFileAsks() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.write("there.lsp", "(old)\n");
     ide.window.showEditor();
     typeInto(e, "(new)");
@@ -224,7 +224,7 @@ class EditorTest : public QObject {
 
   void aFailedWriteSaysSoAndKeepsTheName() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     typeInto(e, "(a)");
     QString path = ide.path("missing/prog.lsp");
@@ -236,7 +236,7 @@ class EditorTest : public QObject {
 
   void clipboardCommandsFollowTheSelection() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     QApplication::clipboard()->clear();
     e.rtfMain->setPlainText("(abc)\n(de)");
@@ -263,7 +263,7 @@ class EditorTest : public QObject {
 
   void insertKeySwitchesOverwriting() {
     Ide ide;
-    EditorWindow& e = *ide.window.frmEdit;
+    EditorWindow& e = ide.window.editor();
     ide.window.showEditor();
     e.rtfMain->setPlainText("abc");
     e.rtfMain->setFocus();

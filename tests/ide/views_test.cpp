@@ -74,7 +74,7 @@ class ViewsTest : public QObject {
     // list is set directly.
     assign(ide.m.objList.find(u"Q")->plist, ide.m.nil);
     w.button(15).action->trigger();
-    ObjectList* list = w.ObjList1;
+    ObjectList* list = &w.objectList();
     QVERIFY(list->isVisible() && !w.rtfInp->isVisible());
     QCOMPARE(list->RowCount(), int(ide.m.objList.count()) + 1);
     QCOMPARE(list->geometry(), QRect(w.rtfRes->x(), w.rtfRes->y(), w.rtfRes->width(),
@@ -109,8 +109,8 @@ class ViewsTest : public QObject {
 
   void columnWidthsGoToThePositionFile() {
     Ide ide;
-    ide.window.ObjList1->setColumnWidths("150;60;400;");
-    QCOMPARE(ide.window.ObjList1->ColumnWidths(), QStringLiteral("150;60;400;"));
+    ide.window.objectList().setColumnWidths("150;60;400;");
+    QCOMPARE(ide.window.objectList().ColumnWidths(), QStringLiteral("150;60;400;"));
     ide.host.saveWindowPosition();
     QStringList pos = ide.lines("quillane.pos");
     QCOMPARE(pos.mid(4), (QStringList{" 150", " 60", " 400;"}));
@@ -121,7 +121,7 @@ class ViewsTest : public QObject {
     ide.window.button(16).action->setEnabled(true);  // as if clicked anyway
     ide.window.showVariables();
     QCOMPARE(ide.host.messages, std::vector<Text>{u"Глобальных переменных нет"});
-    QVERIFY(!ide.window.assoList1->isVisible() && ide.window.rtfInp->isVisible());
+    QVERIFY(!ide.window.assocList().isVisible() && ide.window.rtfInp->isVisible());
   }
 
   void variablesView() {
@@ -132,7 +132,7 @@ class ViewsTest : public QObject {
     ide.enter("(SETQ B \"" + QString(78, u'y') + "\")");
     QVERIFY(w.button(16).enabled() && w.mnuAsso.enabled());
     w.button(16).action->trigger();
-    AssocList* list = w.assoList1;
+    AssocList* list = &w.assocList();
     QVERIFY(list->isVisible() && !w.rtfInp->isVisible());
     // Newest first: B, then *, bound by the cycle to the first result, then A.
     QCOMPARE(list->RowCount(), 4);
@@ -176,7 +176,7 @@ class ViewsTest : public QObject {
     ide.m.globCtx = ide.m.cons(newer.get(), ide.m.globCtx.get());
     ide.m.globCount = 4;  // X (newer), Y, *, X (older)
     w.showVariables();
-    AssocList* list = w.assoList1;
+    AssocList* list = &w.assocList();
     QCOMPARE(assoCell(list, 1, 1), QStringLiteral("X"));
     QCOMPARE(assoCell(list, 4, 1), QStringLiteral("X"));
     clickVariable(list, 4, 0);
@@ -197,11 +197,11 @@ class ViewsTest : public QObject {
     Ide ide;
     ide.enter("(SETQ A 1)");
     ide.window.showVariables();
-    QWidget* viewport = ide.window.assoList1->table()->viewport();
+    QWidget* viewport = ide.window.assocList().table()->viewport();
     QTest::mouseMove(viewport, QPoint(5, 5));
-    QCOMPARE(ide.window.assoList1->table()->toolTip(), QStringLiteral("Удалить переменную"));
+    QCOMPARE(ide.window.assocList().table()->toolTip(), QStringLiteral("Удалить переменную"));
     QTest::mouseMove(viewport, QPoint(60, 5));
-    QCOMPARE(ide.window.assoList1->table()->toolTip(), QString());
+    QCOMPARE(ide.window.assocList().table()->toolTip(), QString());
   }
 
   void commandsAsEnabled() {
@@ -218,21 +218,22 @@ class ViewsTest : public QObject {
   void configurationCommand() {
     Ide ide;
     MainWindow& w = ide.window;
-    QVERIFY(w.frmConfig->flgChange);  // filled by the start-up
-    QCOMPARE(w.frmConfig->txtLex->text(), QStringLiteral("10000"));
+    ConfigDialog& config = w.configDialog();
+    QVERIFY(config.flgChange);  // filled by the start-up
+    QCOMPARE(config.txtLex->text(), QStringLiteral("10000"));
     bool shownUnchanged = false;
     QTimer::singleShot(50, [&] {
-      shownUnchanged = w.frmConfig->isVisible() && w.frmConfig->isModal() && !w.frmConfig->flgChange;
-      w.frmConfig->Command1->click();  // nothing changed: hides, writes nothing
+      shownUnchanged = config.isVisible() && config.isModal() && !config.flgChange;
+      config.Command1->click();  // nothing changed: hides, writes nothing
     });
     w.button(23).action->trigger();
     QVERIFY(shownUnchanged);
-    QVERIFY(!w.frmConfig->isVisible());
+    QVERIFY(!config.isVisible());
     QVERIFY(!QFile::exists(ide.path("quillane.ini")));
     QVERIFY(ide.host.messages.empty());
     ide.m.busyFlag = true;
     w.mnuConfig.action->trigger();
-    QVERIFY(!w.frmConfig->isVisible());
+    QVERIFY(!config.isVisible());
     ide.m.busyFlag = false;
   }
 
@@ -282,7 +283,7 @@ class ViewsTest : public QObject {
   void aNewColourWithAMissingLibrary() {
     Ide ide;
     MainWindow& w = ide.window;
-    w.frmConfig->txtLib->setText("./missing.lsp");
+    w.configDialog().txtLib->setText("./missing.lsp");
     w.popupBox = w.rtfRes;
     ide.host.colours = {0xFF0000};
     w.mnuBackColor.action->trigger();

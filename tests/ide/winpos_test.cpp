@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ide/ide_test.h"
+#include "ide/objectlist.h"
 #include "ide/startup.h"
 #include "ide/winpos.h"
 #include "platform/paths.h"
@@ -90,6 +91,15 @@ class WindowPosTest : public QObject {
       QCOMPARE(w.size(), place.size());
     }
     QCOMPARE(w.columnWidths, columns);
+  }
+
+  // The object list is made at its first use, after the file was read.
+  void theObjectListTakesTheFilesColumnWidths() {
+    Ide ide;
+    writePosFile("150\n300\n14700\n7500\n150\n60\n400\n");
+    MainWindow w(ide.m);
+    placeMainWindow(w);
+    QCOMPARE(w.objectList().ColumnWidths(), QStringLiteral("150;60;400;"));
   }
 
   void withoutAFileTheWindowIsCentred() {

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   ql::InitLisp(m);
   host.file = ql::txt(QString::fromLocal8Bit(argv[1]));
   window.showEditor();
-  ql::EditorWindow& editor = *window.frmEdit;
+  ql::EditorWindow& editor = window.editor();
   editor.Open();
   bool ok = shoot(&editor, argv[2]);
   ql::TemplatePicker& picker = window.templatePicker();

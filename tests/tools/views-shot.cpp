@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(window.rtfInp, &enter);
   }
   window.showObjects();
-  ql::ObjectList* list = window.ObjList1;
+  ql::ObjectList* list = &window.objectList();
   list->setCurRow(list->RowCount() - 3);
   list->setCurCol(0);
   bool ok = shoot(&window, argv[1]);
   window.showObjects();
-  window.frmConfig->show();
-  ok = shoot(window.frmConfig, argv[2]) && ok;
+  window.configDialog().show();
+  ok = shoot(&window.configDialog(), argv[2]) && ok;
   if (argc > 3) {
-    window.frmConfig->hide();
+    window.configDialog().hide();
     ql::AskStartDialog builder(m, &window);
     builder.prepare();
     builder.show();
