@@ -2,7 +2,9 @@
 // array of small slots, linear probing, at most half full, and removal by
 // shifting the rest of a probe run back, so no slot is ever a tombstone.
 // A Slot is a plain struct whose value-initialised form is empty, with
-// `bool used() const` and `std::size_t hash() const`.
+// `bool used() const` and `std::size_t hash() const`; the low bits of the
+// hash choose the slot, so a hash that keeps neighbours together (object
+// addresses) keeps their slots together too.
 #pragma once
 
 #include <algorithm>
@@ -79,15 +81,12 @@ class FlatIndex {
   }
 
  private:
-  std::size_t home(std::size_t hash) const {
-    return std::size_t((hash * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
+  std::size_t home(std::size_t hash) const { return hash & (capacity_ - 1); }
   void rehash(std::size_t capacity) {
     Slot* old = slots_;
     std::size_t oldCapacity = capacity_;
     slots_ = static_cast<Slot*>(allocateZeroed(capacity * sizeof(Slot)));
     capacity_ = capacity;
-    shift_ = 64 - std::countr_zero(capacity);
     std::size_t mask = capacity - 1;
     for (std::size_t k = 0; k < oldCapacity; ++k) {
       if (!old[k].used()) continue;
@@ -100,7 +99,6 @@ class FlatIndex {
 
   Slot* slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0
-  int shift_ = 0;            // 64 - log2 of the size
   std::size_t used_ = 0;
 };
 

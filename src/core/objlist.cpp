@@ -8,7 +8,11 @@ namespace ql {
 static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 
 std::size_t ObjList::keyHash(TextView k) {
-  return isStringKey(k) ? std::hash<TextView>{}(k) : hashIgnoreCase(k);
+  uint64_t h = isStringKey(k) ? std::hash<TextView>{}(k) : hashIgnoreCase(k);
+  // The index takes the low bits: fold the high ones in.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  return std::size_t(h ^ (h >> 33));
 }
 
 bool ObjList::keyEqual(TextView a, TextView b) {
