@@ -1,2 +1,2 @@
 (DEFUN FIB (N) (COND ((< N 2) N) (T (+ (FIB (- N 1)) (FIB (- N 2))))))
-(FIB 24)
+(FIB 29)
