@@ -69,8 +69,8 @@ Atom* MakeFixed(Machine& m, int64_t v) {
   bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
   if (small) {
     if (Atom* a = m.smallFixed[std::size_t(v - Machine::SmallFixedMin)]) return a;
-  } else if (auto it = m.largeFixed.find(v); it != m.largeFixed.end()) {
-    return it->second;
+  } else if (Atom* a = m.largeFixed.find(v)) {
+    return a;
   }
   std::size_t before = m.objList.count();
   Atom* a = intern(m, decimalText(v), Cls::Fixed);
@@ -78,8 +78,10 @@ Atom* MakeFixed(Machine& m, int64_t v) {
   // A large value enters the map when it is made again, so that a loop
   // counting through fresh numbers does not fill it.
   bool again = m.objList.count() == before;
-  if (a->numCache == NumCache::Int && a->num.i == v && (small || again))
-    (small ? m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] : m.largeFixed[v]) = a;
+  if (a->numCache == NumCache::Int && a->num.i == v && (small || again)) {
+    if (small) m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] = a;
+    else m.largeFixed.put(v, a);
+  }
   return a;
 }
 

@@ -10,10 +10,23 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 
 namespace ql {
+
+// Spreads a hash's bits into its low ones, which choose the slot.
+inline uint64_t mixBits(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 33);
+}
+
+// The hash of an integer key: eight neighbouring values share neighbouring
+// slots, so the numbers of a counting loop share cache lines, and the runs
+// of eight are spread. Longer runs would lengthen the probes.
+inline std::size_t runHash(uint64_t v) { return std::size_t(mixBits(v >> 3) << 3 | (v & 7)); }
 
 // Zeroed memory for a slot array; large arrays come straight from the
 // kernel (already zero, huge pages where it can), small ones from malloc.
@@ -100,6 +113,40 @@ class FlatIndex {
   Slot* slots_ = nullptr;
   std::size_t capacity_ = 0;  // a power of two, or 0
   std::size_t used_ = 0;
+};
+
+// Integer keys to pointers, an absent key reading as nullptr.
+template <class T>
+class IntIndex {
+ public:
+  T* find(int64_t key) const {
+    const Slot* s = index_.at(slotOf(key));
+    return s ? s->value : nullptr;
+  }
+  void put(int64_t key, T* value) {
+    index_.makeRoomForOne();
+    std::size_t i = slotOf(key);
+    if (Slot* s = index_.at(i)) s->value = value;
+    else index_.fill(i, Slot{key, value});
+  }
+  // Removes the key where it maps to this value.
+  void erase(int64_t key, const T* value) {
+    std::size_t i = slotOf(key);
+    if (const Slot* s = index_.at(i); s && s->value == value) index_.erase(i);
+  }
+  void clear() { index_.clear(); }
+
+ private:
+  struct Slot {
+    int64_t key = 0;
+    T* value = nullptr;
+    bool used() const { return value != nullptr; }
+    std::size_t hash() const { return runHash(uint64_t(key)); }
+  };
+  std::size_t slotOf(int64_t key) const {
+    return index_.probe(runHash(uint64_t(key)), [key](const Slot& s) { return s.key == key; });
+  }
+  FlatIndex<Slot> index_;
 };
 
 }  // namespace ql

@@ -88,8 +88,8 @@ void forgetFixed(Machine& m, const std::vector<Atom*>& removed) {
     bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
     if (small && m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] == a)
       m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] = nullptr;
-    else if (auto it = m.largeFixed.find(v); !small && it != m.largeFixed.end() && it->second == a)
-      m.largeFixed.erase(it);
+    else if (!small)
+      m.largeFixed.erase(v, a);
   }
 }
 

@@ -79,11 +79,11 @@ class Machine {
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
   int globCount = 0;      // bindings in the global context
   // FIXED atoms by value, so arithmetic results skip the text lookup: small
-  // values in a table, the others in a map. The collector forgets the atoms
+  // values in a table, the others in an index. The collector forgets the atoms
   // it removes from the object list.
   static constexpr int64_t SmallFixedMin = -1024, SmallFixedMax = 8191;
   std::vector<Atom*> smallFixed = std::vector<Atom*>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
-  std::unordered_map<int64_t, Atom*> largeFixed;
+  IntIndex<Atom> largeFixed;
 
   // Atom count at which a long evaluation trims unused number atoms (gc.h).
   static constexpr int32_t TrimAtomsFloor = 200000;

@@ -7,12 +7,25 @@ namespace ql {
 
 static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 
+// The value of a name of decimal digits with an optional minus sign.
+static bool digitsValue(TextView k, uint64_t& v) {
+  std::size_t i = k[0] == u'-' ? 1 : 0;
+  if (k.size() == i || k.size() - i > 18) return false;
+  v = 0;
+  for (; i < k.size(); ++i) {
+    if (k[i] < u'0' || k[i] > u'9') return false;
+    v = v * 10 + uint64_t(k[i] - u'0');
+  }
+  if (k[0] == u'-') v = ~v;
+  return true;
+}
+
 std::size_t ObjList::keyHash(TextView k) {
-  uint64_t h = isStringKey(k) ? std::hash<TextView>{}(k) : hashIgnoreCase(k);
-  // The index takes the low bits: fold the high ones in.
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  return std::size_t(h ^ (h >> 33));
+  if (k.empty()) return 0;
+  // A counting loop makes number atoms in a row: hashed by value, a
+  // million new numbers do not miss the cache on every insertion.
+  if (uint64_t v; digitsValue(k, v)) return runHash(v);
+  return std::size_t(mixBits(isStringKey(k) ? std::hash<TextView>{}(k) : hashIgnoreCase(k)));
 }
 
 bool ObjList::keyEqual(TextView a, TextView b) {
