@@ -139,6 +139,12 @@ Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
 
 // ---- EVAL -----------------------------------------------------------------
 
+namespace {
+// EVATOM's and Apply_'s bodies, inlined into EVAL: the usual steps.
+[[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump);
+[[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args);
+}  // namespace
+
 void betweenSteps(Machine& m) {
   if (m.pollDue()) m.poll();
   if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
@@ -152,7 +158,7 @@ Ref EVAL(Machine& m, Obj* x) {
   // than the poll: it cannot go deeper.
   if (x->isAtom() && !m.dump.on && !m.dbgStepMode && !m.dbgState && m.evalDepth < MaxEvalDepth) {
     m.busyFlag = true;
-    Ref result = EVATOM(m, asAtom(x));
+    Ref result = atomValue(m, asAtom(x), false);
     betweenSteps(m);
     return result;
   }
@@ -167,29 +173,12 @@ Ref EVAL(Machine& m, Obj* x) {
   else if (x->isAtom())
     result = EVATOM(m, asAtom(x));
   else
-    result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
+    result = applyFunction(m, asPair(x)->car, asPair(x)->cdr);
   if (m.dump.on) dumpOut(m, u"EVAL выход: ", result.get());
   --m.evalDepth;
   betweenSteps(m);
   if (m.dbgStepMode) DbgOnEvalReturn(m, result.get());
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
-  return result;
-}
-
-Ref EVATOM(Machine& m, Atom* a) {
-  if (Atom* s = m.stateAtom()) return s;
-  bool dump = fullDump(m);
-  if (dump) dumpIn(m, u"EVATOM вход: ", a);
-  Ref result;
-  if (a->cls & Cls::Apval)
-    result = m.isNil(a->value) ? a : a->value;
-  else if ((a->cls & Cls::Numeric) || (a->cls & Cls::String))
-    result = a;
-  else if (const Text& name = atomText(a); !name.empty() && name[0] == u':')
-    result = a;
-  else
-    result = Assoc(m, a);
-  if (dump) dumpOut(m, u"EVATOM выход: ", result.get(), true);
   return result;
 }
 
@@ -199,24 +188,44 @@ namespace {
   return m.fail(u"Assoc: Символ " + atomText(a) + u" не имеет значения (не связан).");
 }
 
+// Assoc without its dump lines: the lexical context, then the global one.
+[[gnu::always_inline]] inline Ref variableValue(Machine& m, Atom* a) {
+  Pair* b = findBinding(m.lexCtx.get(), a);
+  if (!b) b = findBinding(m.globCtx.get(), a);
+  if (!b) return unbound(m, a);
+  Obj* cell = b->cdr;
+  return cell && cell->isPair() ? asPair(cell)->car : nullptr;
+}
+
+// EVATOM without its dump lines: constants, numbers, strings and keywords
+// stand for themselves; a variable is looked up, through Assoc while the
+// dump shows its lines.
+[[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump) {
+  if (a->cls & Cls::Apval) return m.isNil(a->value) ? a : a->value;
+  if (a->cls & (Cls::Numeric | Cls::String)) return a;
+  if (const Text& name = atomText(a); !name.empty() && name[0] == u':') return a;
+  return dump ? Assoc(m, a) : variableValue(m, a);
+}
+
 }  // namespace
+
+Ref EVATOM(Machine& m, Atom* a) {
+  if (Atom* s = m.stateAtom()) return s;
+  bool dump = fullDump(m);
+  if (!dump) return atomValue(m, a, false);
+  dumpIn(m, u"EVATOM вход: ", a);
+  Ref result = atomValue(m, a, true);
+  dumpOut(m, u"EVATOM выход: ", result.get(), true);
+  return result;
+}
 
 Ref Assoc(Machine& m, Atom* a) {
   bool dump = fullDump(m);
-  if (dump) {
-    dumpIn(m, u"ASSOC вход: a1 = ", a);
-    dumpContexts(m);
-  }
-  Ref result;
-  Pair* b = findBinding(m.lexCtx.get(), a);
-  if (!b) b = findBinding(m.globCtx.get(), a);
-  if (b) {
-    Obj* cell = b->cdr;
-    result = cell && cell->isPair() ? asPair(cell)->car : nullptr;
-  } else {
-    result = unbound(m, a);
-  }
-  if (dump) dumpOut(m, u"Assoc выход: ", result.get(), true);
+  if (!dump) return variableValue(m, a);
+  dumpIn(m, u"ASSOC вход: a1 = ", a);
+  dumpContexts(m);
+  Ref result = variableValue(m, a);
+  dumpOut(m, u"Assoc выход: ", result.get(), true);
   return result;
 }
 
@@ -290,9 +299,14 @@ namespace {
   return m.fail(u"Apply_: " + printDiag(m, fn) + u" - не является корректным именем функции!");
 }
 
+// EVFUN's body, inlined into Apply_: a call by name is the usual step.
+[[gnu::always_inline]] inline Ref callFunction(Machine& m, Atom* a, Obj* args);
+
 }  // namespace
 
-Ref Apply_(Machine& m, Obj* fn, Obj* args) {
+namespace {
+
+[[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   bool dump = fullDump(m);
@@ -301,7 +315,7 @@ Ref Apply_(Machine& m, Obj* fn, Obj* args) {
   Ref result;
   if (fn->isAtom()) {
     if (args && args->isAtom() && args != m.nil) args = nullptr;  // (f . x)
-    result = EVFUN(m, asAtom(fn), args);
+    result = callFunction(m, asAtom(fn), args);
   } else {
     Obj* head = asPair(fn)->car;
     if (head == m.lambda) {
@@ -322,6 +336,10 @@ Ref Apply_(Machine& m, Obj* fn, Obj* args) {
   if (dump) dumpOut(m, u"APPLY_ выход: ", result.get());
   return result;
 }
+
+}  // namespace
+
+Ref Apply_(Machine& m, Obj* fn, Obj* args) { return applyFunction(m, fn, args); }
 
 namespace {
 
@@ -419,7 +437,9 @@ Ref quoteForm(Machine& m, Obj* args) {
 
 }  // namespace
 
-Ref EVFUN(Machine& m, Atom* a, Obj* args) {
+namespace {
+
+[[gnu::always_inline]] inline Ref callFunction(Machine& m, Atom* a, Obj* args) {
   if (Atom* s = m.stateAtom()) return s;
   bool dump = fullDump(m);
   if (dump) {
@@ -489,6 +509,10 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) {
   if (a->tag & Tag::Breakpoint) DbgOnReturn(m, a, result.get());
   return result;
 }
+
+}  // namespace
+
+Ref EVFUN(Machine& m, Atom* a, Obj* args) { return callFunction(m, a, args); }
 
 // ---- EVLAM ------------------------------------------------------------------
 

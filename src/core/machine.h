@@ -49,10 +49,14 @@ class Machine {
   NameFilter registryOmits;
   Settings settings;
 
-  // Interpreter state.
-  bool errFlag = false;
-  bool brkFlag = false;
-  bool stopFlag = false;
+  // Interpreter state. The three flags share one word, so that the test
+  // for any of them, made at every step, is one load.
+  union {
+    struct {
+      bool errFlag, brkFlag, stopFlag, unusedFlag;
+    };
+    uint32_t flagWord = 0;
+  };
   Text errText;
   Text noteText;
   Text pendingOutput;  // extra output of one evaluation, printed before "==> "
@@ -164,12 +168,13 @@ class Machine {
   // The state check: the state atom of the first flag set (break, error,
   // stop), or nullptr when all are clear.
   Atom* stateAtom() const {
+    if (flagWord == 0) [[likely]] return nullptr;
     if (brkFlag) return brkState;
     if (errFlag) return errState;
     if (stopFlag) return stopState;
     return nullptr;
   }
-  bool anyFlag() const { return brkFlag || errFlag || stopFlag; }
+  bool anyFlag() const { return flagWord != 0; }
   // Raises an error: sets the flag and the message, gives ERRSTATE.
   Atom* fail(Text message);
   void clearFlags() {

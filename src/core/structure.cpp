@@ -5,22 +5,6 @@
 
 namespace ql {
 
-void RestWalk::turn() {
-  if (at_ == mark_) {
-    cycled_ = true;
-    return;
-  }
-  mark_ = at_;
-  power_ *= 2;
-  steps_ = 0;
-}
-
-bool IsCircular(Obj* x) {
-  RestWalk w(x);
-  while (w.pair()) w.next();
-  return w.cycled();
-}
-
 namespace {
 
 bool fresh(const Obj* o) { return o && o->isPair() && !(o->tag & WalkMark); }

@@ -37,7 +37,16 @@ class RestWalk {
   }
 
  private:
-  void turn();
+  // Brent's cycle test: the mark moves ahead at every power of two.
+  void turn() {
+    if (at_ == mark_) {
+      cycled_ = true;
+      return;
+    }
+    mark_ = at_;
+    power_ *= 2;
+    steps_ = 0;
+  }
   Obj* at_;
   Obj* mark_;
   std::size_t steps_ = 0, power_ = 1;
@@ -45,7 +54,11 @@ class RestWalk {
 };
 
 // True when the chain of rests of x comes back on itself.
-bool IsCircular(Obj* x);
+inline bool IsCircular(Obj* x) {
+  RestWalk w(x);
+  while (w.pair()) w.next();
+  return w.cycled();
+}
 
 // Sets the protected bit on every pair of x, each visited once.
 void ProtectTree(Machine& m, Obj* x);

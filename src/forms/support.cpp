@@ -9,12 +9,12 @@
 
 namespace ql {
 
-void formEnter(Machine& m, TextView name, Obj* args) {
-  if (m.dump.on) dumpEnter(m, Text(name) + u" вход: A=" + printDiag(m, args));
+void formEnterLine(Machine& m, TextView name, Obj* args) {
+  dumpEnter(m, Text(name) + u" вход: A=" + printDiag(m, args));
 }
 
-void formLeave(Machine& m, TextView name, Obj* result) {
-  if (m.dump.on) dumpLeave(m, Text(name) + u" выход: Рез=" + printDiag(m, result), true);
+void formLeaveLine(Machine& m, TextView name, Obj* result) {
+  dumpLeave(m, Text(name) + u" выход: Рез=" + printDiag(m, result), true);
 }
 
 void watchAssign(Machine& m, Obj* var, Obj* value) {

@@ -9,8 +9,18 @@
 namespace ql {
 
 // "NAME вход: A=<args>" and "NAME выход: Рез=<result>", while the dump is on.
-void formEnter(Machine& m, TextView name, Obj* args);
-void formLeave(Machine& m, TextView name, Obj* result);
+void formEnterLine(Machine& m, TextView name, Obj* args);
+void formLeaveLine(Machine& m, TextView name, Obj* result);
+// Inline, so that a form pays one test while the dump is off; a literal
+// name is measured only then.
+template <class Name>
+inline void formEnter(Machine& m, const Name& name, Obj* args) {
+  if (m.dump.on) [[unlikely]] formEnterLine(m, TextView(name), args);
+}
+template <class Name>
+inline void formLeave(Machine& m, const Name& name, Obj* result) {
+  if (m.dump.on) [[unlikely]] formLeaveLine(m, TextView(name), result);
+}
 
 // Shows a variable's new value to the debugger, when one is attached.
 void watchAssign(Machine& m, Obj* var, Obj* value);
