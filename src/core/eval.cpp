@@ -150,18 +150,29 @@ void betweenSteps(Machine& m) {
   if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
 }
 
+namespace {
+
+// An atom, outside the dump and the debugger, needs no more of EVAL's frame
+// than the poll: it cannot go deeper.
+[[gnu::always_inline]] inline bool isQuickAtom(const Machine& m, Obj* x) {
+  return x->isAtom() && !m.dump.on && !m.dbgStepMode && !m.dbgState && m.evalDepth < MaxEvalDepth;
+}
+
+[[gnu::always_inline]] inline Ref evalQuickAtom(Machine& m, Atom* a) {
+  m.mvFlag = false;
+  m.busyFlag = true;
+  Ref result = atomValue(m, a, false);
+  betweenSteps(m);
+  return result;
+}
+
+}  // namespace
+
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
-  // An atom, outside the dump and the debugger, needs no more of the frame
-  // than the poll: it cannot go deeper.
-  if (x->isAtom() && !m.dump.on && !m.dbgStepMode && !m.dbgState && m.evalDepth < MaxEvalDepth) {
-    m.busyFlag = true;
-    Ref result = atomValue(m, asAtom(x), false);
-    betweenSteps(m);
-    return result;
-  }
+  if (isQuickAtom(m, x)) return evalQuickAtom(m, asAtom(x));
   if (m.dbgStepMode) DbgOnEval(m, x);
   ++m.evalDepth;
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
@@ -239,8 +250,9 @@ Ref EVLIS(Machine& m, Obj* list) {
       head = failWith(m, u"EVLIS: Список аргументов зациклен");
       break;
     }
-    Obj* p = walk.end();
-    Ref v = EVAL(m, m.car(p));
+    Obj* form = m.car(walk.end());
+    // Arguments are mostly variables and numbers: those skip EVAL's call.
+    Ref v = form && !m.anyFlag() && isQuickAtom(m, form) ? evalQuickAtom(m, asAtom(form)) : EVAL(m, form);
     if (Atom* s = m.stateAtom()) {
       head = s;
       tail = nullptr;
