@@ -370,7 +370,7 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
   Ref result = EVLAM(m, lambda, evaluated.get(), nullptr);
   PopFunc(m);
-  m.lexCtx = savedLex;
+  m.lexCtx = std::move(savedLex);
   if (m.errFlag) {
     m.lexCtx = nullptr;
     if (a->trace) m.traceIndent -= 2;
@@ -559,10 +559,9 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
     result = EVAL(m, form);
     if (Atom* s = m.stateAtom()) return s;
   }
-  m.lexCtx = savedLex;
-  Ref kept = std::move(m.globCtx);
-  m.globCtx = savedGlob;
-  keepNewGlobals(m, std::move(kept), savedGlob);
+  m.lexCtx = std::move(savedLex);
+  Ref kept = std::exchange(m.globCtx, savedGlob);
+  if (!(kept == savedGlob)) keepNewGlobals(m, std::move(kept), savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }

@@ -340,10 +340,27 @@ void dumpBlock(Machine& m, TextView head, Obj* formals, Obj* actuals) {
   }
 }
 
+// The usual call: distinct plain variables, as many as the arguments,
+// bound one to one without the full analysis. False when the lists are
+// anything else; nothing is bound then.
+bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
+  if (!plainVariables(m, formals)) return false;
+  Obj* f = formals;
+  Obj* a = actuals;
+  for (; f && f->isPair(); f = asPair(f)->cdr, a = asPair(a)->cdr)
+    if (!a || !a->isPair()) return false;
+  if (!m.isNil(a)) return false;
+  Binder b{m, formals, actuals, nullptr};
+  for (f = formals, a = actuals; f && f->isPair(); f = asPair(f)->cdr, a = asPair(a)->cdr)
+    b.bind(asPair(f)->car, asPair(a)->car);
+  return true;
+}
+
 }  // namespace
 
 void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {
   bool dump = m.dump.on && m.dump.all;
+  if (!dump && bindPlainList(m, formals, actuals)) return;
   if (dump) {
     ++m.dump.depth;
     dumpBlock(m, u"PAIRLIS вход: ", formals, actuals);
