@@ -480,7 +480,7 @@ namespace {
       case Cls::Subr: {
         Ref evaluated = EVLIS(m, args);
         if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
-        result = Call_Fsubr(m, a, evaluated.get());
+        result = quickCall(m, a, evaluated.get());
         PopFunc(m);
         break;
       }
@@ -494,7 +494,7 @@ namespace {
           result = circularArgs(m, a);
         } else {
           if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
-          result = Call_Fsubr(m, a, args);
+          result = quickCall(m, a, args);
         }
         PopFunc(m);
         break;

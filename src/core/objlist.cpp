@@ -1,7 +1,7 @@
 #include "core/objlist.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace ql {
 
@@ -20,16 +20,33 @@ static bool digitsValue(TextView k, uint64_t& v) {
   return true;
 }
 
+// A string's exact text, a word at a time: strings grow long, and a
+// program that builds them interns every step.
+static uint64_t hashExact(TextView k) {
+  const char* p = reinterpret_cast<const char*>(k.data());
+  std::size_t n = k.size() * sizeof(char16_t);
+  uint64_t h = n * 0x9E3779B97F4A7C15ull;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = mixBits(h ^ w);
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return h ^ w;
+}
+
 std::size_t ObjList::keyHash(TextView k) {
   if (k.empty()) return 0;
   // A counting loop makes number atoms in a row: hashed by value, a
   // million new numbers do not miss the cache on every insertion.
   if (uint64_t v; digitsValue(k, v)) return runHash(v);
-  return std::size_t(mixBits(isStringKey(k) ? std::hash<TextView>{}(k) : hashIgnoreCase(k)));
+  return std::size_t(mixBits(isStringKey(k) ? hashExact(k) : hashIgnoreCase(k)));
 }
 
 bool ObjList::keyEqual(TextView a, TextView b) {
-  if (isStringKey(a) || isStringKey(b)) return a == b;
+  if (isStringKey(a) || isStringKey(b))
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
   return equalsIgnoreCase(a, b);
 }
 

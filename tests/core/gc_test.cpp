@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "core/atoms.h"
+#include "core/convert.h"
 #include "core/gc.h"
 
 namespace ql {
@@ -175,6 +179,36 @@ TEST(Gc, TrimmingDropsOnlyUnusedNumbersAndStrings) {
   Atom* eight = MakeFixed(m, 8);
   EXPECT_EQ(m.objList.find(u"8"), eight);
   EXPECT_EQ(MakeFixed(m, 7), held.get());
+}
+
+// Large numbers are found by value once made twice: runs of neighbouring
+// values and strided ones share the index, and a trim forgets exactly the
+// atoms it removes.
+TEST(Gc, LargeNumbersAreFoundByValueUntilTrimmed) {
+  Machine m;
+  std::vector<int64_t> values;
+  for (int64_t v = 1000000; v < 1003000; ++v) values.push_back(v);
+  for (int64_t v = -10000; v > -10000 - 64 * 1000; v -= 64) values.push_back(v);
+  values.push_back(INT64_MAX);
+  values.push_back(INT64_MIN);
+  std::vector<Ref> held;
+  for (int64_t v : values) {
+    Atom* a = MakeFixed(m, v);
+    ASSERT_EQ(MakeFixed(m, v), a) << v;
+    ASSERT_EQ(m.objList.find(decimalText(v)), a) << v;
+    held.emplace_back(v % 3 == 0 ? a : nullptr);
+  }
+  // Digits that are not a number's name make an atom of their own.
+  Atom* padded = m.objList.add(u"01000000", 0);
+  EXPECT_NE(padded, MakeFixed(m, 1000000));
+  EXPECT_EQ(m.objList.find(u"01000000"), padded);
+  TrimAtoms(m);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    Atom* a = MakeFixed(m, values[i]);
+    ASSERT_EQ(a->storedName, decimalText(values[i]));
+    ASSERT_EQ(a->num.i, values[i]);
+    if (held[i]) ASSERT_EQ(a, held[i].get()) << values[i];
+  }
 }
 
 }  // namespace
