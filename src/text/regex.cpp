@@ -14,15 +14,24 @@
 
 namespace ql {
 
+// The pattern compiled twice: `code` matches any subject, treating invalid
+// UTF-16 as a barrier, but checks the subject from the start offset on at
+// every call, which makes a global loop quadratic; `validCode` matches the
+// same way without that check, for subjects known to be valid.
 struct CompiledRegex {
-  CompiledRegex(Text p, uint32_t o, pcre2_code* c) : pattern(std::move(p)), options(o), code(c) {}
-  ~CompiledRegex() { pcre2_code_free(code); }
+  CompiledRegex(Text p, uint32_t o, pcre2_code* c, pcre2_code* v)
+      : pattern(std::move(p)), options(o), code(c), validCode(v) {}
+  ~CompiledRegex() {
+    pcre2_code_free(code);
+    pcre2_code_free(validCode);
+  }
   CompiledRegex(const CompiledRegex&) = delete;
   CompiledRegex& operator=(const CompiledRegex&) = delete;
 
   Text pattern;
   uint32_t options;
   pcre2_code* code;
+  pcre2_code* validCode;  // nullptr if it failed to compile
 };
 
 RegexSettings::RegexSettings() = default;
@@ -54,44 +63,61 @@ Atom* matcherError(Machine& m, int code) {
   return m.fail(description + u" Error number=" + decimalText(code));
 }
 
+pcre2_code* compile(TextView pattern, uint32_t options, int& error) {
+  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+  pcre2_set_compile_extra_options(context, PCRE2_EXTRA_ALT_BSUX);
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code = pcre2_compile(units(pattern), pattern.size(), options, &error, &offset, context);
+  pcre2_compile_context_free(context);
+  return code;
+}
+
 // The compiled pattern of the settings, compiled again only when they
 // changed; nullptr after a compile error.
-const pcre2_code* compiledPattern(Machine& m) {
+const CompiledRegex* compiledPattern(Machine& m) {
   RegexSettings& rx = m.regex;
   uint32_t options = BaseOptions | (rx.ignoreCase ? PCRE2_CASELESS : 0) |
                      (rx.multiLine ? PCRE2_MULTILINE : 0);
   if (rx.compiled && rx.compiled->pattern == rx.pattern && rx.compiled->options == options)
-    return rx.compiled->code;
-  pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
-  pcre2_set_compile_extra_options(context, PCRE2_EXTRA_ALT_BSUX);
+    return rx.compiled.get();
   int error = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* code =
-      pcre2_compile(units(rx.pattern), rx.pattern.size(), options, &error, &offset, context);
-  pcre2_compile_context_free(context);
+  pcre2_code* code = compile(rx.pattern, options, error);
   if (!code) {
     matcherError(m, error);
     return nullptr;
   }
-  rx.compiled = std::make_unique<CompiledRegex>(rx.pattern, options, code);
-  return code;
+  pcre2_code* validCode = compile(rx.pattern, options & ~PCRE2_MATCH_INVALID_UTF, error);
+  rx.compiled = std::make_unique<CompiledRegex>(rx.pattern, options, code, validCode);
+  return rx.compiled.get();
 }
 
 // The matcher comes into being at its first valid use and keeps the
 // settings from then on.
-const pcre2_code* prepare(Machine& m) {
+const CompiledRegex* prepare(Machine& m) {
   m.regex.created = true;
   return compiledPattern(m);
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+bool isValidUtf16(TextView t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (isLowSurrogate(t[i])) return false;
+    if (isHighSurrogate(t[i]) && !(++i < t.size() && isLowSurrogate(t[i]))) return false;
+  }
+  return true;
 }
 
 // Searches of one pattern in one subject, with the limits that stop a
 // runaway pattern.
 class Search {
  public:
-  Search(const pcre2_code* code, TextView subject)
-      : code_(code),
+  Search(const CompiledRegex& regex, TextView subject)
+      : regex_(regex),
         subject_(subject),
-        data_(pcre2_match_data_create_from_pattern(code, nullptr)),
+        valid_(regex.validCode && isValidUtf16(subject)),
+        data_(pcre2_match_data_create_from_pattern(regex.code, nullptr)),
         context_(pcre2_match_context_create(nullptr)) {
     pcre2_set_match_limit(context_, MatchLimit);
     pcre2_set_depth_limit(context_, DepthLimit);
@@ -104,8 +130,14 @@ class Search {
   Search& operator=(const Search&) = delete;
 
   // 1 for a match at or after `from`, 0 for none, a PCRE2 error code below 0.
+  // A valid subject searched from a character's start needs no check; a
+  // \C match can leave `from` inside a surrogate pair.
   int find(std::size_t from) {
-    int rc = pcre2_match(code_, units(subject_), subject_.size(), from, 0, data_, context_);
+    bool unchecked = valid_ && !(from < subject_.size() && isLowSurrogate(subject_[from]));
+    int rc = unchecked ? pcre2_match(regex_.validCode, units(subject_), subject_.size(), from,
+                                     PCRE2_NO_UTF_CHECK, data_, context_)
+                       : pcre2_match(regex_.code, units(subject_), subject_.size(), from, 0,
+                                     data_, context_);
     return rc == PCRE2_ERROR_NOMATCH ? 0 : rc < 0 ? rc : 1;
   }
   TextView subject() const { return subject_; }
@@ -122,15 +154,15 @@ class Search {
  private:
   const PCRE2_SIZE* ovector() const { return pcre2_get_ovector_pointer(data_); }
 
-  const pcre2_code* code_;
+  const CompiledRegex& regex_;
   TextView subject_;
+  bool valid_;  // no lone surrogate in the subject
   pcre2_match_data* data_;
   pcre2_match_context* context_;
 };
 
 std::size_t nextChar(TextView t, std::size_t at) {
-  bool pair = at + 1 < t.size() && t[at] >= 0xD800 && t[at] <= 0xDBFF && t[at + 1] >= 0xDC00 &&
-              t[at + 1] <= 0xDFFF;
+  bool pair = at + 1 < t.size() && isHighSurrogate(t[at]) && isLowSurrogate(t[at + 1]);
   return at + (pair ? 2 : 1);
 }
 
@@ -228,10 +260,10 @@ Ref rxTest(Machine& m, Obj* args) {
   if (n == 0) return m.fail(u"rxTest: опущены аргументы");
   if (n != 1) return m.fail(u"rxTest: аргумент должен быть ровно 1");
   if (!isStringAtom(first(args))) return m.fail(u"rxTest: аргумент должен быть строкой");
-  const pcre2_code* code = prepare(m);
-  if (!code) return m.errState;
-  Text subject = stringText(first(args));
-  Search search(code, subject);
+  const CompiledRegex* regex = prepare(m);
+  if (!regex) return m.errState;
+  TextView subject = stringView(first(args));
+  Search search(*regex, subject);
   int rc = search.find(0);
   if (rc < 0) return matcherError(m, rc);
   return truth(m, rc == 1);
@@ -243,11 +275,11 @@ Ref rxReplace(Machine& m, Obj* args) {
   if (n != 2) return m.fail(u"rxReplace: аргументов должно быть ровно 2");
   if (!isStringAtom(argAt(args, 0))) return m.fail(u"rxReplace: 1-й аргумент должен быть строкой");
   if (!isStringAtom(argAt(args, 1))) return m.fail(u"rxReplace: 2-й аргумент должен быть строкой");
-  const pcre2_code* code = prepare(m);
-  if (!code) return m.errState;
-  Text subject = stringText(argAt(args, 0));
-  Text repl = stringText(argAt(args, 1));
-  Search search(code, subject);
+  const CompiledRegex* regex = prepare(m);
+  if (!regex) return m.errState;
+  TextView subject = stringView(argAt(args, 0));
+  TextView repl = stringView(argAt(args, 1));
+  Search search(*regex, subject);
   Text out;
   std::size_t copied = 0;
   bool done = forEachMatch(m, search, [&] {
@@ -266,10 +298,10 @@ Ref rxExecute(Machine& m, Obj* args) {
   if (n == 0) return m.fail(u"rxExecute: опущен аргумент");
   if (n != 1) return m.fail(u"rxExecute: аргумент должен быть ровно 1");
   if (!isStringAtom(first(args))) return m.fail(u"rxExecute: аргумент должен быть строкой");
-  const pcre2_code* code = prepare(m);
-  if (!code) return m.errState;
-  Text subject = stringText(first(args));
-  Search search(code, subject);
+  const CompiledRegex* regex = prepare(m);
+  if (!regex) return m.errState;
+  TextView subject = stringView(first(args));
+  Search search(*regex, subject);
   std::vector<Ref> matches;
   bool done = forEachMatch(m, search, [&] {
     matches.push_back(makeList(m, {MakeString(m, search.group(0)),

@@ -15,10 +15,12 @@ bool isStringAtom(const Obj* o) {
   return o && o->isAtom() && (static_cast<const Atom*>(o)->cls & Cls::String);
 }
 
-Text stringText(const Obj* o) {
-  const Text& name = atomText(static_cast<const Atom*>(o));
-  return name.size() >= 2 ? name.substr(1, name.size() - 2) : Text();
+TextView stringView(const Obj* o) {
+  TextView name = atomText(static_cast<const Atom*>(o));
+  return name.size() >= 2 ? name.substr(1, name.size() - 2) : TextView();
 }
+
+Text stringText(const Obj* o) { return Text(stringView(o)); }
 
 bool tooLong(Machine& m, TextView who, TextView text) {
   if (text.size() <= MaxStringLength) return false;
@@ -170,7 +172,7 @@ Ref strLen(Machine& m, Obj* args) {
                        {u"STRLEN: опущен параметр", u"STRLEN: параметр - не атом",
                         u"STRLEN: параметр - не строка"});
   if (!s) return m.errState;
-  return fixedResult(m, int64_t(stringText(s).size()));
+  return fixedResult(m, int64_t(stringView(s).size()));
 }
 
 Ref strAsc(Machine& m, Obj* args) {
@@ -256,14 +258,22 @@ Ref strString(Machine& m, Obj* args) {
   return MakeString(m, Text(std::size_t(n), char16_t(c)));
 }
 
+// The text an atom adds to STRCAT's result: a string's without its quotes.
+TextView catPiece(Machine& m, Obj* a) {
+  if (!a) a = m.nil;
+  return isStringAtom(a) ? stringView(a) : TextView(atomText(asAtom(a)));
+}
+
 Ref strCat(Machine& m, Obj* args) {
+  std::size_t total = 0;
+  for (Obj* p = args; p && p->isPair() && total <= MaxStringLength; p = asPair(p)->cdr)
+    if (!isList(asPair(p)->car)) total += catPiece(m, asPair(p)->car).size();
   Text joined;
+  joined.reserve(std::min(total, MaxStringLength + 1));
   for (Obj* p = args; p && p->isPair(); p = asPair(p)->cdr) {
     Obj* a = asPair(p)->car;
     if (isList(a)) return m.fail(u"STRCAT: один из аргументов - не атом");
-    if (!a) a = m.nil;
-    if (isStringAtom(a)) joined += stringText(a);
-    else joined += atomText(asAtom(a));
+    joined += catPiece(m, a);
     if (tooLong(m, u"STRCAT", joined)) return m.errState;
   }
   return MakeString(m, joined);

@@ -17,7 +17,9 @@ namespace ql {
 constexpr std::size_t MaxStringLength = 32764;
 
 bool isStringAtom(const Obj* o);
-// The text of a STRING atom, without its quotes.
+// The text of a STRING atom, without its quotes; the view lives as long as
+// the atom.
+TextView stringView(const Obj* o);
 Text stringText(const Obj* o);
 // True, after failing with "<who>: длина строки превышает 32764 символа",
 // for a text beyond MaxStringLength.

@@ -115,6 +115,32 @@ TEST_F(RegexTest, OptionsFollowTheSwitches) {
   for (const auto& c : cases) EXPECT_EQ(with(c.param, "RXTEST", {c.subject}), c.found) << c.param[0];
 }
 
+// Lone surrogates bar a match wherever they stand; a \C match that splits a
+// pair leaves the next search inside the pair.
+TEST_F(RegexTest, BrokenSurrogatesBarMatches) {
+  const char16_t high = 0xD83D, low = 0xDE00;
+  struct {
+    const char* pattern;
+    const char* name;
+    Text subject;
+    const char* result;
+  } cases[] = {
+      {".", "RXEXECUTE", Text(u"x") + high + u"y", "((\"x\" 1 1) (\"y\" 3 1))"},
+      {".", "RXEXECUTE", Text(u"x") + low + u"y" + high, "((\"x\" 1 1) (\"y\" 3 1))"},
+      {"a.b", "RXREPLACE", Text(u"a") + low + u"b a😀b", "\"a\uFFFDb -\""},
+      {"(?<=a)b", "RXEXECUTE", Text(u"a") + high + u"b ab", "((\"b\" 6 1))"},
+      {"\\C", "RXEXECUTE", u"😀a", "((\"\uFFFD\" 1 1) (\"a\" 3 1))"},
+      {"\\C", "RXREPLACE", u"a😀", "\"--\uFFFD\""},
+      {"\\C.", "RXEXECUTE", u"😀ab", "((\"😀\" 1 2) (\"ab\" 3 2))"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("RXPARAM", {std::string("\"") + c.pattern + "\"", "T"}), "T");
+    Ref rest = std::string(c.name) == "RXREPLACE" ? m.cons(MakeString(m, u"-"), nullptr) : Ref();
+    Ref args = m.cons(MakeString(m, c.subject), rest.get());
+    EXPECT_EQ(printed(handler(regexTable, c.name)(m, args.get()).get()), c.result) << c.pattern;
+  }
+}
+
 TEST_F(RegexTest, MatcherErrorsEndInTheirNumber) {
   EXPECT_EQ(run("RXPARAM", {"\"(a\""}), "T");  // accepted until used
   EXPECT_EQ(run("RXTEST", {"\"a\""}), "error: missing closing parenthesis Error number=114");

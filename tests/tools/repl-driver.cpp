@@ -3,8 +3,12 @@
 // output box gains to standard output. By default it runs Qt on the
 // offscreen platform (or QT_QPA_PLATFORM's), so the builtins that need
 // windows are there; the boxes stay scripted either way. --headless keeps
-// the engine alone.
+// the engine alone. Built without DRIVER_WINDOWS (repl-driver-headless) it
+// is always headless and does not link Qt, whose loading would otherwise
+// be most of a short program's time.
+#if DRIVER_WINDOWS
 #include <QApplication>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +21,11 @@
 #include "core/debugger.h"
 #include "core/machine.h"
 #include "core/toplevel.h"
-#include "graphics/windows.h"
+#if DRIVER_WINDOWS
 #include "dialogs/appliers.h"
+#include "graphics/windows.h"
 #include "gui/guibindings.h"
+#endif
 #include "platform/automation/classes.h"
 #include "platform/stack.h"
 #include "startup/init.h"
@@ -34,10 +40,13 @@ class StdoutHost : public ql::HeadlessHost {
   // DEBUG and ASSERT in both modes; the windows' builtins with windows.
   std::span<const std::span<const ql::Binding>> extraBindings() const override {
     tables_.assign(1, ql::debuggerBindings());
+#if DRIVER_WINDOWS
     if (windows_)
       for (auto table : ql::guiBindings()) tables_.push_back(table);
+#endif
     return tables_;
   }
+#if DRIVER_WINDOWS
   const ql::ImageSection* imageSection(ql::ImageSectionKind kind) const override {
     return windows_ ? ql::guiImageSection(kind) : nullptr;
   }
@@ -54,6 +63,7 @@ class StdoutHost : public ql::HeadlessHost {
   bool applyControlPlist(ql::Obj* plist, ql::Atom* control) override {
     return windows_ && ql::cntApplyProps(*machine, plist, control);
   }
+#endif
   ql::Machine* machine = nullptr;
   // Message boxes are not part of the output box: they go to standard error.
   void message(ql::TextView text) override {
@@ -106,7 +116,7 @@ int usage() {
 }  // namespace
 
 static int run(int argc, char** argv) {
-  bool windows = true;
+  bool windows = DRIVER_WINDOWS;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--headless") {
@@ -118,6 +128,7 @@ static int run(int argc, char** argv) {
       return usage();
     }
   }
+#if DRIVER_WINDOWS
   std::unique_ptr<QApplication> app;
   if (windows) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -131,6 +142,7 @@ static int run(int argc, char** argv) {
     static int qtArgc = 1;
     app = std::make_unique<QApplication>(qtArgc, argv);
   }
+#endif
   // The test class in both forms, so that transcripts reach a class library
   // and a server program.
   ql::automation::addLibraryClass("Quillane.TestObject", QUILLANE_TESTOBJECT, ".qltest");
