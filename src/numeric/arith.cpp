@@ -164,25 +164,8 @@ bool divisorIsZero(const Atom* a, uint32_t kind) {
   return kind == Cls::Float && floatValue(a) == 0;  // a rational is never 0
 }
 
-// Two short FIXED arguments whose result fits: the usual case, taken
-// without the accumulator. False leaves the arguments to the full fold.
-bool smallPair(Machine& m, Obj* args, Op op, Ref& result) {
-  Obj* x = asPair(args)->car;
-  Obj* tail = asPair(args)->cdr;
-  if (op == Op::Div || !x || !x->isAtom() || !tail || !tail->isPair() || !m.isNil(asPair(tail)->cdr))
-    return false;
-  Obj* y = asPair(tail)->car;
-  if (!y || !y->isAtom() || numberKind(x, kFoldClasses) != Cls::Fixed ||
-      numberKind(y, kFoldClasses) != Cls::Fixed)
-    return false;
-  int64_t a, b;
-  if (!smallValue(asAtom(x), a) || !smallValue(asAtom(y), b) || !smallOp(op, a, b)) return false;
-  result = smallResult(m, a);
-  return true;
-}
-
-Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
-  if (Ref r; args && args->isPair() && smallPair(m, args, op, r)) return r;
+// The fold over any arguments.
+Ref foldAll(Machine& m, Obj* args, const char16_t* name, Op op) {
   if (m.isNil(args)) {
     if (op == Op::Div) return m.fail(u"DIVIDE: нет аргументов");
     return smallResult(m, op == Op::Mul ? 1 : 0);
@@ -207,6 +190,14 @@ Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
   return acc.finish(m, name, op, count);
 }
 
+// Two short FIXED arguments whose result fits, the usual case, are taken
+// without the accumulator.
+inline Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
+  if (int64_t a, b; op != Op::Div && smallPairArgs(m, args, a, b) && smallOp(op, a, b))
+    return smallResult(m, a);
+  return foldAll(m, args, name, op);
+}
+
 Ref lspPlus(Machine& m, Obj* args) { return fold(m, args, u"PLUS", Op::Add); }
 Ref lspDifference(Machine& m, Obj* args) { return fold(m, args, u"DIFFERENCE", Op::Sub); }
 Ref lspTimes(Machine& m, Obj* args) { return fold(m, args, u"TIMES", Op::Mul); }
@@ -225,13 +216,14 @@ Ref realStep(Machine& m, const Atom* a, uint32_t kind, TextView name, int delta,
 }
 
 Ref addOne(Machine& m, Obj* args, const char16_t* name, int delta) {
-  const Text n(name);
-  if (m.isNil(args)) return m.fail(n + u": Опущен аргумент");
+  const TextView n(name);
+  auto refuse = [&](const char16_t* what) { return Ref(m.fail(Text(n) + what)); };
+  if (m.isNil(args)) return refuse(u": Опущен аргумент");
   Obj* x = first(args);
-  if (!isAtomArg(x)) return m.fail(n + u": Аргумент - не атом");
+  if (!isAtomArg(x)) return refuse(u": Аргумент - не атом");
   const uint32_t kind = numberKind(x, kRealClasses);
-  if (!kind) return m.fail(n + u": Аргумент - не число");
-  if (!m.isNil(rest(args))) return m.fail(n + u": Более одного аргумента");
+  if (!kind) return refuse(u": Аргумент - не число");
+  if (!m.isNil(rest(args))) return refuse(u": Более одного аргумента");
   return realStep(m, asAtom(x), kind, n, delta, false);
 }
 
@@ -252,21 +244,23 @@ Ref lspMinus(Machine& m, Obj* args) {
 // QUOTIENT and REMAINDER: truncated quotient; the remainder is negative
 // exactly when the operand signs differ.
 Ref integerDivide(Machine& m, Obj* args, const char16_t* name, bool remainder) {
-  const Text n(name);
-  if (m.isNil(args)) return m.fail(n + u": нет аргументов");
+  const TextView n(name);
+  auto refuse = [&](const char16_t* what) { return Ref(m.fail(Text(n) + what)); };
+  if (m.isNil(args)) return refuse(u": нет аргументов");
   Obj* x = first(args);
-  if (!isAtomArg(x)) return m.fail(n + u": Первый аргумент - не атом");
-  if (!(classOf(x) & Cls::Fixed)) return m.fail(n + u": Первый аргумент - не число FIXED");
+  if (!isAtomArg(x)) return refuse(u": Первый аргумент - не атом");
+  if (!(classOf(x) & Cls::Fixed)) return refuse(u": Первый аргумент - не число FIXED");
   Obj* tail = rest(args);
-  if (m.isNil(tail)) return m.fail(n + u": Опущен второй аргумент");
+  if (m.isNil(tail)) return refuse(u": Опущен второй аргумент");
   Obj* y = first(tail);
-  if (!isAtomArg(y)) return m.fail(n + u": Второй аргумент - не атом");
-  if (!(classOf(y) & Cls::Fixed)) return m.fail(n + u": Второй аргумент - не число FIXED");
-  if (!m.isNil(rest(tail))) return m.fail(n + u": Более 2-х аргументов");
+  if (!isAtomArg(y)) return refuse(u": Второй аргумент - не атом");
+  if (!(classOf(y) & Cls::Fixed)) return refuse(u": Второй аргумент - не число FIXED");
+  if (!m.isNil(rest(tail))) return refuse(u": Более 2-х аргументов");
   const Atom *a = asAtom(x), *b = asAtom(y);
-  if (BigCmp(atomText(b), u"0") == 0) return m.fail(n + u": Попытка деления на нуль");
   int64_t u, v;
-  if (smallValue(a, u) && smallValue(b, v)) {  // |u|, |v| < 10^18
+  const bool small = smallValue(a, u) && smallValue(b, v);  // |u|, |v| < 10^18
+  if (small ? v == 0 : BigCmp(atomText(b), u"0") == 0) return refuse(u": Попытка деления на нуль");
+  if (small) {
     if (!remainder) return smallResult(m, u / v);
     const int64_t r = std::llabs(u) % std::llabs(v);
     return smallResult(m, (u < 0) != (v < 0) ? -r : r);

@@ -91,8 +91,10 @@ bool comparePair(Machine& m, const ChainTest& t, Held& held, Atom* a, uint32_t k
   return true;
 }
 
+Ref answer(Machine& m, bool yes) { return yes ? m.t : m.nil; }
+
 // The chained tests accept a class word of exactly FIXED, RATIONAL or FLOAT.
-Ref chain(Machine& m, Obj* args, const ChainTest& t) {
+Ref chainAll(Machine& m, Obj* args, const ChainTest& t) {
   const TextView name(t.name);
   if (m.isNil(args)) return m.fail(Text(name) + u": опущены аргументы");
   Held held;
@@ -116,6 +118,13 @@ Ref chain(Machine& m, Obj* args, const ChainTest& t) {
     if (!t.againstFirst) held = next;
   }
   return t.negated ? m.nil : m.t;
+}
+
+// Two short FIXED arguments, the usual case, compare as machine integers.
+inline Ref chain(Machine& m, Obj* args, const ChainTest& t) {
+  int64_t a, b;
+  if (smallPairArgs(m, args, a, b)) return answer(m, t.holds((a > b) - (a < b)) != t.negated);
+  return chainAll(m, args, t);
 }
 
 Ref lspEq(Machine& m, Obj* args) { return chain(m, args, eqTest); }
@@ -158,28 +167,14 @@ Ref lspMin(Machine& m, Obj* args) { return extreme(m, args, u"MIN", -1); }
 // The one argument of a predicate, or nullptr after failing.
 Atom* predicateArg(Machine& m, Obj* args, const char16_t* name, uint32_t accepted,
                    const char16_t* notNumber) {
-  const Text n(name);
-  if (m.isNil(args)) {
-    m.fail(n + u": Опущен аргумент");
-    return nullptr;
-  }
+  auto refuse = [&](const char16_t* what) { return m.fail(Text(name) + what), nullptr; };
+  if (m.isNil(args)) return refuse(u": Опущен аргумент");
   Obj* x = first(args);
-  if (!isAtomArg(x)) {
-    m.fail(n + u": Аргумент - не атом");
-    return nullptr;
-  }
-  if (!numberKind(x, accepted)) {
-    m.fail(n + notNumber);
-    return nullptr;
-  }
-  if (!m.isNil(rest(args))) {
-    m.fail(n + u": Более одного аргумента");
-    return nullptr;
-  }
+  if (!isAtomArg(x)) return refuse(u": Аргумент - не атом");
+  if (!numberKind(x, accepted)) return refuse(notNumber);
+  if (!m.isNil(rest(args))) return refuse(u": Более одного аргумента");
   return asAtom(x);
 }
-
-Ref answer(Machine& m, bool yes) { return yes ? m.t : m.nil; }
 
 Ref lspMinusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"MINUSP", kRealClasses, u": Аргумент не число");
@@ -198,9 +193,10 @@ Ref lspPlusp(Machine& m, Obj* args) {
 Ref lspZerop(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"ZEROP", kRealClasses, u": Аргумент - не число");
   if (!a) return m.errState;
+  int64_t v;
   switch (numberKind(a, kRealClasses)) {
     case Cls::Fixed:
-      return answer(m, BigCmp(atomText(a), u"0") == 0);
+      return answer(m, smallValue(a, v) ? v == 0 : BigCmp(atomText(a), u"0") == 0);
     case Cls::Rational: {
       int order = 0;
       RatCmp(atomText(a), u"0", order);
@@ -214,7 +210,8 @@ Ref lspZerop(Machine& m, Obj* args) {
 Ref lspOnep(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"ONEP", Cls::Fixed, u": Аргумент не число FIXED");
   if (!a) return m.errState;
-  return answer(m, BigCmp(atomText(a), u"1") == 0);
+  int64_t v;
+  return answer(m, smallValue(a, v) ? v == 1 : BigCmp(atomText(a), u"1") == 0);
 }
 
 const Binding compareBindings[] = {

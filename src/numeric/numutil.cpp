@@ -12,13 +12,6 @@
 
 namespace ql {
 
-uint32_t numberKind(const Obj* o, uint32_t accepted) {
-  const uint32_t cls = classOf(o) & accepted;
-  for (uint32_t kind : {Cls::Fixed, Cls::Rational, Cls::Float, Cls::Complex})
-    if (cls & kind) return kind;
-  return 0;
-}
-
 Atom* soleArg(Machine& m, Obj* args, TextView name, uint32_t cls, TextView notClass) {
   const Text n(name);
   Obj* x = first(args);
@@ -55,8 +48,6 @@ Ref textResult(Machine& m, TextView name, BigStatus status, TextView text) {
   return a ? Ref(a) : Ref(m.errState);
 }
 
-
-Ref smallResult(Machine& m, int64_t v) { return MakeFixed(m, v); }
 
 Ref floatResult(Machine& m, TextView name, double v) {
   if (!std::isfinite(v)) return failStatus(m, name, BigStatus::Overflow);

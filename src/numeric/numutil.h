@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/atoms.h"
 #include "core/machine.h"
 #include "numeric/bigtext.h"
 
@@ -17,7 +18,12 @@ inline uint32_t classOf(const Obj* o) { return o && o->isAtom() ? static_cast<co
 
 // The first of FIXED, RATIONAL, FLOAT and COMPLEX that the atom's class has
 // among `accepted`; 0 when none.
-uint32_t numberKind(const Obj* o, uint32_t accepted);
+inline uint32_t numberKind(const Obj* o, uint32_t accepted) {
+  const uint32_t cls = classOf(o) & accepted;
+  for (uint32_t kind : {Cls::Fixed, Cls::Rational, Cls::Float, Cls::Complex})
+    if (cls & kind) return kind;
+  return 0;
+}
 
 // The one argument of a builtin that checks, in this order, that it is an
 // atom ("NAME: Аргумент - не атом"), that its class has one of `cls`
@@ -30,6 +36,24 @@ inline bool smallValue(const Atom* a, int64_t& v) {
   if (a->numCache != NumCache::Int) return false;
   v = a->num.i;
   return true;
+}
+// The values of an argument list of exactly two short FIXED atoms whose
+// class word is FIXED alone (no constant standing for a number): the usual
+// call of the arithmetic and comparison builtins, answered before their
+// general checks. False for anything else, which takes the general path.
+inline bool smallPairArgs(const Machine& m, const Obj* args, int64_t& a, int64_t& b) {
+  auto plain = [](const Obj* x, int64_t& v) {
+    if (!x || !x->isAtom()) return false;
+    const Atom* at = static_cast<const Atom*>(x);
+    if (at->cls != Cls::Fixed || at->numCache != NumCache::Int) return false;
+    v = at->num.i;
+    return true;
+  };
+  if (!args || !args->isPair()) return false;
+  const Pair* head = static_cast<const Pair*>(args);
+  const Obj* tail = head->cdr;
+  if (!tail || !tail->isPair() || !m.isNil(static_cast<const Pair*>(tail)->cdr)) return false;
+  return plain(head->car, a) && plain(static_cast<const Pair*>(tail)->car, b);
 }
 // A FLOAT atom's value.
 double floatValue(const Atom* a);
@@ -49,7 +73,7 @@ Atom* failArgument(Machine& m, TextView name);
 // The atom of an exact or complex number text, or the failure.
 Ref textResult(Machine& m, TextView name, BigStatus status, TextView text);
 
-Ref smallResult(Machine& m, int64_t v);
+inline Ref smallResult(Machine& m, int64_t v) { return MakeFixed(m, v); }
 // The pattern of a BITS name: its first eight hexadecimal digits, read
 // unsigned, so a four-digit &HFFFF is 65535 as BIT2FIX gives it.
 uint32_t bitsPattern(TextView name);

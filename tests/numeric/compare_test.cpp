@@ -47,6 +47,33 @@ TEST_F(CompareTest, Orderings) {
   });
 }
 
+// Two short integers are compared as machine integers: each test against
+// the three orders, then the neighbours of that path that keep the general
+// one (a name too long to carry its value, a FLOAT, a constant).
+TEST_F(CompareTest, TwoShortIntegers) {
+  const struct {
+    const char* name;
+    const char *less, *equal, *greater;
+  } tests[] = {{"=", "NIL", "T", "NIL"},  {"/=", "T", "NIL", "T"}, {"<", "T", "NIL", "NIL"},
+               {">", "NIL", "NIL", "T"}, {"<=", "T", "T", "NIL"}, {">=", "NIL", "T", "T"}};
+  for (const auto& t : tests) {
+    EXPECT_EQ(run(t.name, {"-2", "1"}), t.less) << t.name;
+    EXPECT_EQ(run(t.name, {"7", "7"}), t.equal) << t.name;
+    EXPECT_EQ(run(t.name, {"8", "7"}), t.greater) << t.name;
+  }
+  testing::handlerOf("CSETQ")(m, argList({"FIVE", "5"}).get());
+  expectOutcomes({
+      {"<", {"999999999999999999", "1000000000000000000"}, "T"},
+      {">", {"-1000000000000000000", "-999999999999999999"}, "NIL"},
+      {"<", {"1", "1.5"}, "T"},
+      {"=", {"2", "2.0"}, "T"},
+      {"<", {"1", "A"}, "error: Lessp: Один из аргументов - не число"},
+      // A constant's class word is not exactly FIXED.
+      {"<", {"FIVE", "6"}, "error: Lessp: Один из аргументов - не число"},
+      {"=", {"5", "FIVE"}, "error: EQ_: Один из аргументов - не число"},
+  });
+}
+
 // The conversion messages name the side converted: GREATERP and LESSP
 // spell the held side differently.
 TEST_F(CompareTest, ConversionFailures) {
