@@ -65,13 +65,10 @@ Atom* MakeAtom(Machine& m, TextView text) {
   return intern(m, text, 0);
 }
 
-Atom* MakeFixed(Machine& m, int64_t v) {
+Atom* makeFixedAtom(Machine& m, int64_t v) {
   bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
-  if (small) {
-    if (Atom* a = m.smallFixed[std::size_t(v - Machine::SmallFixedMin)]) return a;
-  } else if (Atom* a = m.largeFixed.find(v)) {
-    return a;
-  }
+  if (!small)
+    if (Atom* a = m.largeFixed.find(v)) return a;
   std::size_t before = m.objList.count();
   Atom* a = intern(m, decimalText(v), Cls::Fixed);
   // Only an atom carrying the value is kept: the collector forgets by value.

@@ -12,8 +12,14 @@ namespace ql {
 // text while the error flag is already set.
 Atom* MakeAtom(Machine& m, TextView text);
 
-// The FIXED atom of a value.
-Atom* MakeFixed(Machine& m, int64_t v);
+// The FIXED atom of a value. Inline for the small values of the table,
+// which most arithmetic makes.
+Atom* makeFixedAtom(Machine& m, int64_t v);
+inline Atom* MakeFixed(Machine& m, int64_t v) {
+  if (v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax)
+    if (Atom* a = m.smallFixed[std::size_t(v - Machine::SmallFixedMin)]) return a;
+  return makeFixedAtom(m, v);
+}
 
 // A string atom for a text without its quotes.
 Atom* MakeString(Machine& m, TextView text);
