@@ -226,6 +226,7 @@ class CycleTest : public QObject {
   // width, so the window widens with them.
   void panelsShowTheirNumbersWhole() {
     Ide ide;
+    ide.m.settings.tInt = 0;  // a loaded machine must not cut the big number short
     ide.enter("(SETQ L (EXPLODE (EXPT 10 1000000)))");
     QVERIFY(ide.m.cellCount() > 1000000);
     QCoreApplication::processEvents();
