@@ -7,17 +7,22 @@ namespace ql {
 
 static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 
-// The value of a name of decimal digits with an optional minus sign.
-static bool digitsValue(TextView k, uint64_t& v) {
+// Whether a name is decimal digits with an optional minus sign: letter
+// case means nothing to it.
+static bool isDigitsName(TextView k) {
   std::size_t i = k[0] == u'-' ? 1 : 0;
-  if (k.size() == i || k.size() - i > 18) return false;
-  v = 0;
-  for (; i < k.size(); ++i) {
+  if (k.size() == i) return false;
+  for (; i < k.size(); ++i)
     if (k[i] < u'0' || k[i] > u'9') return false;
-    v = v * 10 + uint64_t(k[i] - u'0');
-  }
-  if (k[0] == u'-') v = ~v;
   return true;
+}
+
+// The value of a digits name of 18 digits at most.
+static uint64_t digitsValue(TextView k) {
+  bool minus = k[0] == u'-';
+  uint64_t v = 0;
+  for (std::size_t i = minus ? 1 : 0; i < k.size(); ++i) v = v * 10 + uint64_t(k[i] - u'0');
+  return minus ? ~v : v;
 }
 
 // A string's exact text, a word at a time: strings grow long, and a
@@ -38,16 +43,21 @@ static uint64_t hashExact(TextView k) {
 
 std::size_t ObjList::keyHash(TextView k) {
   if (k.empty()) return 0;
-  // A counting loop makes number atoms in a row: hashed by value, a
-  // million new numbers do not miss the cache on every insertion.
-  if (uint64_t v; digitsValue(k, v)) return runHash(v);
+  if (isDigitsName(k)) {
+    // A counting loop makes number atoms in a row: hashed by value, a
+    // million new numbers do not miss the cache on every insertion. Long
+    // numbers hash their text a word at a time.
+    if (k.size() - (k[0] == u'-') <= 18) return runHash(digitsValue(k));
+    return std::size_t(mixBits(hashExact(k)));
+  }
   return std::size_t(mixBits(isStringKey(k) ? hashExact(k) : hashIgnoreCase(k)));
 }
 
 bool ObjList::keyEqual(TextView a, TextView b) {
-  if (isStringKey(a) || isStringKey(b))
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-  return equalsIgnoreCase(a, b);
+  if (a.size() != b.size()) return false;
+  // Found names are mostly spelt alike: one memory compare settles them.
+  if (std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
+  return !isStringKey(a) && !isStringKey(b) && equalsIgnoreCase(a, b);
 }
 
 std::size_t ObjList::slotOf(TextView name, std::size_t hash) const {
