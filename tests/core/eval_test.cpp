@@ -164,13 +164,18 @@ void waitForTick(const Machine& m) {
   while (!m.pollDue()) std::this_thread::yield();
 }
 
+// Nine steps let messages run once for the tick that was due, and once more
+// only for a tick that passed meanwhile (a loaded machine can stretch them).
 TEST_F(EvalTest, MessagesRunOncePerTick) {
   CountingHost counting;
   m.host = &counting;
-  Ref nine = read("(LIST 1 2 3 4 5 6 7 8)");  // nine steps
+  Ref nine = read("(LIST 1 2 3 4 5 6 7 8)");
   waitForTick(m);
+  uint32_t before = Machine::tick.load();
   EVAL(m, nine.get());
-  EXPECT_EQ(counting.pumps, 1);
+  int passed = int(Machine::tick.load() - before);
+  EXPECT_GE(counting.pumps, 1);
+  EXPECT_LE(counting.pumps, 1 + passed);
   m.host = &host;
 }
 
