@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/builtins.h"
+#include "core/handlers.h"
 #include "numeric/numutil.h"
 
 namespace ql {
@@ -91,8 +92,6 @@ bool comparePair(Machine& m, const ChainTest& t, Held& held, Atom* a, uint32_t k
   return true;
 }
 
-Ref answer(Machine& m, bool yes) { return yes ? m.t : m.nil; }
-
 // The chained tests accept a class word of exactly FIXED, RATIONAL or FLOAT.
 Ref chainAll(Machine& m, Obj* args, const ChainTest& t) {
   const TextView name(t.name);
@@ -123,7 +122,7 @@ Ref chainAll(Machine& m, Obj* args, const ChainTest& t) {
 // Two short FIXED arguments, the usual case, compare as machine integers.
 inline Ref chain(Machine& m, Obj* args, const ChainTest& t) {
   int64_t a, b;
-  if (smallPairArgs(m, args, a, b)) return answer(m, t.holds((a > b) - (a < b)) != t.negated);
+  if (smallPairArgs(m, args, a, b)) return truth(m, t.holds((a > b) - (a < b)) != t.negated);
   return chainAll(m, args, t);
 }
 
@@ -179,15 +178,15 @@ Atom* predicateArg(Machine& m, Obj* args, const char16_t* name, uint32_t accepte
 Ref lspMinusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"MINUSP", kRealClasses, u": Аргумент не число");
   if (!a) return m.errState;
-  return answer(m, atomText(a).starts_with(u'-'));
+  return truth(m, atomText(a).starts_with(u'-'));
 }
 
 // An exact name is canonical: its sign is its first character.
 Ref lspPlusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"PLUSP", kRealClasses, u": Аргумент не число");
   if (!a) return m.errState;
-  if (numberKind(a, kRealClasses) == Cls::Float) return answer(m, floatValue(a) > 0);
-  return answer(m, !atomText(a).starts_with(u'-') && atomText(a) != u"0");
+  if (numberKind(a, kRealClasses) == Cls::Float) return truth(m, floatValue(a) > 0);
+  return truth(m, !atomText(a).starts_with(u'-') && atomText(a) != u"0");
 }
 
 Ref lspZerop(Machine& m, Obj* args) {
@@ -196,14 +195,14 @@ Ref lspZerop(Machine& m, Obj* args) {
   int64_t v;
   switch (numberKind(a, kRealClasses)) {
     case Cls::Fixed:
-      return answer(m, smallValue(a, v) ? v == 0 : BigCmp(atomText(a), u"0") == 0);
+      return truth(m, smallValue(a, v) ? v == 0 : BigCmp(atomText(a), u"0") == 0);
     case Cls::Rational: {
       int order = 0;
       RatCmp(atomText(a), u"0", order);
-      return answer(m, order == 0);
+      return truth(m, order == 0);
     }
     default:
-      return answer(m, std::fabs(floatValue(a)) < 1e-300);
+      return truth(m, std::fabs(floatValue(a)) < 1e-300);
   }
 }
 
@@ -211,7 +210,7 @@ Ref lspOnep(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"ONEP", Cls::Fixed, u": Аргумент не число FIXED");
   if (!a) return m.errState;
   int64_t v;
-  return answer(m, smallValue(a, v) ? v == 1 : BigCmp(atomText(a), u"1") == 0);
+  return truth(m, smallValue(a, v) ? v == 1 : BigCmp(atomText(a), u"1") == 0);
 }
 
 const Binding compareBindings[] = {

@@ -43,11 +43,8 @@ inline bool smallValue(const Atom* a, int64_t& v) {
 // general checks. False for anything else, which takes the general path.
 inline bool smallPairArgs(const Machine& m, const Obj* args, int64_t& a, int64_t& b) {
   auto plain = [](const Obj* x, int64_t& v) {
-    if (!x || !x->isAtom()) return false;
-    const Atom* at = static_cast<const Atom*>(x);
-    if (at->cls != Cls::Fixed || at->numCache != NumCache::Int) return false;
-    v = at->num.i;
-    return true;
+    return x && x->isAtom() && static_cast<const Atom*>(x)->cls == Cls::Fixed &&
+           smallValue(static_cast<const Atom*>(x), v);
   };
   if (!args || !args->isPair()) return false;
   const Pair* head = static_cast<const Pair*>(args);
