@@ -14,10 +14,22 @@ class Machine;
 
 using Handler = Ref (*)(Machine& m, Obj* args);
 
+// A builtin's answer from exactly `arity` evaluated arguments read from an
+// array, for its usual calls: the evaluator then builds no argument list.
+// It runs only while no dump, statistics, breakpoint or state flag has to
+// see the call; false (`result` untouched) sends the call on to the handler.
+using DirectHandler = bool (*)(Machine& m, Obj* const* args, Ref& result);
+constexpr int MostDirectArgs = 2;
+struct Direct {
+  DirectHandler run = nullptr;
+  uint8_t arity = 0;
+};
+
 struct Binding {
   const char16_t* name;
   Handler handler;
   const char16_t* dumpName = nullptr;
+  Direct direct{};
 };
 
 // What a handler receives besides the plain argument list.
@@ -47,6 +59,7 @@ struct BuiltinEntry {
   Handler handler = nullptr;
   const char16_t* dumpName = nullptr;
   ArgForm form = ArgForm::List;
+  Direct direct{};
 };
 
 }  // namespace ql

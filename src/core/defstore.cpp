@@ -8,7 +8,7 @@ namespace ql {
 
 void PUT(Machine& m, Atom* a, uint32_t cls, Obj* definition) {
   if (m.anyFlag()) return;
-  bool dump = m.dump.on;
+  bool dump = m.dumpOn;
   if (dump) dumpEnter(m, u"PUT вход: A1=" + printDiag(m, a) + u" A2=" + decimalText(cls));
   assign(a->value, definition);
   a->cls = cls;

@@ -1,5 +1,7 @@
 #include "core/dispatch.h"
 
+#include <cassert>
+
 #include "core/bindings.h"
 #include "core/eval.h"
 #include "core/printer.h"
@@ -35,7 +37,7 @@ Ref tooManyArgs(Machine& m, TextView name) {
 // CAR and CDR write their own dump lines with the first argument alone.
 Ref carOrCdr(Machine& m, Obj* args, bool isCar) {
   const char16_t* name = isCar ? u"CAR" : u"CDR";
-  bool dump = m.dump.on;
+  bool dump = m.dumpOn;
   if (dump) dumpEnter(m, Text(name) + u" вход: A=" + printDiag(m, first(args)));
   Ref result;
   Obj* x = first(args);
@@ -44,6 +46,15 @@ Ref carOrCdr(Machine& m, Obj* args, bool isCar) {
   else result = isCar ? m.car(x) : m.cdr(x);
   if (dump) dumpLeave(m, Text(name) + u" выход: Рез=" + printDiag(m, result.get()), true);
   return result;
+}
+
+// The direct forms: CAR and CDR of one argument.
+template <bool isCar>
+bool carOrCdrOf(Machine& m, Obj* const* args, Ref& result) {
+  Obj* x = args[0];
+  if (m.isNil(x)) result = m.nil;
+  else result = isCar ? m.car(x) : m.cdr(x);
+  return true;
 }
 
 Ref lspCar(Machine& m, Obj* args) { return carOrCdr(m, args, true); }
@@ -66,7 +77,8 @@ Ref lspUndumpStar(Machine& m, Obj*) {
 }
 
 const Binding dispatcherBindings[] = {
-    {u"CAR", lspCar},     {u"CDR", lspCdr},       {u"LIST", lspList},
+    {u"CAR", lspCar, nullptr, {carOrCdrOf<true>, 1}},
+    {u"CDR", lspCdr, nullptr, {carOrCdrOf<false>, 1}},       {u"LIST", lspList},
     {u"STAT", lspStat},   {u"UNSTAT", lspUnstat}, {u"UNDUMP*", lspUndumpStar},
 };
 
@@ -92,7 +104,7 @@ Ref notFound(Machine& m, TextView name) {
 
 
 Ref runHandler(Machine& m, const BuiltinEntry& e, Obj* arg) {
-  if (!m.dump.on || !e.dumpName) return e.handler(m, arg);
+  if (!m.dumpOn || !e.dumpName) return e.handler(m, arg);
   dumpEnter(m, Text(e.dumpName) + u" вход: A=" + printDiag(m, arg));
   Ref result = e.handler(m, arg);
   dumpLeave(m, Text(e.dumpName) + u" выход: Рез=" + printDiag(m, result.get()), true);
@@ -154,6 +166,8 @@ void registerBuiltins(Machine& m) {
     BuiltinEntry& e = m.builtins[std::size_t(it->second)];
     e.handler = b.handler;
     e.dumpName = b.dumpName;
+    assert(b.direct.arity <= MostDirectArgs);
+    e.direct = b.direct;
   };
   for (const Binding& b : dispatcherBindings) bind(b);
   for (std::span<const Binding> table : allBindings())
@@ -188,7 +202,7 @@ Ref Call_Fsubr(Machine& m, Atom* a, Obj* args) {
   int id = builtinOf(m, a);
   if (id < 0) return notFound(m, callName(m, a));
   const BuiltinEntry& e = m.builtins[std::size_t(id)];
-  if (e.form == ArgForm::List && e.handler && !m.dump.on) return e.handler(m, args);  // the usual call
+  if (e.form == ArgForm::List && e.handler && !m.dumpOn) return e.handler(m, args);  // the usual call
   return callEntry(m, id, e.name, args);
 }
 

@@ -27,7 +27,7 @@ Ref Call_Fsubr(Machine& m, Atom* a, Obj* args);
 // Call_Fsubr inline for the evaluator's usual call: a bound handler that
 // takes its argument list, with no flag, statistics or dump to serve.
 inline Ref quickCall(Machine& m, Atom* a, Obj* args) {
-  if (!m.anyFlag() && !m.statFlag && !m.dump.on) {
+  if (!m.anyFlag() && !m.statFlag && !m.dumpOn) {
     int id = builtinOf(m, a);
     if (id >= 0) {
       const BuiltinEntry& e = m.builtins[std::size_t(id)];

@@ -18,7 +18,7 @@ void dumpOff(Machine& m) {
     std::fclose(m.dump.file);
     m.dump.file = nullptr;
   }
-  m.dump.on = false;
+  m.dumpOn = false;
   m.dump.fileName.clear();
   m.host->onDumpSwitched(false);
 }

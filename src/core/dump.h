@@ -11,7 +11,6 @@ namespace ql {
 class Machine;
 
 struct DumpState {
-  bool on = false;    // DumpFlag
   bool all = false;   // DumpAllFlag: EVFUN, EVLAM, PAIRLIS, ASSOC, EVATOM, APPLY_ too
   int depth = 0;      // DumpDepth
   std::FILE* file = nullptr;

@@ -26,7 +26,7 @@ void dumpLeave(Machine& m, TextView text, bool always) {
 
 namespace {
 
-bool fullDump(const Machine& m) { return m.dump.on && m.dump.all; }
+bool fullDump(const Machine& m) { return m.dumpOn && m.dump.all; }
 
 // The evaluator's dump and trace lines are built out of line, so that its
 // frames stay small: deep recursion runs through them.
@@ -155,7 +155,7 @@ namespace {
 // An atom, outside the dump and the debugger, needs no more of EVAL's frame
 // than the poll: it cannot go deeper.
 [[gnu::always_inline]] inline bool isQuickAtom(const Machine& m, Obj* x) {
-  return x->isAtom() && !m.dump.on && !m.dbgStepMode && !m.dbgState && m.evalDepth < MaxEvalDepth;
+  return x->isAtom() && !m.watchWord && m.evalDepth < MaxEvalDepth;
 }
 
 [[gnu::always_inline]] inline Ref evalQuickAtom(Machine& m, Atom* a) {
@@ -166,6 +166,33 @@ namespace {
   return result;
 }
 
+// An argument's value: variables and numbers, the usual arguments, skip
+// EVAL's call.
+[[gnu::always_inline]] inline Ref evalArg(Machine& m, Obj* form) {
+  return form && !m.anyFlag() && isQuickAtom(m, form) ? evalQuickAtom(m, asAtom(form)) : EVAL(m, form);
+}
+
+}  // namespace
+
+namespace {
+
+// EVAL's entry and exit while the dump or the debugger watches the steps.
+[[gnu::noinline]] void enterWatched(Machine& m, Obj* x) {
+  if (m.dbgStepMode) DbgOnEval(m, x);
+  ++m.evalDepth;
+  if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
+  m.busyFlag = true;
+  if (m.dumpOn) dumpIn(m, u"EVAL вход: ", x);
+}
+
+[[gnu::noinline]] void leaveWatched(Machine& m, Obj* result) {
+  if (m.dumpOn) dumpOut(m, u"EVAL выход: ", result);
+  --m.evalDepth;
+  betweenSteps(m);
+  if (m.dbgStepMode) DbgOnEvalReturn(m, result);
+  if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
+}
+
 }  // namespace
 
 Ref EVAL(Machine& m, Obj* x) {
@@ -173,11 +200,12 @@ Ref EVAL(Machine& m, Obj* x) {
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
   if (isQuickAtom(m, x)) return evalQuickAtom(m, asAtom(x));
-  if (m.dbgStepMode) DbgOnEval(m, x);
-  ++m.evalDepth;
-  if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
-  m.busyFlag = true;
-  if (m.dump.on) dumpIn(m, u"EVAL вход: ", x);
+  if (m.watchWord) [[unlikely]] {
+    enterWatched(m, x);
+  } else {
+    ++m.evalDepth;
+    m.busyFlag = true;
+  }
   Ref result;
   if (m.evalDepth > MaxEvalDepth)
     failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
@@ -185,11 +213,12 @@ Ref EVAL(Machine& m, Obj* x) {
     result = EVATOM(m, asAtom(x));
   else
     result = applyFunction(m, asPair(x)->car, asPair(x)->cdr);
-  if (m.dump.on) dumpOut(m, u"EVAL выход: ", result.get());
-  --m.evalDepth;
-  betweenSteps(m);
-  if (m.dbgStepMode) DbgOnEvalReturn(m, result.get());
-  if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
+  if (m.watchWord) [[unlikely]] {
+    leaveWatched(m, result.get());
+  } else {
+    --m.evalDepth;
+    betweenSteps(m);
+  }
   return result;
 }
 
@@ -214,7 +243,7 @@ namespace {
 [[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump) {
   if (a->cls & Cls::Apval) return m.isNil(a->value) ? a : a->value;
   if (a->cls & (Cls::Numeric | Cls::String)) return a;
-  if (const Text& name = atomText(a); !name.empty() && name[0] == u':') return a;
+  if (a->keyword) return a;
   return dump ? Assoc(m, a) : variableValue(m, a);
 }
 
@@ -242,7 +271,7 @@ Ref Assoc(Machine& m, Atom* a) {
 
 Ref EVLIS(Machine& m, Obj* list) {
   if (Atom* s = m.stateAtom()) return s;
-  if (m.dump.on) dumpIn(m, u"LIST вход: A=", list);
+  if (m.dumpOn) dumpIn(m, u"LIST вход: A=", list);
   Ref head;
   Pair* tail = nullptr;
   for (RestWalk walk(list); !m.isNil(walk.end());) {
@@ -250,9 +279,7 @@ Ref EVLIS(Machine& m, Obj* list) {
       head = failWith(m, u"EVLIS: Список аргументов зациклен");
       break;
     }
-    Obj* form = m.car(walk.end());
-    // Arguments are mostly variables and numbers: those skip EVAL's call.
-    Ref v = form && !m.anyFlag() && isQuickAtom(m, form) ? evalQuickAtom(m, asAtom(form)) : EVAL(m, form);
+    Ref v = evalArg(m, m.car(walk.end()));
     if (Atom* s = m.stateAtom()) {
       head = s;
       tail = nullptr;
@@ -266,7 +293,7 @@ Ref EVLIS(Machine& m, Obj* list) {
     if (last) break;
     walk.next();
   }
-  if (m.dump.on) dumpOut(m, u"LIST выход: Рез=", head.get(), true);
+  if (m.dumpOn) dumpOut(m, u"LIST выход: Рез=", head.get(), true);
   return head;
 }
 
@@ -438,6 +465,70 @@ Ref quoteForm(Machine& m, Obj* args) {
   return closure;
 }
 
+// Whether the arguments of a SUBR call are a proper list of n forms.
+bool hasLength(const Machine& m, Obj* args, int n) {
+  for (; n > 0; --n, args = asPair(args)->cdr)
+    if (!args || !args->isPair()) return false;
+  return m.isNil(args);
+}
+
+// The id of a builtin whose direct form takes this call's arguments while
+// nothing has to see its argument list; -1 otherwise.
+[[gnu::always_inline]] inline int directId(Machine& m, Atom* a, Obj* args) {
+  if (m.anyFlag() || m.statFlag || m.dumpOn || (a->tag & Tag::Breakpoint)) return -1;
+  int id = builtinOf(m, a);
+  if (id < 0) return -1;
+  const Direct& d = m.builtins[std::size_t(id)].direct;
+  return d.run && hasLength(m, args, d.arity) ? id : -1;
+}
+
+// The rest of a SUBR call once its arguments are evaluated: the list of
+// their values as EVLIS gives it (the state atom after a failure), its dump
+// line, the debugger's stop and the handler.
+[[gnu::noinline]] Ref callWithValues(Machine& m, Atom* a, Ref* values, int n) {
+  Ref list;
+  if (Atom* s = m.stateAtom()) {
+    list = s;
+  } else {
+    for (int i = n; i-- > 0;) list = Ref::adopt(m.heap.newPairTaking(values[i].detach(), list.detach()));
+  }
+  if (m.dumpOn) dumpOut(m, u"LIST выход: Рез=", list.get(), true);
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, list.get());
+  return quickCall(m, a, list.get());
+}
+
+// A SUBR call through the builtin's direct form: its arguments evaluated
+// into an array, none consed; whatever the direct form declines goes on as
+// an ordinary call with the values already taken.
+[[gnu::always_inline]] inline Ref callDirect(Machine& m, Atom* a, int id, Obj* args) {
+  constexpr int Most = MostDirectArgs;
+  const int arity = m.builtins[std::size_t(id)].direct.arity;
+  Ref values[Most];
+  int n = 0;
+  for (Obj* l = args; n < arity; l = asPair(l)->cdr) {
+    values[n] = evalArg(m, asPair(l)->car);
+    if (m.anyFlag()) return callWithValues(m, a, values, n);
+    // EVLIS ends the list at a value that is the error state atom
+    if (values[n++].get() == m.errState && n < arity) return callWithValues(m, a, values, n);
+  }
+  if (m.statFlag || m.dumpOn || (a->tag & Tag::Breakpoint) || builtinOf(m, a) != id)
+    return callWithValues(m, a, values, n);
+  Obj* argv[Most];
+  for (int i = 0; i < n; ++i) argv[i] = values[i].get();
+  m.mvFlag = false;
+  Ref result;
+  if (m.builtins[std::size_t(id)].direct.run(m, argv, result)) return result;
+  return callWithValues(m, a, values, n);
+}
+
+// A SUBR call: its arguments evaluated, then its handler.
+[[gnu::noinline]] Ref callSubr(Machine& m, Atom* a, Obj* args) {
+  if (int id = directId(m, a, args); id >= 0) return callDirect(m, a, id, args);
+  Ref evaluated = EVLIS(m, args);
+  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
+  return quickCall(m, a, evaluated.get());
+}
+
 [[gnu::noinline]] Atom* circularArgs(Machine& m, Atom* a) {
   return m.fail(callName(m, a) + u": Список аргументов зациклен");
 }
@@ -477,13 +568,10 @@ namespace {
     skipExit = m.errFlag;
   } else {
     switch (a->cls & Cls::CallMask) {
-      case Cls::Subr: {
-        Ref evaluated = EVLIS(m, args);
-        if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
-        result = quickCall(m, a, evaluated.get());
+      case Cls::Subr:
+        result = callSubr(m, a, args);
         PopFunc(m);
         break;
-      }
       case Cls::Fsubr: {
         int id = builtinOf(m, a);
         if (id == m.quoteId) {

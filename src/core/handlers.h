@@ -24,7 +24,7 @@ inline Ref truth(Machine& m, bool b) { return b ? m.t : m.nil; }
 // and the exit line "<exitName> выход: Рез=<result>", failures included.
 template <class Entry, class Body>
 Ref withDumpLines(Machine& m, Entry entryText, TextView exitName, Body body) {
-  if (!m.dump.on) return body();
+  if (!m.dumpOn) return body();
   dumpEnter(m, entryText());
   Ref result = body();
   dumpLeave(m, Text(exitName) + u" выход: Рез=" + printDiag(m, result.get()), true);

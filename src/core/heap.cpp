@@ -67,20 +67,27 @@ Heap::~Heap() {
 Atom* Heap::newAtom(Text name, uint32_t cls) {
   auto* a = new (atoms_.take()) Atom();
   a->refs = 1;
+  a->keyword = !name.empty() && name[0] == u':';
   a->storedName = std::move(name);
   a->cls = cls;
   return a;
 }
 
-// Inlined into destroy(): it runs once for every object that dies.
+// Inlined into destroy(): it runs once for every object that dies. A pair
+// whose car or cdr dies with it goes on to that one; only when both die
+// does one wait on the pending stack.
 [[gnu::always_inline]] inline Obj* Heap::freeOne(Obj* o) {
   if (o->isPair()) {
     Pair* p = asPair(o);
+    Obj* head = p->car;
     Obj* rest = p->cdr;
-    dropChild(p->car);
     p->~Pair();
     pairs_.give(p);
-    return rest && --rest->refs == 0 ? rest : nullptr;
+    const bool headDies = head && --head->refs == 0;
+    const bool restDies = rest && --rest->refs == 0;
+    if (!headDies) return restDies ? rest : nullptr;
+    if (restDies) pending_.push_back(rest);
+    return head;
   }
   Atom* a = asAtom(o);
   dropChild(a->value);

@@ -103,6 +103,11 @@ Ref rplaca(Machine& m, Obj* args) { return replace(m, args, u"RPLACA", true); }
 Ref rplacd(Machine& m, Obj* args) { return replace(m, args, u"RPLACD", false); }
 
 // Their dump lines show the first argument and the rest apart.
+bool consOf(Machine& m, Obj* const* args, Ref& result) {
+  result = m.cons(args[0], m.isNil(args[1]) ? nullptr : args[1]);
+  return true;
+}
+
 Ref lspCons(Machine& m, Obj* args) {
   return withTwoPartDump(m, first(args), rest(args), u"CONS", [&] { return cons(m, args); });
 }
@@ -228,7 +233,7 @@ Ref lspSwapEl(Machine& m, Obj* args) {
 }
 
 const Binding listsBindings[] = {
-    {u"CONS", lspCons},
+    {u"CONS", lspCons, nullptr, {consOf, 2}},
     {u"RPLACA", lspRplaca},
     {u"RPLACD", lspRplacd},
     {u"APPEND", lspAppend, u"APPEND"},

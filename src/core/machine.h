@@ -61,6 +61,17 @@ class Machine {
   Text noteText;
   Text pendingOutput;  // extra output of one evaluation, printed before "==> "
   DumpState dump;
+  // What watches every step: the dump (DumpFlag) and the debugger's step
+  // mode and state. They share one word, so that the evaluator's test for
+  // an unwatched step is one load.
+  union {
+    struct {
+      bool dumpOn, dbgStepMode;
+      int8_t dbgState;
+      bool unusedWatch;
+    };
+    uint32_t watchWord = 0;
+  };
 
   // Evaluator state (eval.h).
   Host* host;
@@ -76,8 +87,6 @@ class Machine {
   std::vector<Atom*> funcStack;     // the function atoms being called, innermost last
   std::vector<int16_t> loopStack;   // 1 PROG, -1 LOOP/DOTIMES/DOLIST, -2 ITER
   bool iterInFile = true;  // ITER's FOR ... IN-FILE; the web worker turns it off
-  bool dbgStepMode = false;
-  int dbgState = 0;
   std::shared_ptr<Debugger> debugger;  // core/debugger.h; made when it first opens
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input

@@ -49,6 +49,7 @@ enum class NumCache : uint8_t { None, Int, Double };
 struct Atom : Obj {
   int16_t trace = 0;         // flgTrace
   NumCache numCache = NumCache::None;
+  bool keyword = false;      // the name starts with ":", so the atom stands for itself
   uint32_t cls = 0;          // cProp
   static constexpr int32_t Unresolved = -2, NoBuiltin = -1;
   int32_t builtin = Unresolved;  // builtin id of the upper-case name, looked up once

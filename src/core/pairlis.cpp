@@ -359,7 +359,7 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
 }  // namespace
 
 void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {
-  bool dump = m.dump.on && m.dump.all;
+  bool dump = m.dumpOn && m.dump.all;
   if (!dump && bindPlainList(m, formals, actuals)) return;
   if (dump) {
     ++m.dump.depth;

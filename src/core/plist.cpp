@@ -119,7 +119,7 @@ Ref lspPropList(Machine& m, Obj* args) {
   if (m.isNil(args)) {
     // Only the exit line, at the depth as it was.
     Ref failed = m.fail(u"PROPLIST: опущен аргумент");
-    if (m.dump.on) dumpLine(m, u"PROPLIST выход: Рез=" + printDiag(m, failed.get()));
+    if (m.dumpOn) dumpLine(m, u"PROPLIST выход: Рез=" + printDiag(m, failed.get()));
     return failed;
   }
   return withFirstArgDump(m, args, u"PROPLIST", [&] { return propList(m, first(args)); });

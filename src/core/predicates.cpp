@@ -32,6 +32,20 @@ bool eq(const Machine& m, Obj* x, Obj* y) { return x == y || (m.isNil(x) && m.is
 
 Ref lspEq(Machine& m, Obj* args) { return truth(m, eq(m, first(args), argAt(args, 1))); }
 
+// The direct forms of NULL, EQ and ATOM.
+bool nullOf(Machine& m, Obj* const* args, Ref& result) {
+  result = truth(m, m.isNil(args[0]));
+  return true;
+}
+bool eqOf(Machine& m, Obj* const* args, Ref& result) {
+  result = truth(m, eq(m, args[0], args[1]));
+  return true;
+}
+bool atomOf(Machine& m, Obj* const* args, Ref& result) {
+  result = truth(m, !args[0] || args[0]->isAtom());
+  return true;
+}
+
 Ref lspNeq(Machine& m, Obj* args) {
   return withTwoPartDump(m, first(args), argAt(args, 1), u"NEQ", [&] {
     if (!hasArg(args, 1)) return Ref(m.fail(u"NEQ: Опущен второй аргумент"));
@@ -172,12 +186,12 @@ Ref lspPutd(Machine& m, Obj* args) {
 }
 
 const Binding predicatesBindings[] = {
-    {u"NULL", lspNull},
-    {u"NOT", lspNull},
-    {u"EQ", lspEq, u"EQ"},
+    {u"NULL", lspNull, nullptr, {nullOf, 1}},
+    {u"NOT", lspNull, nullptr, {nullOf, 1}},
+    {u"EQ", lspEq, u"EQ", {eqOf, 2}},
     {u"EQL", lspEql, u"EQL"},
     {u"NEQ", lspNeq},
-    {u"ATOM", lspAtom, u"ATOM"},
+    {u"ATOM", lspAtom, u"ATOM", {atomOf, 1}},
     {u"ISNUMBER", lspIsNumber, u"ISNUMBER"},
     {u"NUMBERP", lspNumberp, u"NUMBERP"},
     {u"RATIONALP", lspRationalp, u"RATIONALP"},

@@ -35,7 +35,7 @@ Ref lspRaiseError(Machine& m, Obj* args) {
 
 // Clears the flag; the message stays for ERRORMESSAGE.
 Ref lspClearError(Machine& m, Obj*) {
-  bool dump = m.dump.on;
+  bool dump = m.dumpOn;
   if (dump) dumpEnter(m, u"CLEARERROR вход");
   m.errFlag = false;
   if (dump) dumpLeave(m, u"ClearError выход", true);

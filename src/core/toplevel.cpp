@@ -177,7 +177,7 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.mvFlag = false;
   m.mvList = nullptr;
   if (m.statFlag && !m.statTable.empty()) host.appendOutput(statisticsText(m));
-  if (m.dump.on) writeDumpBlock(m, dateTimeStamp() + u" Конец...");
+  if (m.dumpOn) writeDumpBlock(m, dateTimeStamp() + u" Конец...");
   int glob = ListLen(m, m.globCtx.get());
   m.globCount = glob < 1 ? 0 : glob;
   // Finish: the automatic collection when the machine grew by more than TGC percent.

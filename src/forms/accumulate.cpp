@@ -33,7 +33,7 @@ using ClauseWork = Ref (*)(Machine& m, Obj* args, const ClauseText& t);
 Ref runClause(Machine& m, Obj* args, const ClauseText& t, ClauseWork work) {
   if (!InLoopStack(m, IterBlock))
     return m.fail(u"Функция " + Text(t.outside) + u" вызвана вне контекста ITER");
-  bool dump = m.dump.on;
+  bool dump = m.dumpOn;
   if (dump) dumpEnter(m, Text(t.entry) + u" вход: A=" + printDiag(m, args));
   Ref result = m.isNil(args) ? Ref(m.fail(Text(t.entry) + u": опущены аргументы")) : work(m, args, t);
   if (dump) dumpLeave(m, Text(t.exit) + u" выход: Рез=" + printDiag(m, result.get()), true);

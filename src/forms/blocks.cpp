@@ -24,7 +24,7 @@ bool enterBlock(Machine& m, int16_t id) {
 }
 
 void dumpBlockStack(Machine& m) {
-  if (!m.dump.on) return;
+  if (!m.dumpOn) return;
   for (TextView line : {u"", u" Стек PROG/LOOP:", u""}) dumpLine(m, line);
   for (std::size_t i = m.loopStack.size(); i-- > 0;) {
     int16_t id = m.loopStack[i];
@@ -131,7 +131,7 @@ class Prog {
         p = asPair(p)->cdr;
         continue;
       }
-      if (m_.dump.on) dumpLine(m_, u"PROG оператор=" + printDiag(m_, statement));
+      if (m_.dumpOn) dumpLine(m_, u"PROG оператор=" + printDiag(m_, statement));
       Ref v = EVAL(m_, statement);
       if (m_.anyFlag()) return stateExit();
       if (m_.progSignal < 0) {

@@ -90,7 +90,7 @@ Ref lspIf(Machine& m, Obj* args) {
   int n = countArgs(m, args);
   if (m.errFlag) return m.errState;
   if (n < 2 || n > 3) return ifArgCount(m);
-  if (m.dump.on) return ifAsCond(m, args, n);
+  if (m.dumpOn) return ifAsCond(m, args, n);
   Ref v = EVAL(m, argAt(args, 0));
   if (Atom* s = m.stateAtom()) return s;
   if (!m.isNil(v.get())) return clauseForm(m, argAt(args, 1));

@@ -150,7 +150,7 @@ Ref lspLabels(Machine& m, Obj* args) {
 }
 
 Ref callWithValues(Machine& m, TextView name, Obj* fn, Obj* list) {
-  if (m.dump.on)
+  if (m.dumpOn)
     dumpEnter(m, Text(name) + u" вход: A1=" + printDiag(m, fn) + u" A2=" + printDiag(m, list));
   Ref result = !m.isNil(list) && list->isAtom() ? Ref(m.fail(u"APPLY: Второй аргумент - не список"))
                : IsCircular(list)                ? Ref(m.fail(Text(name) + u": Список аргументов зациклен"))

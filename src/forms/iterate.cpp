@@ -188,7 +188,7 @@ class Iteration {
 
   Ref run() {
     bool pushed = enterBlock(m_, IterBlock);
-    if (m_.dump.on) dumpEnter(m_, u"Iter вход: A=" + printDiag(m_, args_));
+    if (m_.dumpOn) dumpEnter(m_, u"Iter вход: A=" + printDiag(m_, args_));
     Ref result;
     if (m_.isNil(args_)) {
       result = m_.fail(u"Iter: опущены аргументы");
@@ -200,7 +200,7 @@ class Iteration {
       m_.iterCtx = savedIter;
     }
     if (pushed) PopLoop(m_);
-    if (m_.dump.on) dumpLeave(m_, u"ITER выход: Рез=" + printDiag(m_, result.get()), true);
+    if (m_.dumpOn) dumpLeave(m_, u"ITER выход: Рез=" + printDiag(m_, result.get()), true);
     return result;
   }
 

@@ -15,11 +15,11 @@ void formLeaveLine(Machine& m, TextView name, Obj* result);
 // name is measured only then.
 template <class Name>
 inline void formEnter(Machine& m, const Name& name, Obj* args) {
-  if (m.dump.on) [[unlikely]] formEnterLine(m, TextView(name), args);
+  if (m.dumpOn) [[unlikely]] formEnterLine(m, TextView(name), args);
 }
 template <class Name>
 inline void formLeave(Machine& m, const Name& name, Obj* result) {
-  if (m.dump.on) [[unlikely]] formLeaveLine(m, TextView(name), result);
+  if (m.dumpOn) [[unlikely]] formLeaveLine(m, TextView(name), result);
 }
 
 // Shows a variable's new value to the debugger, when one is attached.

@@ -109,7 +109,7 @@ bool MainWindow::openDumpFile(TextView name) {
   }
   writeDumpBlock(m_, dateTimeStamp());
   m_.dump.fileName = path;
-  m_.dump.on = true;
+  m_.dumpOn = true;
   return true;
 }
 
@@ -137,7 +137,7 @@ void MainWindow::showDumps() {
     ToggleViewMode(3);
     return;
   }
-  bool tracing = m_.dump.on && m_.dump.file;
+  bool tracing = m_.dumpOn && m_.dump.file;
   if (tracing) {
     std::fclose(m_.dump.file);
     m_.dump.file = nullptr;

@@ -198,6 +198,24 @@ inline Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
   return foldAll(m, args, name, op);
 }
 
+// The direct forms: two short FIXED arguments whose result fits, and ADD1
+// and SUB1 of one.
+template <Op op>
+bool smallFold(Machine& m, Obj* const* args, Ref& result) {
+  int64_t a, b;
+  if (!plainSmall(args[0], a) || !plainSmall(args[1], b) || !smallOp(op, a, b)) return false;
+  result = smallResult(m, a);
+  return true;
+}
+
+template <int delta>
+bool smallStep(Machine& m, Obj* const* args, Ref& result) {
+  int64_t v;
+  if (!plainSmall(args[0], v)) return false;
+  result = smallResult(m, v + delta);  // |v| < 10^18
+  return true;
+}
+
 Ref lspPlus(Machine& m, Obj* args) { return fold(m, args, u"PLUS", Op::Add); }
 Ref lspDifference(Machine& m, Obj* args) { return fold(m, args, u"DIFFERENCE", Op::Sub); }
 Ref lspTimes(Machine& m, Obj* args) { return fold(m, args, u"TIMES", Op::Mul); }
@@ -275,16 +293,16 @@ Ref lspQuotient(Machine& m, Obj* args) { return integerDivide(m, args, u"QUOTIEN
 Ref lspRemainder(Machine& m, Obj* args) { return integerDivide(m, args, u"REMAINDER", true); }
 
 const Binding arithBindings[] = {
-    {u"PLUS", lspPlus, u"PLUS"},
-    {u"+", lspPlus, u"PLUS"},
-    {u"DIFFERENCE", lspDifference, u"DIFFERENCE"},
-    {u"-", lspDifference, u"DIFFERENCE"},
-    {u"TIMES", lspTimes, u"TIMES"},
-    {u"*", lspTimes, u"TIMES"},
+    {u"PLUS", lspPlus, u"PLUS", {smallFold<Op::Add>, 2}},
+    {u"+", lspPlus, u"PLUS", {smallFold<Op::Add>, 2}},
+    {u"DIFFERENCE", lspDifference, u"DIFFERENCE", {smallFold<Op::Sub>, 2}},
+    {u"-", lspDifference, u"DIFFERENCE", {smallFold<Op::Sub>, 2}},
+    {u"TIMES", lspTimes, u"TIMES", {smallFold<Op::Mul>, 2}},
+    {u"*", lspTimes, u"TIMES", {smallFold<Op::Mul>, 2}},
     {u"DIVIDE", lspDivide, u"DIVIDE"},
     {u"/", lspDivide, u"DIVIDE"},
-    {u"ADD1", lspAdd1, u"ADD1"},
-    {u"SUB1", lspSub1, u"SUB1"},
+    {u"ADD1", lspAdd1, u"ADD1", {smallStep<1>, 1}},
+    {u"SUB1", lspSub1, u"SUB1", {smallStep<-1>, 1}},
     {u"MINUS", lspMinus, u"MINUS"},
     {u"QUOTIENT", lspQuotient, u"QUOTIENT"},
     {u"\\", lspQuotient, u"QUOTIENT"},

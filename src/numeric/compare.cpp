@@ -126,6 +126,15 @@ inline Ref chain(Machine& m, Obj* args, const ChainTest& t) {
   return chainAll(m, args, t);
 }
 
+// The direct form of the tests: two short FIXED arguments.
+template <const ChainTest& t>
+bool smallChain(Machine& m, Obj* const* args, Ref& result) {
+  int64_t a, b;
+  if (!plainSmall(args[0], a) || !plainSmall(args[1], b)) return false;
+  result = truth(m, t.holds((a > b) - (a < b)) != t.negated);
+  return true;
+}
+
 Ref lspEq(Machine& m, Obj* args) { return chain(m, args, eqTest); }
 Ref lspNeq(Machine& m, Obj* args) { return chain(m, args, neqTest); }
 Ref lspGreaterp(Machine& m, Obj* args) { return chain(m, args, greaterTest); }
@@ -206,6 +215,13 @@ Ref lspZerop(Machine& m, Obj* args) {
   }
 }
 
+bool smallZerop(Machine& m, Obj* const* args, Ref& result) {
+  int64_t v;
+  if (!plainSmall(args[0], v)) return false;
+  result = truth(m, v == 0);
+  return true;
+}
+
 Ref lspOnep(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"ONEP", Cls::Fixed, u": Аргумент не число FIXED");
   if (!a) return m.errState;
@@ -214,22 +230,22 @@ Ref lspOnep(Machine& m, Obj* args) {
 }
 
 const Binding compareBindings[] = {
-    {u"=", lspEq, u"EQ_"},
-    {u"/=", lspNeq, u"NEQ_"},
-    {u"<>", lspNeq, u"NEQ_"},
-    {u"GREATERP", lspGreaterp, u"GREATERP"},
-    {u">", lspGreaterp, u"GREATERP"},
-    {u"LESSP", lspLessp, u"Lessp"},
-    {u"<", lspLessp, u"Lessp"},
-    {u"GREQP", lspGreqp, u"Greqp"},
-    {u">=", lspGreqp, u"Greqp"},
-    {u"LEEQP", lspLeeqp, u"Leeqp"},
-    {u"<=", lspLeeqp, u"Leeqp"},
+    {u"=", lspEq, u"EQ_", {smallChain<eqTest>, 2}},
+    {u"/=", lspNeq, u"NEQ_", {smallChain<neqTest>, 2}},
+    {u"<>", lspNeq, u"NEQ_", {smallChain<neqTest>, 2}},
+    {u"GREATERP", lspGreaterp, u"GREATERP", {smallChain<greaterTest>, 2}},
+    {u">", lspGreaterp, u"GREATERP", {smallChain<greaterTest>, 2}},
+    {u"LESSP", lspLessp, u"Lessp", {smallChain<lessTest>, 2}},
+    {u"<", lspLessp, u"Lessp", {smallChain<lessTest>, 2}},
+    {u"GREQP", lspGreqp, u"Greqp", {smallChain<greqTest>, 2}},
+    {u">=", lspGreqp, u"Greqp", {smallChain<greqTest>, 2}},
+    {u"LEEQP", lspLeeqp, u"Leeqp", {smallChain<leeqTest>, 2}},
+    {u"<=", lspLeeqp, u"Leeqp", {smallChain<leeqTest>, 2}},
     {u"MAX", lspMax, u"MAX"},
     {u"MIN", lspMin, u"MIN"},
     {u"MINUSP", lspMinusp, u"MINUSP"},
     {u"PLUSP", lspPlusp, u"PLUSP"},
-    {u"ZEROP", lspZerop, u"ZEROP"},
+    {u"ZEROP", lspZerop, u"ZEROP", {smallZerop, 1}},
     {u"ONEP", lspOnep, u"ONEP"},
 };
 

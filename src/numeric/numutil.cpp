@@ -55,7 +55,7 @@ Ref floatResult(Machine& m, TextView name, double v) {
 }
 
 Ref withDumpNames(Machine& m, Obj* args, TextView entry, TextView exit, Handler work) {
-  if (!m.dump.on) return work(m, args);
+  if (!m.dumpOn) return work(m, args);
   dumpEnter(m, Text(entry) + u" вход: A=" + printDiag(m, args));
   Ref result = work(m, args);
   dumpLeave(m, Text(exit) + u" выход: Рез=" + printDiag(m, result.get()), true);

@@ -37,20 +37,20 @@ inline bool smallValue(const Atom* a, int64_t& v) {
   v = a->num.i;
   return true;
 }
-// The values of an argument list of exactly two short FIXED atoms whose
-// class word is FIXED alone (no constant standing for a number): the usual
-// call of the arithmetic and comparison builtins, answered before their
-// general checks. False for anything else, which takes the general path.
+// A short FIXED atom whose class word is FIXED alone (no constant standing
+// for a number), and its value; an argument list of exactly two of them is
+// the usual call of the arithmetic and comparison builtins, answered before
+// their general checks. False for anything else: the general path.
+inline bool plainSmall(const Obj* x, int64_t& v) {
+  return x && x->isAtom() && static_cast<const Atom*>(x)->cls == Cls::Fixed &&
+         smallValue(static_cast<const Atom*>(x), v);
+}
 inline bool smallPairArgs(const Machine& m, const Obj* args, int64_t& a, int64_t& b) {
-  auto plain = [](const Obj* x, int64_t& v) {
-    return x && x->isAtom() && static_cast<const Atom*>(x)->cls == Cls::Fixed &&
-           smallValue(static_cast<const Atom*>(x), v);
-  };
   if (!args || !args->isPair()) return false;
   const Pair* head = static_cast<const Pair*>(args);
   const Obj* tail = head->cdr;
   if (!tail || !tail->isPair() || !m.isNil(static_cast<const Pair*>(tail)->cdr)) return false;
-  return plain(head->car, a) && plain(static_cast<const Pair*>(tail)->car, b);
+  return plainSmall(head->car, a) && plainSmall(static_cast<const Pair*>(tail)->car, b);
 }
 // A FLOAT atom's value.
 double floatValue(const Atom* a);

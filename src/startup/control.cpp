@@ -98,7 +98,7 @@ Ref lspDumpStar(Machine& m, Obj* args) {
   if (name.empty()) return m.nil;
   Text path = fromUtf8(lispFilePath(m, name).string());
   closeDumpFile(m);
-  m.dump.on = false;
+  m.dumpOn = false;
   m.dump.file = std::fopen(toUtf8(path).c_str(), "a");
   if (!m.dump.file) {
     m.dump.fileName.clear();
@@ -107,7 +107,7 @@ Ref lspDumpStar(Machine& m, Obj* args) {
   }
   writeDumpBlock(m, dateTimeStamp() + u" Начало...");
   m.dump.fileName = path;
-  m.dump.on = true;
+  m.dumpOn = true;
   m.host->onDumpSwitched(true);
   m.host->refreshStatus(0);
   return m.t;

@@ -195,7 +195,7 @@ Ref lspObjListWeb(Machine& m, Obj* args) {
 }
 
 Ref lspDumpStarWeb(Machine& m, Obj*) {
-  m.dump.on = true;
+  m.dumpOn = true;
   return m.t;
 }
 
@@ -215,7 +215,7 @@ const Binding snapshotBindings[] = {
 
 void beginDumpPage(Machine& m) {
   WebHost& host = webHost(m);
-  if (!m.dump.on) return;
+  if (!m.dumpOn) return;
   host.dumpPage = newPage("dmp");
   writePage(host.dumpPage, dumpPageHead());
   host.dumpLines = std::tmpfile();
@@ -236,7 +236,7 @@ bool finishDumpPage(Machine& m) {
     writePage(host.dumpPage, htmlEscaped(fromUtf8(lines)) + u"</pre></html>\n", std::ios::app);
   }
   host.dumpLines = nullptr;
-  return open && m.dump.on && !host.dumpPage.empty();
+  return open && m.dumpOn && !host.dumpPage.empty();
 }
 
 const std::span<const Binding> snapshotTable = snapshotBindings;

@@ -154,6 +154,34 @@ TEST_F(EvalTest, SixThousandNestedStepsSucceedAndOneMoreFails) {
   m.clearFlags();
 }
 
+// Calls of builtins with a direct form (two short numbers, one list, ...)
+// answer as their handlers do, and whatever the direct form declines takes
+// the handler's way with the values already taken.
+TEST_F(EvalTest, DirectFormsAnswerAsTheHandlers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(+ 2 3)", "5"},
+      {"(* 999999999999999999 10)", "9999999999999999990"},  // overflows int64
+      {"(ADD1 1.5)", "2.5"},
+      {"(< 1 2)", "T"},
+      {"(/= 2 2)", "NIL"},
+      {"(< 'A 2)", "Lessp: Один из аргументов - не число"},
+      {"(+ (CAR 'A) 1)", "Аргумент CAR - атом A"},
+      {"(CDR '(1))", "NIL"},
+      {"(CAR 'A)", "Аргумент CAR - атом A"},
+      {"(CONS 1 NIL)", "(1)"},
+      // EVLIS ends the argument list at a value that is the error state atom
+      {"(CONS 'ERRSTATE 1)", "Cons: Опущен второй аргумент CONS"},
+      {"(EQ 'A 'A)", "T"},
+      {"(NULL (CDR '(1)))", "T"},
+  };
+  for (const auto& [form, expected] : cases) EXPECT_EQ(eval(form), expected) << form;
+  m.statFlag = true;
+  eval("(+ 1 (+ 2 3))");
+  m.statFlag = false;
+  ASSERT_EQ(m.statTable.size(), 1u);
+  EXPECT_EQ(m.statTable[0].second, 2);
+}
+
 // A host that counts how often the evaluator lets messages run.
 struct CountingHost : HeadlessHost {
   int pumps = 0;

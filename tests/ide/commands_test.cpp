@@ -179,18 +179,18 @@ class CommandsTest : public QObject {
     MainWindow& w = ide.window;
     ide.host.files = {Text(), txt(ide.path("t.dmp"))};
     w.mnuDump.action->trigger();  // cancelled
-    QVERIFY(!ide.m.dump.on && !w.mnuDump.action->isChecked() && !ide.m.busyFlag);
+    QVERIFY(!ide.m.dumpOn && !w.mnuDump.action->isChecked() && !ide.m.busyFlag);
     QCOMPARE(qs(ide.host.dialogs[0].title), QStringLiteral("Выбор DUMP-файла"));
     QCOMPARE(qs(ide.host.dialogs[0].filter), QStringLiteral("Файлы DUMP|*.dmp"));
     w.button(11).action->trigger();
-    QVERIFY(ide.m.dump.on && w.mnuDump.action->isChecked());
+    QVERIFY(ide.m.dumpOn && w.mnuDump.action->isChecked());
     QCOMPARE(qs(ide.m.dump.fileName), ide.path("t.dmp"));
     QStringList l = ide.lines("t.dmp");
     QCOMPARE(l.size(), 5);
     QVERIFY(l[0].isEmpty() && l[1] == "***" && isStamp(l[2]) && l[3] == "***" && l[4].isEmpty());
     ide.enter("(CAR '(A))");
     w.mnuDump.action->trigger();
-    QVERIFY(!ide.m.dump.on && !ide.m.dump.file && !w.mnuDump.action->isChecked());
+    QVERIFY(!ide.m.dumpOn && !ide.m.dump.file && !w.mnuDump.action->isChecked());
     QVERIFY(ide.m.dump.fileName.empty());
     QVERIFY(ide.lines("t.dmp").contains("CAR вход: A=(A)"));
   }
@@ -203,7 +203,7 @@ class CommandsTest : public QObject {
     ide.enter("(DUMP* \"a\")");
     QVERIFY(w.mnuDump.action->isChecked());
     ide.enter("(DUMP* \"b\")");
-    QVERIFY(ide.m.dump.on && !w.mnuDump.action->isChecked());
+    QVERIFY(ide.m.dumpOn && !w.mnuDump.action->isChecked());
     ide.enter("(UNDUMP*)");
     QVERIFY(!w.mnuDump.action->isChecked());
   }

@@ -70,7 +70,7 @@ class DialogsTest : public QObject {
       static_cast<QDialog*>(d)->accept();
     });
     ide.window.mnuDump.action->trigger();
-    QVERIFY(ide.m.dump.on && ide.window.mnuDump.action->isChecked());
+    QVERIFY(ide.m.dumpOn && ide.window.mnuDump.action->isChecked());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("\n***\n"));

@@ -16,7 +16,7 @@ struct DispatchTest : ::testing::Test {
 
   // The dump file's lines for one call of (name 1 2).
   std::string dumpOf(const char16_t* name) {
-    m.dump.on = true;
+    m.dumpOn = true;
     m.dump.file = std::tmpfile();
     Ref args = m.cons(MakeAtom(m, u"1"), m.cons(MakeAtom(m, u"2"), nullptr).get());
     callBuiltin(m, name, args.get());
@@ -25,7 +25,7 @@ struct DispatchTest : ::testing::Test {
     lines.resize(std::fread(lines.data(), 1, lines.size(), m.dump.file));
     std::fclose(m.dump.file);
     m.dump.file = nullptr;
-    m.dump.on = false;
+    m.dumpOn = false;
     m.clearFlags();
     return lines;
   }

@@ -49,7 +49,7 @@ struct NumericCall : BuiltinCall {
     std::string lines;
     for (const std::string& line : testing::dumpLines(m, [&] { callBuiltin(m, name, list.get()); }))
       lines += line + "\n";
-    m.dump.on = false;
+    m.dumpOn = false;
     m.clearFlags();
     return lines;
   }

@@ -338,6 +338,7 @@ TEST_F(PellionTest, AThrowingBuiltinTakesTheFailurePath) {
   auto lisp = std::make_shared<ClsLisp>(p.m);
   Lisp client{lisp};
   auto& plus = p.m.builtins[std::size_t(p.m.builtinIds.at(u"PLUS"))];
+  plus.direct = {};  // every call goes to the handler
   plus.handler = [](Machine&, Obj*) -> Ref { throw std::runtime_error("test"); };
   EXPECT_EQ(client.eval("(PLUS 1 2)"),
             "Код ошибки=5\nОписание=Недопустимый вызов процедуры или аргумент\nS-выражение=(PLUS 1 2)\nLast Funct =");

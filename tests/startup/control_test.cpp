@@ -43,7 +43,7 @@ TEST_F(DumpStar, FileNames) {
   for (const Case& c : cases) {
     EXPECT_EQ(run(std::string("(DUMP* \"") + c.arg + "\")"), "T") << c.arg;
     EXPECT_EQ(toUtf8(m.dump.fileName), (home_ / c.file).string());
-    EXPECT_TRUE(m.dump.on);
+    EXPECT_TRUE(m.dumpOn);
   }
   run("(UNDUMP*)");
   for (const Case& c : cases) EXPECT_TRUE(isOpeningBlock(lines(home_ / c.file), 0)) << c.file;
@@ -93,14 +93,14 @@ TEST_F(DumpStar, RefusedArgumentLeavesTheTraceAsItWas) {
   EXPECT_TRUE(m.errFlag);
   EXPECT_EQ(toUtf8(m.errText), "DUMP*: Аргумент должен быть строкового типа");
   EXPECT_EQ(m.dump.file, file);
-  EXPECT_TRUE(m.dump.on);
+  EXPECT_TRUE(m.dumpOn);
 }
 
 TEST_F(DumpStar, WithoutArgumentsAsksForTheFile) {
   m.dump.all = true;
   EXPECT_EQ(run("(DUMP*)"), "NIL");  // cancelled
   EXPECT_FALSE(m.dump.all);
-  EXPECT_FALSE(m.dump.on);
+  EXPECT_FALSE(m.dumpOn);
   EXPECT_EQ(host.dialogs, std::vector<std::string>{"Файлы DUMP|*.dmp|" + home_.string() + "|Выбор DUMP-файла"});
   host.chosenFile = fromUtf8((home_ / "chosen.log").string());
   EXPECT_EQ(run("(DUMP*)"), "T");
@@ -110,7 +110,7 @@ TEST_F(DumpStar, WithoutArgumentsAsksForTheFile) {
 TEST_F(DumpStar, UnopenableFileFails) {
   EXPECT_EQ(run("(DUMP* \"/no/such/folder/t\")"),
             "error: DUMP*: Не удалось открыть файл /no/such/folder/t.dmp");
-  EXPECT_FALSE(m.dump.on);
+  EXPECT_FALSE(m.dumpOn);
 }
 
 TEST_F(DumpStar, NestPrefixOfTraceLines) {
@@ -395,7 +395,7 @@ TEST_F(Exit, RefusedArgumentChangesNothing) {
   EXPECT_EQ(run("(EXIT 5)"), "error: EXIT: Параметр должен быть строкой");
   EXPECT_EQ(run("(STOP* 'A)"), "error: STOP: Параметр должен быть строкой");
   EXPECT_FALSE(host.ended);
-  EXPECT_TRUE(m.dump.on && m.dump.file && m.journal);
+  EXPECT_TRUE(m.dumpOn && m.dump.file && m.journal);
 }
 
 TEST_F(Exit, ClosesTheFilesAndEndsTheProgram) {

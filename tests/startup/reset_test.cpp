@@ -41,7 +41,7 @@ TEST_F(Reset, EmptiesTheMachineButTheTimersExpression) {
   EXPECT_EQ(m.atomCount(), 3);
   EXPECT_EQ(asAtom(first(m.timerExpr.get()))->storedName, u"PRINT");
   EXPECT_EQ(asPair(held.get())->car, nullptr);
-  EXPECT_FALSE(m.dump.on);
+  EXPECT_FALSE(m.dumpOn);
   EXPECT_EQ(m.dump.file, nullptr);
   EXPECT_EQ(m.journal, nullptr);
   EXPECT_TRUE(m.journalKept);

@@ -36,9 +36,9 @@ inline std::string outcome(Machine& m, Obj* result) {
 template <class F>
 std::vector<std::string> dumpLines(Machine& m, F body) {
   m.dump.file = std::tmpfile();
-  m.dump.on = true;
+  m.dumpOn = true;
   body();
-  m.dump.on = false;
+  m.dumpOn = false;
   std::vector<std::string> lines;
   std::rewind(m.dump.file);
   std::string line;
