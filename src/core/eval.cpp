@@ -143,6 +143,8 @@ namespace {
 // EVATOM's and Apply_'s bodies, inlined into EVAL: the usual steps.
 [[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump);
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args);
+template <class Bind>
+Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
 }  // namespace
 
 void betweenSteps(Machine& m) {
@@ -382,10 +384,80 @@ Ref Apply_(Machine& m, Obj* fn, Obj* args) { return applyFunction(m, fn, args); 
 
 namespace {
 
+// ---- arguments held in an array ----------------------------------------
+
+// Whether the arguments of a call are a proper list of n forms.
+bool hasLength(const Machine& m, Obj* args, int n) {
+  for (; n > 0; --n, args = asPair(args)->cdr)
+    if (!args || !args->isPair()) return false;
+  return m.isNil(args);
+}
+
+// The number of argument forms of a proper list of at most `most`, or -1.
+int shortLength(const Machine& m, Obj* args, int most) {
+  int n = 0;
+  for (; args && args->isPair(); args = asPair(args)->cdr)
+    if (++n > most) return -1;
+  return m.isNil(args) ? n : -1;
+}
+
+// Evaluated arguments of a call whose argument list nothing needs to see:
+// the usual call of a builtin with a direct form and of a function with a
+// plain lambda list.
+struct HeldValues {
+  static constexpr int Most = 8;
+  Obj* values[Most];
+  int count = 0;
+  HeldValues() = default;
+  HeldValues(const HeldValues&) = delete;
+  HeldValues& operator=(const HeldValues&) = delete;
+  ~HeldValues() {
+    for (int i = 0; i < count; ++i) release(values[i]);
+  }
+};
+static_assert(MostDirectArgs <= HeldValues::Most);
+
+// Evaluates the n argument forms as EVLIS does; false when it stopped
+// early: on a state flag, or after a value that is the error state atom,
+// where EVLIS ends its list.
+[[gnu::always_inline]] inline bool evalArgsInto(Machine& m, Obj* args, int n, HeldValues& held) {
+  for (Obj* l = args; held.count < n; l = asPair(l)->cdr) {
+    Ref v = evalArg(m, asPair(l)->car);
+    if (m.anyFlag()) return false;
+    held.values[held.count++] = v.detach();
+    if (held.values[held.count - 1] == m.errState && held.count < n) return false;
+  }
+  return true;
+}
+
+// What EVLIS gives for the values held (the state atom after a failure),
+// with its dump line: for a call that leaves the array way.
+[[gnu::noinline]] Ref listOfValues(Machine& m, HeldValues& held) {
+  Ref list;
+  if (Atom* s = m.stateAtom()) {
+    list = s;
+  } else {
+    for (int i = held.count; i-- > 0;) list = Ref::adopt(m.heap.newPairTaking(held.values[i], list.detach()));
+    held.count = 0;
+  }
+  if (m.dumpOn) dumpOut(m, u"LIST выход: Рез=", list.get(), true);
+  return list;
+}
+
 // EXPR and LABELS functions: evaluated arguments, the atom's own context.
 Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
-  Ref evaluated = EVLIS(m, args);
+  // Without the dump, a trace or a breakpoint to show the argument list,
+  // the values are held in an array and bound from there.
+  HeldValues held;
+  bool inArray = false;
+  Ref evaluated;
+  if (int n = m.dumpOn || a->trace || (a->tag & Tag::Breakpoint) ? -1 : shortLength(m, args, HeldValues::Most); n < 0)
+    evaluated = EVLIS(m, args);
+  else if (!evalArgsInto(m, args, n, held) || m.dumpOn || a->trace || (a->tag & Tag::Breakpoint))
+    evaluated = listOfValues(m, held);
+  else
+    inArray = true;
   if (m.errFlag) {
     PopFunc(m);
     m.lexCtx = nullptr;
@@ -395,7 +467,8 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   Ref savedLex = std::move(m.lexCtx);
   m.lexCtx = a->context;
   if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
-  Ref result = EVLAM(m, lambda, evaluated.get(), nullptr);
+  Ref result = inArray ? lambdaCall(m, lambda, nullptr, [&] { bindValues(m, first(lambda), held.values, held.count); })
+                       : EVLAM(m, lambda, evaluated.get(), nullptr);
   PopFunc(m);
   m.lexCtx = std::move(savedLex);
   if (m.errFlag) {
@@ -465,13 +538,6 @@ Ref quoteForm(Machine& m, Obj* args) {
   return closure;
 }
 
-// Whether the arguments of a SUBR call are a proper list of n forms.
-bool hasLength(const Machine& m, Obj* args, int n) {
-  for (; n > 0; --n, args = asPair(args)->cdr)
-    if (!args || !args->isPair()) return false;
-  return m.isNil(args);
-}
-
 // The id of a builtin whose direct form takes this call's arguments while
 // nothing has to see its argument list; -1 otherwise.
 [[gnu::always_inline]] inline int directId(Machine& m, Atom* a, Obj* args) {
@@ -482,43 +548,25 @@ bool hasLength(const Machine& m, Obj* args, int n) {
   return d.run && hasLength(m, args, d.arity) ? id : -1;
 }
 
-// The rest of a SUBR call once its arguments are evaluated: the list of
-// their values as EVLIS gives it (the state atom after a failure), its dump
-// line, the debugger's stop and the handler.
-[[gnu::noinline]] Ref callWithValues(Machine& m, Atom* a, Ref* values, int n) {
-  Ref list;
-  if (Atom* s = m.stateAtom()) {
-    list = s;
-  } else {
-    for (int i = n; i-- > 0;) list = Ref::adopt(m.heap.newPairTaking(values[i].detach(), list.detach()));
-  }
-  if (m.dumpOn) dumpOut(m, u"LIST выход: Рез=", list.get(), true);
+// The rest of a SUBR call that left the direct way: the argument list, the
+// debugger's stop and the handler.
+[[gnu::noinline]] Ref callWithValues(Machine& m, Atom* a, HeldValues& held) {
+  Ref list = listOfValues(m, held);
   if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, list.get());
   return quickCall(m, a, list.get());
 }
 
-// A SUBR call through the builtin's direct form: its arguments evaluated
-// into an array, none consed; whatever the direct form declines goes on as
-// an ordinary call with the values already taken.
+// A SUBR call through the builtin's direct form: whatever the direct form
+// declines goes on as an ordinary call with the values already taken.
 [[gnu::always_inline]] inline Ref callDirect(Machine& m, Atom* a, int id, Obj* args) {
-  constexpr int Most = MostDirectArgs;
-  const int arity = m.builtins[std::size_t(id)].direct.arity;
-  Ref values[Most];
-  int n = 0;
-  for (Obj* l = args; n < arity; l = asPair(l)->cdr) {
-    values[n] = evalArg(m, asPair(l)->car);
-    if (m.anyFlag()) return callWithValues(m, a, values, n);
-    // EVLIS ends the list at a value that is the error state atom
-    if (values[n++].get() == m.errState && n < arity) return callWithValues(m, a, values, n);
-  }
-  if (m.statFlag || m.dumpOn || (a->tag & Tag::Breakpoint) || builtinOf(m, a) != id)
-    return callWithValues(m, a, values, n);
-  Obj* argv[Most];
-  for (int i = 0; i < n; ++i) argv[i] = values[i].get();
+  HeldValues held;
+  if (!evalArgsInto(m, args, m.builtins[std::size_t(id)].direct.arity, held) || m.statFlag ||
+      m.dumpOn || (a->tag & Tag::Breakpoint) || builtinOf(m, a) != id)
+    return callWithValues(m, a, held);
   m.mvFlag = false;
   Ref result;
-  if (m.builtins[std::size_t(id)].direct.run(m, argv, result)) return result;
-  return callWithValues(m, a, values, n);
+  if (m.builtins[std::size_t(id)].direct.run(m, held.values, result)) return result;
+  return callWithValues(m, a, held);
 }
 
 // A SUBR call: its arguments evaluated, then its handler.
@@ -627,7 +675,12 @@ void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
   }
 }
 
-Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
+namespace {
+
+// EVLAM with its binding step given: PairLis of an argument list, or the
+// binding of values held in an array.
+template <class Bind>
+Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   if (Atom* s = m.stateAtom()) return s;
   // The body may undefine its own function (a dialog handler destroying
   // its dialog): the definition lives until the call ends.
@@ -636,7 +689,7 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   if (dump)
     dumpIn(m, u"EVLAM вход: A1=", lambda, u" A2=", args);
   Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
-  PairLis(m, first(lambda), args, whole);
+  bind();
   if (m.isNil(lambda) || m.isNil(rest(lambda)))
     return failWith(m, u"EVLAM: опущен список параметров или тело лямбда-выражения");
   Ref result;
@@ -652,6 +705,12 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
   if (!(kept == savedGlob)) keepNewGlobals(m, std::move(kept), savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
+}
+
+}  // namespace
+
+Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
+  return lambdaCall(m, lambda, args, [&] { PairLis(m, first(lambda), args, whole); });
 }
 
 }  // namespace ql

@@ -358,6 +358,22 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
 
 }  // namespace
 
+void bindValues(Machine& m, Obj* formals, Obj* const* values, int n) {
+  // plainVariables first: it ends on a circular list
+  int count = 0;
+  if (plainVariables(m, formals))
+    for (Obj* f = formals; f && f->isPair(); f = asPair(f)->cdr) ++count;
+  if (count == n && count > 0) {
+    Binder b{m, formals, nullptr, nullptr};
+    Obj* f = formals;
+    for (int i = 0; i < n; ++i, f = asPair(f)->cdr) b.bind(asPair(f)->car, values[i]);
+    return;
+  }
+  Ref actuals;
+  for (int i = n; i-- > 0;) actuals = m.cons(values[i], actuals.get());
+  PairLis(m, formals, actuals.get(), nullptr);
+}
+
 void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {
   bool dump = m.dumpOn && m.dump.all;
   if (!dump && bindPlainList(m, formals, actuals)) return;

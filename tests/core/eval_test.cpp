@@ -175,6 +175,19 @@ TEST_F(EvalTest, DirectFormsAnswerAsTheHandlers) {
       {"(NULL (CDR '(1)))", "T"},
   };
   for (const auto& [form, expected] : cases) EXPECT_EQ(eval(form), expected) << form;
+  // Functions: the values bound from the array, or through PairLis with
+  // their list for another lambda list or count.
+  eval("(DEFUN F2 (A B) (LIST A B))");
+  eval("(DEFUN F3 (A &OPTIONAL (B 5)) (LIST A B))");
+  const std::pair<const char*, const char*> calls[] = {
+      {"(F2 1 2)", "(1 2)"},
+      {"(F3 1)", "(1 5)"},
+      {"(F2 (CAR 'A) 2)", "Аргумент CAR - атом A"},
+      {"(F2 1)", "Фактические параметры: (1)"},
+      {"(F2 1 2 3)", "Фактические параметры: (1 2 3)"},
+      {"(F2 'ERRSTATE 2)", "Фактические параметры: (ERRSTATE)"},
+  };
+  for (const auto& [form, expected] : calls) EXPECT_TRUE(eval(form).ends_with(expected)) << form;
   m.statFlag = true;
   eval("(+ 1 (+ 2 3))");
   m.statFlag = false;
