@@ -114,13 +114,14 @@ class Ref {
   Ref(Obj* o) : p_(o) { retain(p_); }
   Ref(const Ref& r) : p_(r.p_) { retain(p_); }
   Ref(Ref&& r) noexcept : p_(r.p_) { r.p_ = nullptr; }
-  ~Ref() { release(p_); }
+  // Always inline: the evaluator's frames would otherwise call them.
+  [[gnu::always_inline]] ~Ref() { release(p_); }
   Ref& operator=(const Ref& r) {
     retain(r.p_);
     release(std::exchange(p_, r.p_));
     return *this;
   }
-  Ref& operator=(Ref&& r) noexcept {
+  [[gnu::always_inline]] Ref& operator=(Ref&& r) noexcept {
     if (this != &r) release(std::exchange(p_, std::exchange(r.p_, nullptr)));
     return *this;
   }

@@ -64,27 +64,28 @@ int elementPass(Machine& m, const Elements& elems) {
 }
 
 // The common lambda list, a short proper list of distinct plain variables,
-// recognised without the full analysis; false leaves it to that.
-bool plainVariables(const Machine& m, Obj* list) {
+// recognised without the full analysis: their number, or -1 to leave the
+// list to that analysis.
+int plainVariables(const Machine& m, Obj* list) {
   constexpr int Most = 8;
   Obj* seen[Most];
   int n = 0;
   for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) {
     Obj* e = asPair(p)->car;
-    if (n == Most || !e || !e->isAtom() || e == m.nil || (asAtom(e)->cls & Cls::Apval)) return false;
+    if (n == Most || !e || !e->isAtom() || e == m.nil || (asAtom(e)->cls & Cls::Apval)) return -1;
     for (int i = 0; i < n; ++i)
-      if (seen[i] == e) return false;
+      if (seen[i] == e) return -1;
     seen[n++] = e;
-    if (m.isNil(asPair(p)->cdr)) return true;
+    if (m.isNil(asPair(p)->cdr)) return n;
   }
-  return false;
+  return -1;
 }
 
 }  // namespace
 
 int LambdaListKind(Machine& m, Obj* list) {
   if (m.isNil(list)) return 0;
-  if (plainVariables(m, list)) return 0;
+  if (plainVariables(m, list) > 0) return 0;
   if (list->isAtom()) {
     m.car(list);  // reading the first element of an atom raises its error
     return -13;
@@ -344,7 +345,7 @@ void dumpBlock(Machine& m, TextView head, Obj* formals, Obj* actuals) {
 // bound one to one without the full analysis. False when the lists are
 // anything else; nothing is bound then.
 bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
-  if (!plainVariables(m, formals)) return false;
+  if (plainVariables(m, formals) < 0) return false;
   Obj* f = formals;
   Obj* a = actuals;
   for (; f && f->isPair(); f = asPair(f)->cdr, a = asPair(a)->cdr)
@@ -359,11 +360,7 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
 }  // namespace
 
 void bindValues(Machine& m, Obj* formals, Obj* const* values, int n) {
-  // plainVariables first: it ends on a circular list
-  int count = 0;
-  if (plainVariables(m, formals))
-    for (Obj* f = formals; f && f->isPair(); f = asPair(f)->cdr) ++count;
-  if (count == n && count > 0) {
+  if (n > 0 && plainVariables(m, formals) == n) {
     Binder b{m, formals, nullptr, nullptr};
     Obj* f = formals;
     for (int i = 0; i < n; ++i, f = asPair(f)->cdr) b.bind(asPair(f)->car, values[i]);
