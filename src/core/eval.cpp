@@ -372,7 +372,7 @@ namespace {
   }
   if (m.mvFlag)
     result = first(m.mvList.get());
-  else
+  else if (m.mvList)
     m.mvList = nullptr;
   if (dump) dumpOut(m, u"APPLY_ выход: ", result.get());
   return result;
@@ -444,6 +444,12 @@ static_assert(MostDirectArgs <= HeldValues::Most);
   return list;
 }
 
+// Whether anything shows a function's argument list: the dump, its trace
+// or its breakpoint.
+bool argsShown(const Machine& m, const Atom* a) {
+  return m.dumpOn || a->trace || (a->tag & Tag::Breakpoint);
+}
+
 // EXPR and LABELS functions: evaluated arguments, the atom's own context.
 Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
@@ -452,9 +458,10 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   HeldValues held;
   bool inArray = false;
   Ref evaluated;
-  if (int n = m.dumpOn || a->trace || (a->tag & Tag::Breakpoint) ? -1 : shortLength(m, args, HeldValues::Most); n < 0)
+  const int n = argsShown(m, a) ? -1 : shortLength(m, args, HeldValues::Most);
+  if (n < 0)
     evaluated = EVLIS(m, args);
-  else if (!evalArgsInto(m, args, n, held) || m.dumpOn || a->trace || (a->tag & Tag::Breakpoint))
+  else if (!evalArgsInto(m, args, n, held) || argsShown(m, a))
     evaluated = listOfValues(m, held);
   else
     inArray = true;
