@@ -1,6 +1,7 @@
 #include "core/objlist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ql {
@@ -25,17 +26,35 @@ static uint64_t digitsValue(TextView k) {
   return minus ? ~v : v;
 }
 
-// A string's exact text, a word at a time: strings grow long, and a
-// program that builds them interns every step.
+static uint64_t loadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// One lane of the long-text hash: independent lanes keep the multiplier
+// busy instead of waiting on one chain.
+static uint64_t laneStep(uint64_t lane, uint64_t w) {
+  return std::rotl((lane ^ w) * 0x9E3779B97F4A7C15ull, 31);
+}
+
+// A string's exact text, four words at a time on long texts: strings grow
+// long, and a program that builds them interns every step.
 static uint64_t hashExact(TextView k) {
   const char* p = reinterpret_cast<const char*>(k.data());
   std::size_t n = k.size() * sizeof(char16_t);
   uint64_t h = n * 0x9E3779B97F4A7C15ull;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = mixBits(h ^ w);
+  if (n >= 32) {
+    uint64_t a = h, b = h ^ 0xC2B2AE3D27D4EB4Full, c = h + 0x165667B19E3779F9ull, d = ~h;
+    for (; n >= 32; p += 32, n -= 32) {
+      a = laneStep(a, loadWord(p));
+      b = laneStep(b, loadWord(p + 8));
+      c = laneStep(c, loadWord(p + 16));
+      d = laneStep(d, loadWord(p + 24));
+    }
+    h = mixBits(a) ^ std::rotl(mixBits(b), 17) ^ std::rotl(mixBits(c), 34) ^ std::rotl(mixBits(d), 51);
   }
+  for (; n >= 8; p += 8, n -= 8) h = mixBits(h ^ loadWord(p));
   uint64_t w = 0;
   std::memcpy(&w, p, n);
   return h ^ w;
