@@ -120,13 +120,6 @@ bool InLoopStack(const Machine& m, int16_t id) {
 
 // ---- contexts -------------------------------------------------------------
 
-void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
-  retain(var);
-  retain(value);
-  Pair* binding = m.heap.newPairTaking(var, m.heap.newPairTaking(value, nullptr));
-  ctx = Ref::adopt(m.heap.newPairTaking(binding, ctx.detach()));
-}
-
 Pair* findBinding(Obj* ctx, const Obj* var) {
   for (Obj* c = ctx; c && c->isPair(); c = asPair(c)->cdr) {
     Obj* b = asPair(c)->car;
