@@ -135,6 +135,9 @@ Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
 namespace {
 // EVATOM's and Apply_'s bodies, inlined into EVAL: the usual steps.
 [[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump);
+// `unwatched`: EVAL found no flag set and nothing watching the step, so
+// the state and dump tests at entry are known to fail.
+template <bool unwatched = false>
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args);
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
@@ -195,7 +198,8 @@ Ref EVAL(Machine& m, Obj* x) {
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
   if (isQuickAtom(m, x)) return evalQuickAtom(m, asAtom(x));
-  if (m.watchWord) [[unlikely]] {
+  const bool watched = m.watchWord;
+  if (watched) [[unlikely]] {
     enterWatched(m, x);
   } else {
     ++m.evalDepth;
@@ -206,8 +210,10 @@ Ref EVAL(Machine& m, Obj* x) {
     failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
   else if (x->isAtom())
     result = EVATOM(m, asAtom(x));
+  else if (watched)
+    result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
   else
-    result = applyFunction(m, asPair(x)->car, asPair(x)->cdr);
+    result = applyFunction<true>(m, asPair(x)->car, asPair(x)->cdr);
   if (m.watchWord) [[unlikely]] {
     leaveWatched(m, result.get());
   } else {
@@ -334,22 +340,25 @@ namespace {
 }
 
 // EVFUN's body, inlined into Apply_: a call by name is the usual step.
+template <bool unwatched = false>
 [[gnu::always_inline]] inline Ref callFunction(Machine& m, Atom* a, Obj* args);
 
 }  // namespace
 
 namespace {
 
+template <bool unwatched>
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args) {
   m.mvFlag = false;
-  if (Atom* s = m.stateAtom()) return s;
-  bool dump = fullDump(m);
+  if (!unwatched)
+    if (Atom* s = m.stateAtom()) return s;
+  const bool dump = !unwatched && fullDump(m);
   if (dump) dumpIn(m, u"APPLY_ вход: A1=", fn, u" A2=", args);
   if (!fn) fn = m.nil;
   Ref result;
   if (fn->isAtom()) {
     if (args && args->isAtom() && args != m.nil) args = nullptr;  // (f . x)
-    result = callFunction(m, asAtom(fn), args);
+    result = callFunction<unwatched>(m, asAtom(fn), args);
   } else {
     Obj* head = asPair(fn)->car;
     if (head == m.lambda) {
@@ -590,9 +599,11 @@ Ref quoteForm(Machine& m, Obj* args) {
 
 namespace {
 
+template <bool unwatched>
 [[gnu::always_inline]] inline Ref callFunction(Machine& m, Atom* a, Obj* args) {
-  if (Atom* s = m.stateAtom()) return s;
-  bool dump = fullDump(m);
+  if (!unwatched)
+    if (Atom* s = m.stateAtom()) return s;
+  const bool dump = !unwatched && fullDump(m);
   if (dump) {
     dumpIn(m, u"EVFUN вход: A1=", a, u" A2=", args);
     dumpContexts(m);
