@@ -147,6 +147,7 @@ uint32_t NumKind(TextView text, char16_t decimalSep) {
   int signs = 0, points = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
+    if (isDigit(c)) continue;  // the usual character, tested first: names run long
     if (c == u'+' || c == u'-') {
       if (i == 0) continue;
       if (!isExpLetter(text[i - 1])) return 0;
@@ -158,7 +159,7 @@ uint32_t NumKind(TextView text, char16_t decimalSep) {
     } else if (isExpLetter(c)) {
       if (i + 1 == text.size()) return 0;
       kind = 256;
-    } else if (!isDigit(c)) {
+    } else {
       return 0;
     }
   }

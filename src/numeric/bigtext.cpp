@@ -63,15 +63,20 @@ Reading readInteger(TextView t) {
     i = skipBlanks(t, i + 1);
   }
   r.start = i;
-  for (; i < t.size(); ++i) {
-    const char16_t c = t[i];
-    if (c == u' ') continue;
-    if (!isDigit(c)) {
+  // Leading zeros, then runs of digits that all count: numbers run long.
+  for (; i < t.size() && (t[i] == u'0' || t[i] == u' '); ++i)
+    if (t[i] == u'0') ++r.digits;
+  while (i < t.size()) {
+    const size_t run = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    r.digits += i - run;
+    r.significant += i - run;
+    if (i == t.size()) break;
+    if (t[i] != u' ') {
       r.status = BigStatus::NotDigits;
       return r;
     }
-    ++r.digits;
-    if (r.significant > 0 || c != u'0') ++r.significant;
+    ++i;
   }
   if (r.digits > MaxBigDigits) r.status = BigStatus::Overflow;
   return r;
@@ -110,10 +115,11 @@ bool productMayFit(size_t la, size_t lb) { return la + lb <= MaxBigDigits + 1; }
 // Moves a finished result to its output unless a number in it is too long.
 BigStatus deliver(Text& result, Text& out) {
   size_t run = 0;
-  for (char16_t c : result) {
-    run = isDigit(c) ? run + 1 : 0;
-    if (run > MaxBigDigits) return BigStatus::Overflow;
-  }
+  if (result.size() > MaxBigDigits)  // a shorter text holds no number too long
+    for (char16_t c : result) {
+      run = isDigit(c) ? run + 1 : 0;
+      if (run > MaxBigDigits) return BigStatus::Overflow;
+    }
   out = std::move(result);
   return BigStatus::Ok;
 }
@@ -143,15 +149,27 @@ void loadMagnitude(Small& v, TextView t, const Reading& r) {
     if (t[i] != u' ') v = v * 10 + (t[i] - u'0');
 }
 
+// The digit values go to GMP's limb conversion directly: every operation
+// on a long number reads its text again.
 void loadMagnitude(Big& v, TextView t, const Reading& r) {
-  std::string digits;
-  digits.reserve(r.significant);
-  for (size_t i = r.start; i < t.size(); ++i)
-    if (t[i] != u' ' && (!digits.empty() || t[i] != u'0')) digits.push_back(char(t[i]));
-  if (digits.empty())
+  if (r.zero()) {
     mpz_set_ui(v.get(), 0);
-  else
-    mpz_set_str(v.get(), digits.c_str(), 10);
+    return;
+  }
+  std::string digits(r.significant, '\0');
+  size_t i = r.start, n = 0;
+  while (t[i] == u' ' || t[i] == u'0') ++i;  // a significant digit follows
+  if (t.size() - i == r.significant) {  // no blanks among the digits: the usual name
+    for (; n < r.significant; ++n) digits[n] = char(t[i + n] - u'0');
+  } else {
+    for (; n < r.significant; ++i)
+      if (t[i] != u' ') digits[n++] = char(t[i] - u'0');
+  }
+  // n digits take at most n * log2(10) bits
+  const mp_size_t room = mp_size_t(n * 3322 / 1000 / GMP_NUMB_BITS + 2);
+  mp_limb_t* limbs = mpz_limbs_write(v.get(), room);
+  const mp_size_t used = mpn_set_str(limbs, reinterpret_cast<const unsigned char*>(digits.data()), n, 10);
+  mpz_limbs_finish(v.get(), used);
 }
 
 void add(Small& r, Small a, Small b) { r = a + b; }
