@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gmp.h>
@@ -137,6 +138,20 @@ bool IsNumericText(TextView text, char16_t decimalSep) {
   return true;
 }
 
+std::size_t digitRunEnd(TextView text, std::size_t i) {
+  // Four characters a word: a lane below '0' or above '9' sets its top bit
+  // in one of the two differences (a borrow only follows a lane that did).
+  constexpr uint64_t zeros = 0x0030003000300030ull, nines = 0x0039003900390039ull,
+                     tops = 0x8000800080008000ull;
+  for (; i + 4 <= text.size(); i += 4) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if (((w - zeros) | (nines - w)) & tops) break;
+  }
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i;
+}
+
 uint32_t NumKind(TextView text, char16_t decimalSep) {
   if (text == u"+" || text == u"-") return 0;
   if (startsWithAmpH(text)) return IsNumericText(text, decimalSep) ? 64 : 0;
@@ -145,9 +160,8 @@ uint32_t NumKind(TextView text, char16_t decimalSep) {
   if (!isDigit(first) && first != u'+' && first != u'-') return 0;
   uint32_t kind = 32;
   int signs = 0, points = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; (i = digitRunEnd(text, i)) < text.size(); ++i) {
     char16_t c = text[i];
-    if (isDigit(c)) continue;  // the usual character, tested first: names run long
     if (c == u'+' || c == u'-') {
       if (i == 0) continue;
       if (!isExpLetter(text[i - 1])) return 0;

@@ -13,6 +13,9 @@ class Machine;
 
 // 0 (no number), 32 (FIXED), 64 (BITS) or 256 (FLOAT).
 uint32_t NumKind(TextView text, char16_t decimalSep);
+// Where the run of decimal digits starting at i ends: long number names are
+// scanned four characters at a time.
+std::size_t digitRunEnd(TextView text, std::size_t i);
 // The leading number of a text; `overflow` is set when it lies beyond a double.
 double ValText(TextView text, bool* overflow = nullptr);
 bool IsNumericText(TextView text, char16_t decimalSep);

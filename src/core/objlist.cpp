@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/numtext.h"
+
 namespace ql {
 
 static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
@@ -12,10 +14,7 @@ static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 // case means nothing to it.
 static bool isDigitsName(TextView k) {
   std::size_t i = k[0] == u'-' ? 1 : 0;
-  if (k.size() == i) return false;
-  for (; i < k.size(); ++i)
-    if (k[i] < u'0' || k[i] > u'9') return false;
-  return true;
+  return k.size() > i && digitRunEnd(k, i) == k.size();
 }
 
 // The value of a digits name of 18 digits at most.

@@ -10,6 +10,8 @@
 #include <numeric>
 #include <string>
 
+#include "core/numtext.h"
+
 namespace ql {
 
 namespace {
@@ -68,7 +70,7 @@ Reading readInteger(TextView t) {
     if (t[i] == u'0') ++r.digits;
   while (i < t.size()) {
     const size_t run = i;
-    while (i < t.size() && isDigit(t[i])) ++i;
+    i = digitRunEnd(t, i);
     r.digits += i - run;
     r.significant += i - run;
     if (i == t.size()) break;
@@ -160,7 +162,9 @@ void loadMagnitude(Big& v, TextView t, const Reading& r) {
   size_t i = r.start, n = 0;
   while (t[i] == u' ' || t[i] == u'0') ++i;  // a significant digit follows
   if (t.size() - i == r.significant) {  // no blanks among the digits: the usual name
-    for (; n < r.significant; ++n) digits[n] = char(t[i + n] - u'0');
+    const char16_t* from = t.data() + i;
+    char* to = digits.data();
+    for (n = 0; n < r.significant; ++n) to[n] = char(from[n] - u'0');
   } else {
     for (; n < r.significant; ++i)
       if (t[i] != u' ') digits[n++] = char(t[i] - u'0');

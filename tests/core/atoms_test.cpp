@@ -140,6 +140,22 @@ TEST_F(AtomsTest, NumKindAndNumericText) {
   EXPECT_FALSE(IsNumericText(u"&O18", u'.'));
 }
 
+// The digit scan reads four characters a word: a non-digit just below '0',
+// just above '9' or far above either ends the run wherever it stands.
+TEST(DigitRun, EndsAtTheFirstNonDigitInAnyLane) {
+  const Text digits = u"12345678901234567";
+  for (char16_t stop : {u'/', u':', u' ', u'\0', char16_t(0x8039), char16_t(0xFF10), char16_t(0xFFFF)})
+    for (std::size_t at = 0; at < digits.size(); ++at) {
+      Text t = digits;
+      t[at] = stop;
+      EXPECT_EQ(digitRunEnd(t, 0), at) << int(stop) << " at " << at;
+      EXPECT_EQ(digitRunEnd(t, at), at);
+    }
+  EXPECT_EQ(digitRunEnd(digits, 3), digits.size());
+  EXPECT_EQ(NumKind(Text(2000, u'7') + u"E5", u'.'), 256u);
+  EXPECT_EQ(NumKind(Text(2000, u'7') + u":", u'.'), 0u);
+}
+
 TEST_F(AtomsTest, ValText) {
   struct Case {
     const char* text;
