@@ -712,8 +712,7 @@ Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
     if (Atom* s = m.stateAtom()) return s;
   }
   m.lexCtx = std::move(savedLex);
-  Ref kept = std::exchange(m.globCtx, savedGlob);
-  if (!(kept == savedGlob)) keepNewGlobals(m, std::move(kept), savedGlob);
+  if (!(m.globCtx == savedGlob)) keepNewGlobals(m, std::exchange(m.globCtx, savedGlob), savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }
