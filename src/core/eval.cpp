@@ -388,13 +388,6 @@ namespace {
 
 // ---- arguments held in an array ----------------------------------------
 
-// Whether the arguments of a call are a proper list of n forms.
-bool hasLength(const Machine& m, Obj* args, int n) {
-  for (; n > 0; --n, args = asPair(args)->cdr)
-    if (!args || !args->isPair()) return false;
-  return m.isNil(args);
-}
-
 // The number of argument forms of a proper list of at most `most`, or -1.
 int shortLength(const Machine& m, Obj* args, int most) {
   int n = 0;
@@ -554,7 +547,7 @@ Ref quoteForm(Machine& m, Obj* args) {
   int id = builtinOf(m, a);
   if (id < 0) return -1;
   const Direct& d = m.builtins[std::size_t(id)].direct;
-  return d.run && hasLength(m, args, d.arity) ? id : -1;
+  return d.run && shortLength(m, args, d.arity) == d.arity ? id : -1;
 }
 
 // The rest of a SUBR call that left the direct way: the argument list, the

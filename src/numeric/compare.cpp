@@ -120,9 +120,13 @@ Ref chainAll(Machine& m, Obj* args, const ChainTest& t) {
 }
 
 // Two short FIXED arguments, the usual case, compare as machine integers.
+Ref smallTest(Machine& m, const ChainTest& t, int64_t a, int64_t b) {
+  return truth(m, t.holds((a > b) - (a < b)) != t.negated);
+}
+
 inline Ref chain(Machine& m, Obj* args, const ChainTest& t) {
   int64_t a, b;
-  if (smallPairArgs(m, args, a, b)) return truth(m, t.holds((a > b) - (a < b)) != t.negated);
+  if (smallPairArgs(m, args, a, b)) return smallTest(m, t, a, b);
   return chainAll(m, args, t);
 }
 
@@ -131,7 +135,7 @@ template <const ChainTest& t>
 bool smallChain(Machine& m, Obj* const* args, Ref& result) {
   int64_t a, b;
   if (!plainSmall(args[0], a) || !plainSmall(args[1], b)) return false;
-  result = truth(m, t.holds((a > b) - (a < b)) != t.negated);
+  result = smallTest(m, t, a, b);
   return true;
 }
 
