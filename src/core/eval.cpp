@@ -87,9 +87,15 @@ void traceCallExit(Machine& m, Atom* a, Obj* result) {
 
 // ---- stacks --------------------------------------------------------------
 
-void ClearFuncStack(Machine& m) { m.funcStack.clear(); }
+void ClearFuncStack(Machine& m) { m.funcStack.clear(std::size_t(m.settings.szAst)); }
 
-void funcStackOverflow(Machine& m) { m.fail(u"Переполнение стека FUNC"); }
+void funcStackFull(Machine& m, Atom* a) {
+  if (!m.funcStack.grow(std::size_t(m.settings.szAst))) {
+    m.fail(u"Переполнение стека FUNC");
+    return;
+  }
+  m.funcStack.push(a);
+}
 
 void PopFunc(Machine& m) {
   if (!m.funcStack.empty()) m.funcStack.pop_back();
@@ -150,10 +156,10 @@ void betweenSteps(Machine& m) {
 
 namespace {
 
-// An atom, outside the dump and the debugger, needs no more of EVAL's frame
-// than the poll: it cannot go deeper.
+// An atom, on a step with no flag set and nothing watching, needs no more
+// of EVAL's frame than the poll: it cannot go deeper.
 [[gnu::always_inline]] inline bool isQuickAtom(const Machine& m, Obj* x) {
-  return x->isAtom() && !m.watchWord && m.evalDepth < MaxEvalDepth;
+  return !m.stepWord && x->isAtom() && m.evalDepth < MaxEvalDepth;
 }
 
 [[gnu::always_inline]] inline Ref evalQuickAtom(Machine& m, Atom* a) {
@@ -167,7 +173,7 @@ namespace {
 // An argument's value: variables and numbers, the usual arguments, skip
 // EVAL's call.
 [[gnu::always_inline]] inline Ref evalArg(Machine& m, Obj* form) {
-  return form && !m.anyFlag() && isQuickAtom(m, form) ? evalQuickAtom(m, asAtom(form)) : EVAL(m, form);
+  return form && isQuickAtom(m, form) ? evalQuickAtom(m, asAtom(form)) : EVAL(m, form);
 }
 
 }  // namespace
@@ -195,9 +201,9 @@ namespace {
 
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
+  if (x && isQuickAtom(m, x)) return evalQuickAtom(m, asAtom(x));
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
-  if (isQuickAtom(m, x)) return evalQuickAtom(m, asAtom(x));
   const bool watched = m.watchWord;
   if (watched) [[unlikely]] {
     enterWatched(m, x);
@@ -543,7 +549,7 @@ Ref quoteForm(Machine& m, Obj* args) {
 // The id of a builtin whose direct form takes this call's arguments while
 // nothing has to see its argument list; -1 otherwise.
 [[gnu::always_inline]] inline int directId(Machine& m, Atom* a, Obj* args) {
-  if (m.anyFlag() || m.statFlag || m.dumpOn || (a->tag & Tag::Breakpoint)) return -1;
+  if (m.stepWord || m.statFlag || (a->tag & Tag::Breakpoint)) return -1;
   int id = builtinOf(m, a);
   if (id < 0) return -1;
   const Direct& d = m.builtins[std::size_t(id)].direct;
@@ -704,7 +710,7 @@ Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
     result = EVAL(m, form);
     if (Atom* s = m.stateAtom()) return s;
   }
-  m.lexCtx = std::move(savedLex);
+  m.heap.releaseContext(std::exchange(m.lexCtx, std::move(savedLex)).detach());
   if (!(m.globCtx == savedGlob)) keepNewGlobals(m, std::exchange(m.globCtx, savedGlob), savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;

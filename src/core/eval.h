@@ -26,12 +26,13 @@ Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole);
 Text callName(const Machine& m, const Atom* a);
 
 void ClearFuncStack(Machine& m);
-// Inline: every call passes through it; the overflow is out of line.
-void funcStackOverflow(Machine& m);
+// Inline: every call passes through it; growing the stack and its
+// overflow are out of line.
+void funcStackFull(Machine& m, Atom* a);
 inline void PushFunc(Machine& m, Atom* a) {
-  if (m.funcStack.size() >= std::size_t(m.settings.szAst)) [[unlikely]]
-    return funcStackOverflow(m);
-  m.funcStack.push_back(a);
+  if (m.funcStack.full()) [[unlikely]]
+    return funcStackFull(m, a);
+  m.funcStack.push(a);
 }
 void PopFunc(Machine& m);
 void ClearLoopStack(Machine& m);

@@ -81,8 +81,7 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
     Pair* p = asPair(o);
     Obj* head = p->car;
     Obj* rest = p->cdr;
-    p->~Pair();
-    pairs_.give(p);
+    freePair(p);
     const bool headDies = head && --head->refs == 0;
     const bool restDies = rest && --rest->refs == 0;
     if (!headDies) return restDies ? rest : nullptr;
@@ -112,6 +111,32 @@ void Heap::destroy(Obj* o) {
     pending_.pop_back();
   }
   draining_ = false;
+}
+
+void Heap::releaseContext(Obj* ctx) {
+  while (ctx && ctx->isPair() && ctx->refs == 1 && !closing_) {
+    Pair* cell = asPair(ctx);
+    Obj* binding = cell->car;
+    ctx = cell->cdr;  // the dying cell's reference passes to its rest
+    freePair(cell);
+    releaseBinding(binding);
+  }
+  release(ctx);
+}
+
+void Heap::releaseBinding(Obj* b) {
+  if (!b || !b->isPair() || b->refs != 1) return release(b);
+  Pair* binding = asPair(b);
+  Obj* var = binding->car;
+  Obj* cell = binding->cdr;
+  freePair(binding);
+  release(var);
+  if (!cell || !cell->isPair() || cell->refs != 1) return release(cell);
+  Obj* value = asPair(cell)->car;
+  Obj* tail = asPair(cell)->cdr;
+  freePair(asPair(cell));
+  release(value);
+  release(tail);
 }
 
 }  // namespace ql

@@ -129,6 +129,10 @@ class Heap {
   void reservePairs(std::size_t n) { pairs_.reserve(n); }
 
   void destroy(Obj* o);
+  // Drops a reference to a context list. The cells and (variable value)
+  // bindings that die with it, as when a call returns, are freed here
+  // without the general walk; whatever else dies is destroyed as usual.
+  void releaseContext(Obj* ctx);
 
   int32_t cellCount() const { return pairs_.live(); }
   int32_t atomCount() const { return atoms_.live(); }
@@ -141,6 +145,11 @@ class Heap {
   // Frees one object; returns its rest when that died too, so a list is
   // freed by a loop rather than through the pending stack.
   Obj* freeOne(Obj* o);
+  void freePair(Pair* p) {
+    p->~Pair();
+    pairs_.give(p);
+  }
+  void releaseBinding(Obj* b);
   void dropChild(Obj* o) {
     if (o && --o->refs == 0) pending_.push_back(o);
   }

@@ -5,6 +5,7 @@
 // the matching state atom at once (stateAtom()).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,34 @@
 #include "text/regex.h"
 
 namespace ql {
+
+// The function atoms being called, innermost last. Its slots grow up to
+// SZAST and stay, so that a call's push is a compare and a store.
+class FuncStack {
+ public:
+  std::size_t size() const { return depth_; }
+  bool empty() const { return depth_ == 0; }
+  bool full() const { return depth_ == slots_.size(); }
+  Atom* back() const { return slots_[depth_ - 1]; }
+  void push(Atom* a) { slots_[depth_++] = a; }
+  void pop_back() { --depth_; }
+  void resize(std::size_t n) { depth_ = n; }  // only to fewer entries
+  // Empties the stack and keeps at most `limit` slots.
+  void clear(std::size_t limit) {
+    depth_ = 0;
+    if (slots_.size() > limit) slots_.resize(limit);
+  }
+  // One slot more, up to `limit` in all; false when there are already as many.
+  bool grow(std::size_t limit) {
+    if (slots_.size() >= limit) return false;
+    slots_.resize(std::min(limit, std::max<std::size_t>(256, 2 * slots_.size())));
+    return true;
+  }
+
+ private:
+  std::vector<Atom*> slots_;
+  std::size_t depth_ = 0;
+};
 
 class Machine {
  public:
@@ -49,29 +78,33 @@ class Machine {
   NameFilter registryOmits;
   Settings settings;
 
-  // Interpreter state. The three flags share one word, so that the test
-  // for any of them, made at every step, is one load.
+  // Interpreter state. The three flags share one word (flagWord), so that
+  // the test for any of them is one load; so do the watchers of every step
+  // (watchWord): the dump (DumpFlag) and the debugger's step mode and state.
+  // Both words make stepWord, zero on a plain step with nothing to serve.
   union {
     struct {
-      bool errFlag, brkFlag, stopFlag, unusedFlag;
+      union {
+        struct {
+          bool errFlag, brkFlag, stopFlag, unusedFlag;
+        };
+        uint32_t flagWord;
+      };
+      union {
+        struct {
+          bool dumpOn, dbgStepMode;
+          int8_t dbgState;
+          bool unusedWatch;
+        };
+        uint32_t watchWord;
+      };
     };
-    uint32_t flagWord = 0;
+    uint64_t stepWord = 0;
   };
   Text errText;
   Text noteText;
   Text pendingOutput;  // extra output of one evaluation, printed before "==> "
   DumpState dump;
-  // What watches every step: the dump (DumpFlag) and the debugger's step
-  // mode and state. They share one word, so that the evaluator's test for
-  // an unwatched step is one load.
-  union {
-    struct {
-      bool dumpOn, dbgStepMode;
-      int8_t dbgState;
-      bool unusedWatch;
-    };
-    uint32_t watchWord = 0;
-  };
 
   // Evaluator state (eval.h).
   Host* host;
@@ -84,7 +117,7 @@ class Machine {
   bool busyFlag = false;
   Ref topExpr, topResult;
   int traceIndent = 0;
-  std::vector<Atom*> funcStack;     // the function atoms being called, innermost last
+  FuncStack funcStack;              // the function atoms being called, innermost last
   std::vector<int16_t> loopStack;   // 1 PROG, -1 LOOP/DOTIMES/DOLIST, -2 ITER
   bool iterInFile = true;  // ITER's FOR ... IN-FILE; the web worker turns it off
   std::shared_ptr<Debugger> debugger;  // core/debugger.h; made when it first opens
