@@ -162,18 +162,23 @@ namespace {
   return !m.stepWord && x->isAtom() && m.evalDepth < MaxEvalDepth;
 }
 
+// `trim`: whether the step ends with the trim test as well as the poll. An
+// argument's need not: looking up a value makes no atoms, and the call it
+// belongs to tests when it ends.
+template <bool trim>
 [[gnu::always_inline]] inline Ref evalQuickAtom(Machine& m, Atom* a) {
   m.mvFlag = false;
   m.busyFlag = true;
   Ref result = atomValue(m, a, false);
-  betweenSteps(m);
+  if (trim) betweenSteps(m);
+  else if (m.pollDue()) m.poll();
   return result;
 }
 
 // An argument's value: variables and numbers, the usual arguments, skip
 // EVAL's call.
 [[gnu::always_inline]] inline Ref evalArg(Machine& m, Obj* form) {
-  return form && isQuickAtom(m, form) ? evalQuickAtom(m, asAtom(form)) : EVAL(m, form);
+  return form && isQuickAtom(m, form) ? evalQuickAtom<false>(m, asAtom(form)) : EVAL(m, form);
 }
 
 }  // namespace
@@ -201,7 +206,7 @@ namespace {
 
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
-  if (x && isQuickAtom(m, x)) return evalQuickAtom(m, asAtom(x));
+  if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
   const bool watched = m.watchWord;

@@ -45,13 +45,18 @@ bool InLoopStack(const Machine& m, int16_t id);
 // context; bindings of dynamic variables and of variables already global go.
 void keepNewGlobals(Machine& m, Ref kept, const Ref& saved);
 
-// Pushes the binding (variable value) onto a context. Inline: every
-// variable bound by a call runs it.
-inline void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
+// Pushes the binding (variable value) onto a context, taking over the
+// caller's reference to the value. Inline: every variable bound by a call
+// runs it.
+inline void pushBindingTaking(Machine& m, Ref& ctx, Obj* var, Obj* value) {
   retain(var);
-  retain(value);
   Pair* binding = m.heap.newPairTaking(var, m.heap.newPairTaking(value, nullptr));
   ctx = Ref::adopt(m.heap.newPairTaking(binding, ctx.detach()));
+}
+// The same, the value counted anew.
+inline void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
+  retain(value);
+  pushBindingTaking(m, ctx, var, value);
 }
 // The binding pair (variable value) of a variable in a context, or nullptr.
 Pair* findBinding(Obj* ctx, const Obj* var);

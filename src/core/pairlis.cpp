@@ -172,8 +172,7 @@ struct Binder {
   Obj* whole;
 
   void bind(Obj* var, Obj* value) {
-    if (var->tag & Tag::Dynamic) pushBinding(m, m.globCtx, var, value);
-    else pushBinding(m, m.lexCtx, var, value);
+    pushBinding(m, var->tag & Tag::Dynamic ? m.globCtx : m.lexCtx, var, value);
     DbgOnAssign(m, asAtom(var), value);
   }
 
@@ -359,11 +358,15 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
 
 }  // namespace
 
-void bindValues(Machine& m, Obj* formals, Obj* const* values, int n) {
+void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
   if (n > 0 && plainVariables(m, formals) == n) {
-    Binder b{m, formals, nullptr, nullptr};
     Obj* f = formals;
-    for (int i = 0; i < n; ++i, f = asPair(f)->cdr) b.bind(asPair(f)->car, values[i]);
+    for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
+      Obj* var = asPair(f)->car;
+      pushBindingTaking(m, var->tag & Tag::Dynamic ? m.globCtx : m.lexCtx, var, values[i]);
+      DbgOnAssign(m, asAtom(var), values[i]);
+    }
+    n = 0;
     return;
   }
   Ref actuals;

@@ -13,6 +13,7 @@ int LambdaListKind(Machine& m, Obj* list);
 void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole);
 // PairLis of the list of n values held in an array, the list made only
 // for a lambda list other than plain variables as many as the values.
-void bindValues(Machine& m, Obj* formals, Obj* const* values, int n);
+// Plain variables take over the array's references: n becomes 0.
+void bindValues(Machine& m, Obj* formals, Obj** values, int& n);
 
 }  // namespace ql

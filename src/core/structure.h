@@ -53,8 +53,14 @@ class RestWalk {
   bool cycled_ = false;
 };
 
-// True when the chain of rests of x comes back on itself.
+// True when the chain of rests of x comes back on itself. The short lists
+// of most calls end before the cycle test is needed.
 inline bool IsCircular(Obj* x) {
+  Obj* p = x;
+  for (int i = 0; i < 16; ++i) {
+    if (!p || !p->isPair()) return false;
+    p = asPair(p)->cdr;
+  }
   RestWalk w(x);
   while (w.pair()) w.next();
   return w.cycled();
