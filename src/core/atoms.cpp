@@ -83,8 +83,9 @@ Atom* makeFixedAtom(Machine& m, int64_t v) {
 }
 
 Atom* MakeString(Machine& m, TextView text) {
-  Text quoted;
-  quoted.reserve(text.size() + 2);
+  // A buffer that stays: a string found in the object list costs no allocation.
+  static thread_local Text quoted;
+  quoted.clear();
   quoted.push_back(u'"');
   quoted.append(text);
   quoted.push_back(u'"');

@@ -265,18 +265,18 @@ TextView catPiece(Machine& m, Obj* a) {
 }
 
 Ref strCat(Machine& m, Obj* args) {
-  std::size_t total = 0;
-  for (Obj* p = args; p && p->isPair() && total <= MaxStringLength; p = asPair(p)->cdr)
-    if (!isList(asPair(p)->car)) total += catPiece(m, asPair(p)->car).size();
-  Text joined;
-  joined.reserve(std::min(total, MaxStringLength + 1));
+  // The result's name, quotes and all, is built in a buffer that stays:
+  // a result found in the object list then costs no allocation.
+  static thread_local Text quoted;
+  quoted.assign(1, u'"');
   for (Obj* p = args; p && p->isPair(); p = asPair(p)->cdr) {
     Obj* a = asPair(p)->car;
     if (isList(a)) return m.fail(u"STRCAT: один из аргументов - не атом");
-    joined += catPiece(m, a);
-    if (tooLong(m, u"STRCAT", joined)) return m.errState;
+    quoted += catPiece(m, a);
+    if (tooLong(m, u"STRCAT", TextView(quoted).substr(1))) return m.errState;
   }
-  return MakeString(m, joined);
+  quoted.push_back(u'"');
+  return MakeAtom(m, quoted);
 }
 
 Ref strCmp(Machine& m, Obj* args) {
