@@ -19,11 +19,19 @@ namespace ql {
 // every call, which makes a global loop quadratic; `validCode` matches the
 // same way without that check, for subjects known to be valid.
 struct CompiledRegex {
+  // The machine code's stack: room for a repeated group over the longest text.
+  static constexpr std::size_t JitStackStart = 32 * 1024, JitStackMost = 16 * 1024 * 1024;
+
   CompiledRegex(Text p, uint32_t o, pcre2_code* c, pcre2_code* v)
-      : pattern(std::move(p)), options(o), code(c), validCode(v) {}
+      : pattern(std::move(p)),
+        options(o),
+        code(c),
+        validCode(v),
+        jitStack(pcre2_jit_stack_create(JitStackStart, JitStackMost, nullptr)) {}
   ~CompiledRegex() {
     pcre2_code_free(code);
     pcre2_code_free(validCode);
+    pcre2_jit_stack_free(jitStack);
   }
   CompiledRegex(const CompiledRegex&) = delete;
   CompiledRegex& operator=(const CompiledRegex&) = delete;
@@ -32,6 +40,7 @@ struct CompiledRegex {
   uint32_t options;
   pcre2_code* code;
   pcre2_code* validCode;  // nullptr if it failed to compile
+  pcre2_jit_stack* jitStack;  // nullptr when it could not be made: the default stack serves
 };
 
 RegexSettings::RegexSettings() = default;
@@ -69,6 +78,9 @@ pcre2_code* compile(TextView pattern, uint32_t options, int& error) {
   PCRE2_SIZE offset = 0;
   pcre2_code* code = pcre2_compile(units(pattern), pattern.size(), options, &error, &offset, context);
   pcre2_compile_context_free(context);
+  // Matched as machine code where the processor allows it; a pattern the
+  // compiler refuses is still matched by the interpreter.
+  if (code) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   return code;
 }
 
@@ -121,6 +133,7 @@ class Search {
         context_(pcre2_match_context_create(nullptr)) {
     pcre2_set_match_limit(context_, MatchLimit);
     pcre2_set_depth_limit(context_, DepthLimit);
+    pcre2_jit_stack_assign(context_, nullptr, regex.jitStack);
   }
   ~Search() {
     pcre2_match_data_free(data_);
