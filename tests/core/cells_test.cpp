@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/atoms.h"
+#include "core/eval.h"
+#include "core/printer.h"
 
 namespace ql {
 namespace {
@@ -65,6 +67,30 @@ TEST(Cells, CountsReturnWhenObjectsAreDropped) {
   m.objList.remove(u"a");
   EXPECT_EQ(m.atomCount(), atoms);
   EXPECT_EQ(m.objList.find(u"A"), nullptr);
+}
+
+// A context dropped when a call returns frees the bindings that die with
+// it; a binding or value held elsewhere (a closure's context) stays whole.
+TEST(Cells, ADroppedContextFreesOnlyWhatDiesWithIt) {
+  Machine m;
+  Ref base;
+  pushBinding(m, base, MakeAtom(m, u"A"), MakeAtom(m, u"1"));
+  const int32_t cells = m.cellCount();
+  Ref shared = m.cons(m.t, nullptr);
+  Ref ctx = base;
+  pushBinding(m, ctx, MakeAtom(m, u"X"), shared.get());
+  pushBinding(m, ctx, MakeAtom(m, u"Y"), m.cons(m.t, m.t).get());
+  pushBinding(m, ctx, MakeAtom(m, u"Z"), MakeAtom(m, u"3"));
+  Ref kept = asPair(asPair(ctx.get())->cdr)->car;  // Y's binding
+  EXPECT_EQ(m.cellCount(), cells + 1 + 9 + 1);
+  m.heap.releaseContext(ctx.detach());
+  // Y's binding (two pairs) and its value (one) stay; A's context is untouched.
+  EXPECT_EQ(m.cellCount(), cells + 1 + 3);
+  EXPECT_EQ(printDiag(m, kept.get()), u"(Y (T . T))");
+  EXPECT_EQ(printDiag(m, base.get()), u"((A 1))");
+  EXPECT_EQ(shared->refs, 1u);
+  kept = nullptr;
+  EXPECT_EQ(m.cellCount(), cells + 1);
 }
 
 TEST(Cells, DroppingAMillionPairListDoesNotRecurse) {

@@ -243,6 +243,25 @@ TEST_F(EvalTest, DynamicParametersAreBoundGlobally) {
   EXPECT_EQ(eval("(CONTEXT)"), "(NIL NIL)");
 }
 
+// The function stack holds SZAST calls, and a new SZAST holds from the next
+// input on, smaller or larger than the stack has grown.
+TEST_F(EvalTest, FunctionStackHoldsSzastCalls) {
+  eval("(DEFUN DOWN (N) (IF (ZEROP N) 0 (DOWN (SUB1 N))))");
+  auto atDepth = [&](int limit, const char* form) {
+    m.settings.szAst = limit;
+    ClearFuncStack(m);
+    std::string out = eval(form);
+    ClearFuncStack(m);
+    return out;
+  };
+  // Each level holds DOWN and the IF it is called from.
+  EXPECT_EQ(atDepth(50, "(DOWN 20)"), "0");
+  EXPECT_EQ(atDepth(50, "(DOWN 30)"), "Переполнение стека FUNC");
+  EXPECT_EQ(atDepth(1000, "(DOWN 400)"), "0");
+  EXPECT_EQ(atDepth(50, "(DOWN 30)"), "Переполнение стека FUNC");
+  EXPECT_EQ(atDepth(1000, "(DOWN 400)"), "0");
+}
+
 TEST_F(EvalTest, TimeLimitSetsTheBreakFlagAtTheNextTick) {
   m.settings.tInt = 1;
   m.startTimeLimit();
