@@ -82,6 +82,8 @@ Atom* makeFixedAtom(Machine& m, int64_t v) {
   return a;
 }
 
+Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed); }
+
 Atom* MakeString(Machine& m, TextView text) {
   // A buffer that stays: a string found in the object list costs no allocation.
   static thread_local Text quoted;

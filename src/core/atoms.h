@@ -21,6 +21,10 @@ inline Atom* MakeFixed(Machine& m, int64_t v) {
   return makeFixedAtom(m, v);
 }
 
+// The FIXED atom of a canonical integer text ("-" and digits without leading
+// zeros, as the integer routines make): MakeAtom's atom without its reading.
+Atom* MakeFixedText(Machine& m, TextView canonical);
+
 // A string atom for a text without its quotes.
 Atom* MakeString(Machine& m, TextView text);
 

@@ -153,6 +153,8 @@ struct Accumulator {
         }
         if (single && op == Op::Div) status = RatDiv(u"1", exact(), text);
         if (isSmall) return smallResult(m, small);
+        // A sum, difference or product of integers is canonical already.
+        if (cls == Cls::Fixed && op != Op::Div && status == BigStatus::Ok) return MakeFixedText(m, text);
         return textResult(m, name, status, text);
     }
   }

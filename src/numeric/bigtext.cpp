@@ -38,6 +38,55 @@ size_t lastDigitsStart(TextView t, size_t count) {
 
 // ---- reading operands ----
 
+// The values of the last long integers made, beside their texts: a result
+// read back as an operand, as in a loop that multiplies on, is not converted
+// from its digits again. Only texts well within the digit limit are kept, so
+// a recalled operand needs no other check.
+class RecentValues {
+ public:
+  static constexpr size_t Slots = 4;
+  static constexpr size_t ShortestKept = 20, LongestKept = 100'000;
+
+  RecentValues() {
+    for (Slot& s : slots_) mpz_init(s.magnitude);
+  }
+  ~RecentValues() {
+    for (Slot& s : slots_) mpz_clear(s.magnitude);
+  }
+  RecentValues(const RecentValues&) = delete;
+  RecentValues& operator=(const RecentValues&) = delete;
+
+  // The slot that holds exactly this text, or -1.
+  int find(TextView t) const {
+    if (t.size() < ShortestKept) return -1;
+    for (size_t i = 0; i < Slots; ++i) {
+      const Text& kept = slots_[i].text;
+      if (kept.size() == t.size() && std::memcmp(kept.data(), t.data(), t.size() * sizeof(char16_t)) == 0)
+        return int(i);
+    }
+    return -1;
+  }
+  mpz_srcptr magnitude(int slot) const { return slots_[size_t(slot)].magnitude; }
+  // `text` is the canonical text of `value`.
+  void remember(const Text& text, mpz_srcptr value) {
+    if (text.size() < ShortestKept || text.size() > LongestKept || find(text) >= 0) return;
+    Slot& s = slots_[next_];
+    next_ = (next_ + 1) % Slots;
+    s.text = text;
+    mpz_abs(s.magnitude, value);
+  }
+
+ private:
+  struct Slot {
+    Text text;
+    mpz_t magnitude;
+  };
+  Slot slots_[Slots];
+  size_t next_ = 0;
+};
+
+thread_local RecentValues recent;
+
 // An integer operand as read from its text, without copying it.
 struct Reading {
   BigStatus status = BigStatus::Ok;
@@ -45,6 +94,7 @@ struct Reading {
   size_t start = 0;        // where the digits begin in the text
   size_t digits = 0;       // leading zeros included
   size_t significant = 0;  // leading zeros left out
+  int recalled = -1;       // the slot of RecentValues that holds its magnitude
 
   bool zero() const { return significant == 0; }
 };
@@ -55,6 +105,13 @@ BigStatus firstFailure(BigStatus a, BigStatus b) { return a != BigStatus::Ok ? a
 // after it positive again. No digits at all reads as zero.
 Reading readInteger(TextView t) {
   Reading r;
+  if (int slot = recent.find(t); slot >= 0) {  // a canonical text: digits after an optional "-"
+    r.negative = t[0] == u'-';
+    r.start = r.negative ? 1 : 0;
+    r.digits = r.significant = t.size() - r.start;
+    r.recalled = slot;
+    return r;
+  }
   size_t i = skipBlanks(t, 0);
   if (i < t.size() && t[i] == u'-') {
     r.negative = true;
@@ -154,6 +211,10 @@ void loadMagnitude(Small& v, TextView t, const Reading& r) {
 // The digit values go to GMP's limb conversion directly: every operation
 // on a long number reads its text again.
 void loadMagnitude(Big& v, TextView t, const Reading& r) {
+  if (r.recalled >= 0) {
+    mpz_set(v.get(), recent.magnitude(r.recalled));
+    return;
+  }
   if (r.zero()) {
     mpz_set_ui(v.get(), 0);
     return;
@@ -209,6 +270,9 @@ void appendNumber(Text& out, const Big& v) {
   mpz_get_str(buf.data(), 10, v.get());
   out.append(buf.data(), buf.data() + std::strlen(buf.data()));
 }
+// A sum, difference or product made: its text and value, kept when long.
+void remember(const Text&, Small) {}
+void remember(const Text& text, const Big& v) { recent.remember(text, v.get()); }
 
 template <class N>
 void load(N& v, TextView t, const Reading& r) {
@@ -233,6 +297,7 @@ void addAs(TextView a, const Reading& ra, TextView b, const Reading& rb, bool su
   else
     add(x, x, y);
   appendNumber(out, x);
+  remember(out, x);
 }
 
 BigStatus addOrSub(TextView a, TextView b, bool subtract, Text& out) {
@@ -253,6 +318,7 @@ void mulAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& o
   load(y, b, rb);
   mul(x, x, y);
   appendNumber(out, x);
+  remember(out, x);
 }
 
 // The remainder text long division leaves, from the true quotient and

@@ -1,11 +1,14 @@
 // Integers and rationals held as decimal text.
 // The name of a FIXED atom is its value in digits and a RATIONAL's is
 // "numerator/denominator"; these routines compute on such texts exactly (GMP
-// underneath, machine integers when the operands are short). They keep no
-// state. An operand may have blanks anywhere, a sign prefix ("-", then "+") and
-// leading zeros; any other character is refused. Results are canonical ("-"
-// and digits without leading zeros, zero as "0") except where a routine says
-// otherwise. An output may be the same string as an operand.
+// underneath, machine integers when the operands are short). An operand may
+// have blanks anywhere, a sign prefix ("-", then "+") and leading zeros; any
+// other character is refused. Results are canonical ("-" and digits without
+// leading zeros, zero as "0") except where a routine says otherwise. An
+// output may be the same string as an operand. The values of the last long
+// sums and products are kept beside their texts, so that such a result read
+// back as an operand is not converted again; nothing else is kept from call
+// to call.
 #pragma once
 
 #include <cstddef>

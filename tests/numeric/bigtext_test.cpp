@@ -377,6 +377,30 @@ TEST(BigText, TenThousandDigitsRoundTrip) {
   EXPECT_EQ(g, b);
 }
 
+// Long results are read back from their kept values: a negative one keeps
+// its sign, and one pushed out by later results is read from its digits.
+TEST(BigText, ResultsReadBackKeepTheirValue) {
+  Text x, y;
+  ASSERT_EQ(BigMul(u"10000000000000000000", u"-3", x), BigStatus::Ok);
+  EXPECT_EQ(x, u"-30000000000000000000");
+  const std::pair<BinaryOp, const char*> uses[] = {
+      {BigAdd, "-29999999999999999999"},  // x + 1
+      {BigSub, "-30000000000000000001"},  // x - 1
+      {BigMul, "-30000000000000000000"},  // x * 1, the operand itself
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [op, expected] : uses) {
+      ASSERT_EQ(op(x, u"1", y), BigStatus::Ok);
+      EXPECT_EQ(toUtf8(y), expected) << round;
+    }
+    ASSERT_EQ(BigMul(x, x, y), BigStatus::Ok);
+    EXPECT_EQ(y, u"900000000000000000000000000000000000000");
+    ASSERT_EQ(BigSub(x, x, y), BigStatus::Ok);
+    EXPECT_EQ(y, u"0");
+    for (int i = 0; i < 8; ++i) BigMul(u"12345678901234567890", Text(1, char16_t(u'2' + i)), y);
+  }
+}
+
 TEST(BigText, TooLongNumbersAreRefused) {
   Text out = u"kept";
   const Text six(6'000'000, u'9');
