@@ -9,9 +9,10 @@ namespace ql {
 
 namespace {
 
-Atom* intern(Machine& m, TextView key, uint32_t cls) {
+// `digits`: the key is known to be decimal digits after an optional "-".
+Atom* intern(Machine& m, TextView key, uint32_t cls, bool digits = false) {
   std::size_t before = m.objList.count();
-  Atom* a = m.objList.add(key, cls);
+  Atom* a = digits ? m.objList.addDigits(key, cls) : m.objList.add(key, cls);
   if (m.objList.count() == before) return a;  // existing atom, existing class
   if (cls == Cls::Fixed && key.size() <= 18) {
     int64_t v = 0;
@@ -70,7 +71,7 @@ Atom* makeFixedAtom(Machine& m, int64_t v) {
   if (!small)
     if (Atom* a = m.largeFixed.find(v)) return a;
   std::size_t before = m.objList.count();
-  Atom* a = intern(m, decimalText(v), Cls::Fixed);
+  Atom* a = intern(m, decimalText(v), Cls::Fixed, true);
   // Only an atom carrying the value is kept: the collector forgets by value.
   // A large value enters the map when it is made again, so that a loop
   // counting through fresh numbers does not fill it.
@@ -82,7 +83,7 @@ Atom* makeFixedAtom(Machine& m, int64_t v) {
   return a;
 }
 
-Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed); }
+Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed, true); }
 
 Atom* MakeString(Machine& m, TextView text) {
   // A buffer that stays: a string found in the object list costs no allocation.

@@ -141,13 +141,18 @@ bool IsNumericText(TextView text, char16_t decimalSep) {
 std::size_t digitRunEnd(TextView text, std::size_t i) {
   // Four characters a word: a lane below '0' or above '9' sets its top bit
   // in one of the two differences (a borrow only follows a lane that did).
+  // Two words a pass while both hold digits, then one to find the lane.
   constexpr uint64_t zeros = 0x0030003000300030ull, nines = 0x0039003900390039ull,
                      tops = 0x8000800080008000ull;
-  for (; i + 4 <= text.size(); i += 4) {
+  auto outside = [&](std::size_t at) {
     uint64_t w;
-    std::memcpy(&w, text.data() + i, sizeof w);
-    if (((w - zeros) | (nines - w)) & tops) break;
-  }
+    std::memcpy(&w, text.data() + at, sizeof w);
+    return ((w - zeros) | (nines - w)) & tops;
+  };
+  for (; i + 8 <= text.size(); i += 8)
+    if (outside(i) | outside(i + 4)) break;
+  for (; i + 4 <= text.size(); i += 4)
+    if (outside(i)) break;
   while (i < text.size() && isDigit(text[i])) ++i;
   return i;
 }

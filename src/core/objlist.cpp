@@ -61,14 +61,16 @@ static uint64_t hashExact(TextView k) {
 
 std::size_t ObjList::keyHash(TextView k) {
   if (k.empty()) return 0;
-  if (isDigitsName(k)) {
-    // A counting loop makes number atoms in a row: hashed by value, a
-    // million new numbers do not miss the cache on every insertion. Long
-    // numbers hash their text a word at a time.
-    if (k.size() - (k[0] == u'-') <= 18) return runHash(digitsValue(k));
-    return std::size_t(mixBits(hashExact(k)));
-  }
+  if (isDigitsName(k)) return digitsHash(k);
   return std::size_t(mixBits(isStringKey(k) ? hashExact(k) : hashIgnoreCase(k)));
+}
+
+// A counting loop makes number atoms in a row: hashed by value, a million
+// new numbers do not miss the cache on every insertion. Long numbers hash
+// their text a word at a time.
+std::size_t ObjList::digitsHash(TextView k) {
+  if (k.size() - (k[0] == u'-') <= 18) return runHash(digitsValue(k));
+  return std::size_t(mixBits(hashExact(k)));
 }
 
 bool ObjList::keyEqual(TextView a, TextView b) {
@@ -84,9 +86,12 @@ std::size_t ObjList::slotOf(TextView name, std::size_t hash) const {
   });
 }
 
-Atom* ObjList::add(TextView name, uint32_t cls) {
+Atom* ObjList::add(TextView name, uint32_t cls) { return addHashed(name, cls, keyHash(name)); }
+
+Atom* ObjList::addDigits(TextView name, uint32_t cls) { return addHashed(name, cls, digitsHash(name)); }
+
+Atom* ObjList::addHashed(TextView name, uint32_t cls, std::size_t hash) {
   index_.makeRoomForOne();
-  std::size_t hash = keyHash(name);
   std::size_t i = slotOf(name, hash);
   if (const Slot* s = index_.at(i)) return s->atom;
   Atom* a = heap_.newAtom(Text(name), cls);  // the list keeps this reference

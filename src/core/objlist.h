@@ -21,6 +21,8 @@ class ObjList {
 
   // The atom stored under the name; a new one with the class when absent.
   Atom* add(TextView name, uint32_t cls);
+  // The same for a name known to be decimal digits after an optional "-".
+  Atom* addDigits(TextView name, uint32_t cls);
   Atom* find(TextView name) const;
   bool keyExist(TextView name) const { return find(name) != nullptr; }
   Atom* item(std::size_t position) const;  // 1-based
@@ -45,6 +47,8 @@ class ObjList {
     std::size_t hash() const { return nameHash; }
   };
   static std::size_t keyHash(TextView name);
+  static std::size_t digitsHash(TextView name);
+  Atom* addHashed(TextView name, uint32_t cls, std::size_t hash);
   static bool keyEqual(TextView a, TextView b);
   std::size_t slotOf(TextView name, std::size_t hash) const;
   void compact() const;

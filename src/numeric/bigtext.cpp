@@ -4,6 +4,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -321,6 +322,75 @@ void mulAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& o
   remember(out, x);
 }
 
+// A long operand times a short one, worked on the decimal digits: a loop
+// that multiplies on by small numbers, as a factorial does, converts nothing
+// to binary and back. Neither operand is zero.
+constexpr size_t kShortFactorDigits = 9;
+
+// Four digit characters as a number, a word at a time: the first digit sits
+// in the lowest lane; neighbouring lanes join in pairs, then the pairs.
+uint64_t fourDigits(const char16_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  w -= 0x0030003000300030ull;
+  w = (w * 10 + (w >> 16)) & 0x000000FF000000FFull;
+  return (w * 100 + (w >> 32)) & 0xFFFF;
+}
+
+uint64_t eightDigits(const char16_t* p) {
+  if constexpr (std::endian::native != std::endian::little) {
+    uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v = v * 10 + uint64_t(p[k] - u'0');
+    return v;
+  }
+  return fourDigits(p) * 10000 + fourDigits(p + 4);
+}
+
+// The characters of 00 to 99, two to an entry.
+struct DigitPairs {
+  char16_t pair[100][2];
+  constexpr DigitPairs() : pair() {
+    for (int i = 0; i < 100; ++i) {
+      pair[i][0] = char16_t(u'0' + i / 10);
+      pair[i][1] = char16_t(u'0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs digitPairs;
+
+// A value below 10^8 as eight digits, leading zeros kept.
+void putEightDigits(char16_t* p, uint32_t v) {
+  const uint32_t high = v / 10000, low = v % 10000;
+  std::memcpy(p, digitPairs.pair[high / 100], 4);
+  std::memcpy(p + 2, digitPairs.pair[high % 100], 4);
+  std::memcpy(p + 4, digitPairs.pair[low / 100], 4);
+  std::memcpy(p + 6, digitPairs.pair[low % 100], 4);
+}
+
+void mulByShort(TextView t, const Reading& r, uint64_t factor, bool negative, Text& out) {
+  constexpr uint64_t Chunk = 100'000'000;
+  Text digits(r.digits + kShortFactorDigits + 1, u'0');
+  size_t at = digits.size();
+  uint64_t carry = 0;  // below 10^9: a chunk times the factor plus it fits
+  size_t i = t.size();
+  if (t.size() - r.start == r.digits)  // no blanks among the digits: eight at a time
+    for (; i >= r.start + 8; i -= 8) {
+      const uint64_t v = eightDigits(t.data() + i - 8) * factor + carry;
+      at -= 8;
+      putEightDigits(digits.data() + at, uint32_t(v % Chunk));
+      carry = v / Chunk;
+    }
+  while (i-- > r.start) {
+    if (t[i] == u' ') continue;
+    const uint64_t v = uint64_t(t[i] - u'0') * factor + carry;
+    digits[--at] = char16_t(u'0' + v % 10);
+    carry = v / 10;
+  }
+  for (; carry != 0; carry /= 10) digits[--at] = char16_t(u'0' + carry % 10);
+  if (negative) out.push_back(u'-');
+  out.append(digits, digits.find_first_not_of(u'0', at));  // the operand's leading zeros go
+}
+
 // The remainder text long division leaves, from the true quotient and
 // remainder (magnitudes, canonical). After the last non-zero quotient digit the
 // working chunk only gains the dividend's last z digits, z being the quotient's
@@ -539,10 +609,16 @@ BigStatus BigMul(TextView a, TextView b, Text& product) {
   }
   if (!productMayFit(ra.significant, rb.significant)) return BigStatus::Overflow;
   Text result;
-  if (ra.significant + rb.significant <= kSmallDigits)
+  if (ra.significant + rb.significant <= kSmallDigits) {
     mulAs<Small>(a, ra, b, rb, result);
-  else
+  } else if (!ra.zero() && !rb.zero() && std::min(ra.significant, rb.significant) <= kShortFactorDigits) {
+    const bool aLong = ra.significant > rb.significant;
+    Small factor;
+    loadMagnitude(factor, aLong ? b : a, aLong ? rb : ra);
+    mulByShort(aLong ? a : b, aLong ? ra : rb, uint64_t(factor), ra.negative != rb.negative, result);
+  } else {
     mulAs<Big>(a, ra, b, rb, result);
+  }
   return deliver(result, product);
 }
 

@@ -77,6 +77,21 @@ TEST(BigText, MulReturnsTheOtherOperandOfAnExactOne) {
                         });
 }
 
+// A long operand times one of at most nine digits: carries into new digits,
+// signs, leading zeros and blanks, either operand first.
+TEST(BigText, LongTimesShortIsCanonical) {
+  expectResults(BigMul, {
+                            {"99999999999999999999", "999999999", "99999999899999999999000000001"},
+                            {"999999999", "99999999999999999999", "99999999899999999999000000001"},
+                            {"-12345678901234567890123", "7", "-86419752308641975230861"},
+                            {"000012345678901234567890", "-25", "-308641972530864197250"},
+                            {"1 2345678 90123456789 0", "3", "37037036703703703670"},
+                            {"100000000000000000000000000000001", "100000000",
+                             "10000000000000000000000000000000100000000"},
+                            {"271828182", "31415926535897932384626", "8539734196098692697671810329932"},
+                        });
+}
+
 TEST(BigText, CmpComparesTexts) {
   struct Case {
     const char* a;
