@@ -286,46 +286,10 @@ void makeAbs(N& v) {
   if (sign(v) < 0) negate(v);
 }
 
-// ---- integer routines ----
-
-template <class N>
-void addAs(TextView a, const Reading& ra, TextView b, const Reading& rb, bool subtract, Text& out) {
-  N x, y;
-  load(x, a, ra);
-  load(y, b, rb);
-  if (subtract)
-    sub(x, x, y);
-  else
-    add(x, x, y);
-  appendNumber(out, x);
-  remember(out, x);
-}
-
-BigStatus addOrSub(TextView a, TextView b, bool subtract, Text& out) {
-  const Reading ra = readInteger(a), rb = readInteger(b);
-  if (BigStatus s = firstFailure(ra.status, rb.status); s != BigStatus::Ok) return s;
-  Text result;
-  if (fitsSmall(ra, rb))
-    addAs<Small>(a, ra, b, rb, subtract, result);
-  else
-    addAs<Big>(a, ra, b, rb, subtract, result);
-  return deliver(result, out);
-}
-
-template <class N>
-void mulAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& out) {
-  N x, y;
-  load(x, a, ra);
-  load(y, b, rb);
-  mul(x, x, y);
-  appendNumber(out, x);
-  remember(out, x);
-}
-
-// A long operand times a short one, worked on the decimal digits: a loop
-// that multiplies on by small numbers, as a factorial does, converts nothing
-// to binary and back. Neither operand is zero.
-constexpr size_t kShortFactorDigits = 9;
+// ---- working on the decimal digits ----
+// Sums, differences and products by short factors are worked on the digits
+// themselves, eight at a time: a loop that adds on or multiplies on by small
+// numbers converts nothing to binary and back.
 
 // Four digit characters as a number, a word at a time: the first digit sits
 // in the lowest lane; neighbouring lanes join in pairs, then the pairs.
@@ -367,6 +331,69 @@ void putEightDigits(char16_t* p, uint32_t v) {
   std::memcpy(p + 6, digitPairs.pair[low % 100], 4);
 }
 
+// The significant digits of an operand with no blanks among its digits;
+// false for one with blanks, which is read the binary way.
+bool plainDigits(TextView t, const Reading& r, TextView& digits) {
+  if (t.size() - r.start != r.digits) return false;
+  digits = t.substr(t.size() - r.significant);
+  return true;
+}
+
+// A magnitude's digits counted from its lowest: the eight that end k places
+// from the right, or the one k places from the right (0 beyond the first).
+struct LowDigits {
+  TextView t;
+  int64_t eight(size_t k) const { return int64_t(eightDigits(t.data() + t.size() - k - 8)); }
+  int64_t one(size_t k) const { return k < t.size() ? t[t.size() - 1 - k] - u'0' : 0; }
+};
+
+// |a| + |b|, or |a| - |b| where |a| >= |b|, after a "-" when `negative`;
+// zero is "0" without it.
+void addMagnitudes(TextView a, TextView b, bool subtract, bool negative, Text& out) {
+  constexpr int64_t Chunk = 100'000'000;
+  const LowDigits x{a}, y{b}, longer = a.size() >= b.size() ? x : y;
+  const size_t n = longer.t.size(), common = std::min(a.size(), b.size());
+  Text digits(n + 1, u'0');
+  int64_t carry = 0;  // -1 (a borrow), 0 or 1
+  size_t k = 0;
+  auto eightMore = [&](int64_t v) {
+    v += carry;
+    carry = v < 0 ? -1 : v / Chunk;
+    putEightDigits(digits.data() + n + 1 - k - 8, uint32_t(v - carry * Chunk));
+    k += 8;
+  };
+  auto oneMore = [&](int64_t v) {
+    v += carry;
+    carry = v < 0 ? -1 : v / 10;
+    digits[n - k] = char16_t(u'0' + (v - carry * 10));
+    ++k;
+  };
+  while (k + 8 <= common) eightMore(subtract ? x.eight(k) - y.eight(k) : x.eight(k) + y.eight(k));
+  while (k < common) oneMore(subtract ? x.one(k) - y.one(k) : x.one(k) + y.one(k));
+  while (k + 8 <= n) eightMore(longer.eight(k));
+  while (k < n) oneMore(longer.one(k));
+  digits[0] = char16_t(u'0' + carry);  // a difference ends without a borrow
+  const size_t first = digits.find_first_not_of(u'0');
+  if (first == Text::npos) {
+    out = u"0";
+    return;
+  }
+  if (negative) out.push_back(u'-');
+  out.append(digits, first);
+}
+
+// a + b for operands written as digits without blanks, signs apart.
+void addSigned(TextView a, bool aNegative, TextView b, bool bNegative, Text& out) {
+  if (aNegative == bNegative) return addMagnitudes(a, b, false, aNegative, out);
+  const bool aLarger = a.size() != b.size() ? a.size() > b.size() : a.compare(b) >= 0;
+  if (aLarger) return addMagnitudes(a, b, true, aNegative, out);
+  addMagnitudes(b, a, true, bNegative, out);
+}
+
+// A long operand times one of at most nine digits, as a factorial's loop
+// multiplies; neither is zero.
+constexpr size_t kShortFactorDigits = 9;
+
 void mulByShort(TextView t, const Reading& r, uint64_t factor, bool negative, Text& out) {
   constexpr uint64_t Chunk = 100'000'000;
   Text digits(r.digits + kShortFactorDigits + 1, u'0');
@@ -389,6 +416,45 @@ void mulByShort(TextView t, const Reading& r, uint64_t factor, bool negative, Te
   for (; carry != 0; carry /= 10) digits[--at] = char16_t(u'0' + carry % 10);
   if (negative) out.push_back(u'-');
   out.append(digits, digits.find_first_not_of(u'0', at));  // the operand's leading zeros go
+}
+
+// ---- integer routines ----
+
+template <class N>
+void addAs(TextView a, const Reading& ra, TextView b, const Reading& rb, bool subtract, Text& out) {
+  N x, y;
+  load(x, a, ra);
+  load(y, b, rb);
+  if (subtract)
+    sub(x, x, y);
+  else
+    add(x, x, y);
+  appendNumber(out, x);
+  remember(out, x);
+}
+
+BigStatus addOrSub(TextView a, TextView b, bool subtract, Text& out) {
+  const Reading ra = readInteger(a), rb = readInteger(b);
+  if (BigStatus s = firstFailure(ra.status, rb.status); s != BigStatus::Ok) return s;
+  Text result;
+  TextView x, y;
+  if (fitsSmall(ra, rb))
+    addAs<Small>(a, ra, b, rb, subtract, result);
+  else if (plainDigits(a, ra, x) && plainDigits(b, rb, y))
+    addSigned(x, ra.negative, y, rb.negative != subtract, result);
+  else
+    addAs<Big>(a, ra, b, rb, subtract, result);
+  return deliver(result, out);
+}
+
+template <class N>
+void mulAs(TextView a, const Reading& ra, TextView b, const Reading& rb, Text& out) {
+  N x, y;
+  load(x, a, ra);
+  load(y, b, rb);
+  mul(x, x, y);
+  appendNumber(out, x);
+  remember(out, x);
 }
 
 // The remainder text long division leaves, from the true quotient and
