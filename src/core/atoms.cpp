@@ -1,6 +1,5 @@
 #include "core/atoms.h"
 
-#include <charconv>
 
 #include "core/convert.h"
 #include "core/numtext.h"
@@ -14,11 +13,11 @@ Atom* intern(Machine& m, TextView key, uint32_t cls, bool digits = false) {
   std::size_t before = m.objList.count();
   Atom* a = digits ? m.objList.addDigits(key, cls) : m.objList.add(key, cls);
   if (m.objList.count() == before) return a;  // existing atom, existing class
-  if (cls == Cls::Fixed && key.size() <= 18) {
+  if (cls == Cls::Fixed && key.size() <= 18) {  // a canonical name: digits after an optional "-"
+    const bool minus = key[0] == u'-';
     int64_t v = 0;
-    std::string digits = narrowAscii(key);
-    std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    a->num.i = v;
+    for (std::size_t i = minus ? 1 : 0; i < key.size(); ++i) v = v * 10 + (key[i] - u'0');
+    a->num.i = minus ? -v : v;
     a->numCache = NumCache::Int;
   }
   return a;

@@ -93,9 +93,16 @@ Text DblText(double v, char16_t decimalSep) {
 }
 
 Text decimalText(long long v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return ascii(std::string_view(buf, std::size_t(r.ptr - buf)));
+  char16_t buf[24];
+  char16_t* const end = buf + 24;
+  char16_t* p = end;
+  unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    *--p = char16_t(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) *--p = u'-';
+  return Text(p, end);
 }
 
 Text NestPrefix(int nest, int depth) {

@@ -24,6 +24,8 @@ constexpr uint32_t Numeric = Fixed | Bits | Float | Rational | Complex;
 // Tag bits, on pairs and atoms alike.
 namespace Tag {
 constexpr uint8_t Mark = 1, Protected = 2, Breakpoint = 4, Dynamic = 0x80;
+// An atom that ObjList::removeAll is taking out, for the length of that call.
+constexpr uint8_t Leaving = 0x40;
 }
 
 enum class Kind : uint8_t { Pair = 0, Atom = 1, Free = 0xFF };

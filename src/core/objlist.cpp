@@ -139,10 +139,11 @@ void ObjList::removeAll(const std::vector<Atom*>& atoms) {
     leaving.push_back(a);
   }
   index_.shrinkToFit();  // the trim of number atoms can empty most of it
-  // Pointers compare faster than names hash: the scan stays cheap beside a
+  // A flag on each leaving atom: the scan stays one test an atom beside a
   // million atoms that stay.
-  std::sort(leaving.begin(), leaving.end());
-  std::erase_if(order_, [&](Atom* a) { return a && std::binary_search(leaving.begin(), leaving.end(), a); });
+  for (Atom* a : leaving) a->tag |= Tag::Leaving;
+  std::erase_if(order_, [](Atom* a) { return a && (a->tag & Tag::Leaving); });
+  for (Atom* a : leaving) a->tag &= uint8_t(~Tag::Leaving);
   compact();
   for (Atom* a : atoms) release(a);
 }

@@ -213,19 +213,17 @@ Text decodeTextFile(std::string_view bytes) {
 // ---- ASCII ----
 
 Text ascii(std::string_view bytes) {
-  Text out;
-  out.reserve(bytes.size());
-  for (const char b : bytes) {
-    const auto byte = static_cast<unsigned char>(b);
-    out += byte < 0x80 ? char16_t(byte) : kReplacementChar;
+  Text out(bytes.size(), u'\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    out[i] = byte < 0x80 ? char16_t(byte) : kReplacementChar;
   }
   return out;
 }
 
 std::string narrowAscii(TextView text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  std::string out(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
   return out;
 }
 

@@ -68,6 +68,11 @@ TEST(Convert, SmallTextHelpers) {
   EXPECT_EQ(Unquote(u"abc\""), u"abc");
   EXPECT_EQ(Unquote(u"abc"), u"abc");
   EXPECT_EQ(StripCtl(u"a\tb\nc"), u"abc");
+  EXPECT_EQ(decimalText(0), u"0");
+  EXPECT_EQ(decimalText(-7), u"-7");
+  EXPECT_EQ(decimalText(1234567890), u"1234567890");
+  EXPECT_EQ(decimalText(INT64_MAX), u"9223372036854775807");
+  EXPECT_EQ(decimalText(INT64_MIN), u"-9223372036854775808");
 }
 
 TEST(Convert, HexToRGB) {
