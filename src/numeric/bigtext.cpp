@@ -331,10 +331,14 @@ void putEightDigits(char16_t* p, uint32_t v) {
   std::memcpy(p + 6, digitPairs.pair[low % 100], 4);
 }
 
+constexpr uint64_t kEightDigits = 100'000'000;
+
+bool blankFree(TextView t, const Reading& r) { return t.size() - r.start == r.digits; }
+
 // The significant digits of an operand with no blanks among its digits;
 // false for one with blanks, which is read the binary way.
 bool plainDigits(TextView t, const Reading& r, TextView& digits) {
-  if (t.size() - r.start != r.digits) return false;
+  if (!blankFree(t, r)) return false;
   digits = t.substr(t.size() - r.significant);
   return true;
 }
@@ -350,7 +354,7 @@ struct LowDigits {
 // |a| + |b|, or |a| - |b| where |a| >= |b|, after a "-" when `negative`;
 // zero is "0" without it.
 void addMagnitudes(TextView a, TextView b, bool subtract, bool negative, Text& out) {
-  constexpr int64_t Chunk = 100'000'000;
+  constexpr int64_t Chunk = int64_t(kEightDigits);
   const LowDigits x{a}, y{b}, longer = a.size() >= b.size() ? x : y;
   const size_t n = longer.t.size(), common = std::min(a.size(), b.size());
   Text digits(n + 1, u'0');
@@ -395,17 +399,16 @@ void addSigned(TextView a, bool aNegative, TextView b, bool bNegative, Text& out
 constexpr size_t kShortFactorDigits = 9;
 
 void mulByShort(TextView t, const Reading& r, uint64_t factor, bool negative, Text& out) {
-  constexpr uint64_t Chunk = 100'000'000;
   Text digits(r.digits + kShortFactorDigits + 1, u'0');
   size_t at = digits.size();
-  uint64_t carry = 0;  // below 10^9: a chunk times the factor plus it fits
+  uint64_t carry = 0;  // below 10^9: eight digits times the factor plus it fit
   size_t i = t.size();
-  if (t.size() - r.start == r.digits)  // no blanks among the digits: eight at a time
+  if (blankFree(t, r))
     for (; i >= r.start + 8; i -= 8) {
       const uint64_t v = eightDigits(t.data() + i - 8) * factor + carry;
       at -= 8;
-      putEightDigits(digits.data() + at, uint32_t(v % Chunk));
-      carry = v / Chunk;
+      putEightDigits(digits.data() + at, uint32_t(v % kEightDigits));
+      carry = v / kEightDigits;
     }
   while (i-- > r.start) {
     if (t[i] == u' ') continue;
