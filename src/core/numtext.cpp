@@ -56,10 +56,26 @@ long decimalMagnitude(const std::string& num) {
   return position + exp;
 }
 
+// An optional "-" and at most fifteen digits, the usual text, is read
+// directly: its value is exact in a double.
+bool plainInteger(TextView text, double& value) {
+  const bool minus = !text.empty() && text[0] == u'-';
+  const std::size_t from = minus ? 1 : 0;
+  if (text.size() <= from || text.size() - from > 15) return false;
+  uint64_t v = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (!isDigit(text[i])) return false;
+    v = v * 10 + uint64_t(text[i] - u'0');
+  }
+  value = minus ? -double(v) : double(v);
+  return true;
+}
+
 }  // namespace
 
 double ValText(TextView text, bool* overflow) {
   if (overflow) *overflow = false;
+  if (double v; plainInteger(text, v)) return v;
   std::string s;
   s.reserve(text.size());
   for (char16_t c : text)

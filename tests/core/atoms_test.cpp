@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/atoms.h"
 #include "core/numtext.h"
 
@@ -163,8 +165,12 @@ TEST_F(AtomsTest, ValText) {
   } cases[] = {{"12abc", 12},  {" 1 000 ", 1000}, {"1,5", 1},     {"-2.5E2", -250},
                {"1D2", 100},   {"abc", 0},        {"&HFFFF", -1}, {"&HFFFF&", 65535},
                {"&H10", 16},   {"&O17", 15},      {"1E", 1},      {"1E5E5", 100000},
-               {".5", 0.5},    {"\t-\n3", -3}};
+               {".5", 0.5},    {"\t-\n3", -3},
+               // plain integers, read directly up to fifteen digits
+               {"-42", -42}, {"007", 7}, {"123456789012345", 123456789012345.0},
+               {"1234567890123456789", 1234567890123456789.0}, {"-12-3", -12}};
   for (const auto& c : cases) EXPECT_EQ(ValText(fromUtf8(c.text)), c.value) << c.text;
+  EXPECT_TRUE(std::signbit(ValText(u"-0")));
 }
 
 TEST_F(AtomsTest, BytePackers) {
