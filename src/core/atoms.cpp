@@ -1,6 +1,5 @@
 #include "core/atoms.h"
 
-
 #include "core/convert.h"
 #include "core/numtext.h"
 
@@ -14,10 +13,8 @@ Atom* intern(Machine& m, TextView key, uint32_t cls, bool digits = false) {
   Atom* a = digits ? m.objList.addDigits(key, cls) : m.objList.add(key, cls);
   if (m.objList.count() == before) return a;  // existing atom, existing class
   if (cls == Cls::Fixed && key.size() <= 18) {  // a canonical name: digits after an optional "-"
-    const bool minus = key[0] == u'-';
-    int64_t v = 0;
-    for (std::size_t i = minus ? 1 : 0; i < key.size(); ++i) v = v * 10 + (key[i] - u'0');
-    a->num.i = minus ? -v : v;
+    const auto v = int64_t(shortDigitsMagnitude(key));
+    a->num.i = key[0] == u'-' ? -v : v;
     a->numCache = NumCache::Int;
   }
   return a;

@@ -14,8 +14,17 @@ class Machine;
 // 0 (no number), 32 (FIXED), 64 (BITS) or 256 (FLOAT).
 uint32_t NumKind(TextView text, char16_t decimalSep);
 // Where the run of decimal digits starting at i ends: long number names are
-// scanned four characters at a time.
+// scanned eight characters a pass.
 std::size_t digitRunEnd(TextView text, std::size_t i);
+// The magnitude of a name of digits after an optional "-", 18 digits at most
+// (a canonical FIXED name that fits in int64). Inline: every number atom
+// made or looked up by name reads it.
+inline uint64_t shortDigitsMagnitude(TextView name) {
+  uint64_t v = 0;
+  for (std::size_t i = !name.empty() && name[0] == u'-' ? 1 : 0; i < name.size(); ++i)
+    v = v * 10 + uint64_t(name[i] - u'0');
+  return v;
+}
 // The leading number of a text; `overflow` is set when it lies beyond a double.
 double ValText(TextView text, bool* overflow = nullptr);
 bool IsNumericText(TextView text, char16_t decimalSep);

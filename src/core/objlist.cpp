@@ -19,10 +19,8 @@ static bool isDigitsName(TextView k) {
 
 // The value of a digits name of 18 digits at most.
 static uint64_t digitsValue(TextView k) {
-  bool minus = k[0] == u'-';
-  uint64_t v = 0;
-  for (std::size_t i = minus ? 1 : 0; i < k.size(); ++i) v = v * 10 + uint64_t(k[i] - u'0');
-  return minus ? ~v : v;
+  const uint64_t v = shortDigitsMagnitude(k);
+  return k[0] == u'-' ? ~v : v;
 }
 
 static uint64_t loadWord(const char* p) {
