@@ -55,7 +55,9 @@ void traceLine(Machine& m, TextView text) {
   if (m.program == Server) {  // "[0003] " gives the depth in place of the indentation
     char depth[16];
     std::snprintf(depth, sizeof depth, "[%04d] ", m.traceIndent / 2);
-    m.respText += u"\n" + ascii(depth) + Text(text);
+    m.respText += u'\n';
+    m.respText += ascii(depth);
+    m.respText += text;
     return;
   }
   Text line = u"\n";
@@ -147,6 +149,7 @@ template <bool unwatched = false>
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args);
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
+bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result);
 }  // namespace
 
 void betweenSteps(Machine& m) {
@@ -160,6 +163,14 @@ namespace {
 // of EVAL's frame than the poll: it cannot go deeper.
 [[gnu::always_inline]] inline bool isQuickAtom(const Machine& m, Obj* x) {
   return !m.stepWord && x->isAtom() && m.evalDepth < MaxEvalDepth;
+}
+
+// A call whose head may name a builtin with a direct form, on a step with
+// no flag set and nothing watching: leafCall decides the rest.
+[[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
+  if (m.stepWord || !x->isPair()) return false;
+  Obj* f = asPair(x)->car;
+  return f && f->isAtom() && (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) == Cls::Subr;
 }
 
 // `trim`: whether the step ends with the trim test as well as the poll. An
@@ -207,6 +218,10 @@ namespace {
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
+  if (x && isLeafHead(m, x)) {
+    Ref result;
+    if (leafCall(m, asAtom(asPair(x)->car), asPair(x)->cdr, result)) return result;
+  }
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
   const bool watched = m.watchWord;
@@ -559,6 +574,53 @@ Ref quoteForm(Machine& m, Obj* args) {
   if (id < 0) return -1;
   const Direct& d = m.builtins[std::size_t(id)].direct;
   return d.run && shortLength(m, args, d.arity) == d.arity ? id : -1;
+}
+
+// A variable's or a constant's value without a failure: false for an
+// unbound variable.
+bool boundValue(Machine& m, Atom* a, Obj*& value) {
+  if ((a->cls & (Cls::Apval | Cls::Numeric | Cls::String)) || a->keyword) {
+    value = atomValue(m, a, false).detach();
+    return true;
+  }
+  Pair* b = findBinding(m.lexCtx.get(), a);
+  if (!b) b = findBinding(m.globCtx.get(), a);
+  if (!b) return false;
+  Obj* cell = b->cdr;
+  value = cell && cell->isPair() ? asPair(cell)->car : nullptr;
+  retain(value);
+  return true;
+}
+
+// A call of a builtin's direct form whose arguments are all constants and
+// bound variables. Such a call cannot go deeper, fail before its builtin
+// runs or show its frame to anything, so it is made without one. False when
+// it is not such a call or the direct form declines; the call then takes
+// the usual way from the start (reading the arguments again changes
+// nothing).
+[[gnu::noinline]] bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
+  if (m.statFlag || (a->tag & Tag::Breakpoint) || !m.isNil(m.labelsCtx.get())) return false;
+  if (m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
+  int id = builtinOf(m, a);
+  if (id < 0) return false;
+  const Direct& d = m.builtins[std::size_t(id)].direct;
+  if (!d.run) return false;
+  HeldValues held;
+  Obj* l = args;
+  for (; held.count < d.arity; l = asPair(l)->cdr) {
+    if (!l || !l->isPair()) return false;
+    Obj* x = asPair(l)->car;
+    if (!x || !x->isAtom() || !boundValue(m, asAtom(x), held.values[held.count])) return false;
+    if (held.values[held.count++] == m.errState) return false;
+  }
+  if (!m.isNil(l)) return false;
+  m.busyFlag = true;
+  m.mvFlag = false;
+  if (!d.run(m, held.values, result)) return false;
+  if (m.mvFlag) result = first(m.mvList.get());
+  else if (m.mvList) m.mvList = nullptr;
+  betweenSteps(m);
+  return true;
 }
 
 // The rest of a SUBR call that left the direct way: the argument list, the

@@ -173,6 +173,12 @@ TEST_F(EvalTest, DirectFormsAnswerAsTheHandlers) {
       {"(CONS 'ERRSTATE 1)", "Cons: Опущен второй аргумент CONS"},
       {"(EQ 'A 'A)", "T"},
       {"(NULL (CDR '(1)))", "T"},
+      // arguments that are variables: bound, unbound, bound to an atom
+      {"((LAMBDA (X) (- X 1)) 5)", "4"},
+      {"(- NOSUCHVAR 1)", "Assoc: Символ NOSUCHVAR не имеет значения (не связан)."},
+      {"((LAMBDA (X) (CAR X)) 'A)", "Аргумент CAR - атом A"},
+      // a local function of the same name comes first
+      {"(LABELS ((+ (A B) (LIST A B))) (+ 1 2))", "(1 2)"},
   };
   for (const auto& [form, expected] : cases) EXPECT_EQ(eval(form), expected) << form;
   // Functions: the values bound from the array, or through PairLis with
