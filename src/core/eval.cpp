@@ -576,28 +576,28 @@ Ref quoteForm(Machine& m, Obj* args) {
   return d.run && shortLength(m, args, d.arity) == d.arity ? id : -1;
 }
 
-// A variable's or a constant's value without a failure: false for an
-// unbound variable.
+// A variable's or a constant's value without a failure, not counted: false
+// for an unbound variable.
 bool boundValue(Machine& m, Atom* a, Obj*& value) {
-  if ((a->cls & (Cls::Apval | Cls::Numeric | Cls::String)) || a->keyword) {
-    value = atomValue(m, a, false).detach();
-    return true;
+  if (a->cls & Cls::Apval) value = m.isNil(a->value) ? a : a->value;
+  else if ((a->cls & (Cls::Numeric | Cls::String)) || a->keyword) value = a;
+  else {
+    Pair* b = findBinding(m.lexCtx.get(), a);
+    if (!b) b = findBinding(m.globCtx.get(), a);
+    if (!b) return false;
+    Obj* cell = b->cdr;
+    value = cell && cell->isPair() ? asPair(cell)->car : nullptr;
   }
-  Pair* b = findBinding(m.lexCtx.get(), a);
-  if (!b) b = findBinding(m.globCtx.get(), a);
-  if (!b) return false;
-  Obj* cell = b->cdr;
-  value = cell && cell->isPair() ? asPair(cell)->car : nullptr;
-  retain(value);
   return true;
 }
 
 // A call of a builtin's direct form whose arguments are all constants and
 // bound variables. Such a call cannot go deeper, fail before its builtin
-// runs or show its frame to anything, so it is made without one. False when
-// it is not such a call or the direct form declines; the call then takes
-// the usual way from the start (reading the arguments again changes
-// nothing).
+// runs or show its frame to anything, so it is made without one; and as no
+// evaluation runs before its builtin returns, the contexts and constants
+// keep its argument values alive without counting them. False when it is
+// not such a call or the direct form declines; the call then takes the
+// usual way from the start (reading the arguments again changes nothing).
 [[gnu::noinline]] bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
   if (m.statFlag || (a->tag & Tag::Breakpoint) || !m.isNil(m.labelsCtx.get())) return false;
   if (m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
@@ -605,18 +605,18 @@ bool boundValue(Machine& m, Atom* a, Obj*& value) {
   if (id < 0) return false;
   const Direct& d = m.builtins[std::size_t(id)].direct;
   if (!d.run) return false;
-  HeldValues held;
+  Obj* values[MostDirectArgs];
   Obj* l = args;
-  for (; held.count < d.arity; l = asPair(l)->cdr) {
+  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
     if (!l || !l->isPair()) return false;
     Obj* x = asPair(l)->car;
-    if (!x || !x->isAtom() || !boundValue(m, asAtom(x), held.values[held.count])) return false;
-    if (held.values[held.count++] == m.errState) return false;
+    if (!x || !x->isAtom() || !boundValue(m, asAtom(x), values[i])) return false;
+    if (values[i] == m.errState && i + 1 < d.arity) return false;
   }
   if (!m.isNil(l)) return false;
   m.busyFlag = true;
   m.mvFlag = false;
-  if (!d.run(m, held.values, result)) return false;
+  if (!d.run(m, values, result)) return false;
   if (m.mvFlag) result = first(m.mvList.get());
   else if (m.mvList) m.mvList = nullptr;
   betweenSteps(m);

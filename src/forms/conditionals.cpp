@@ -87,14 +87,15 @@ Ref list2(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get(
 [[gnu::noinline]] Atom* ifArgCount(Machine& m) { return m.fail(u"IF: неверное число параметров"); }
 
 Ref lspIf(Machine& m, Obj* args) {
-  int n = countArgs(m, args);
+  Obj* forms[3];
+  int n = countArgs(m, args, forms, 3);
   if (m.errFlag) return m.errState;
   if (n < 2 || n > 3) return ifArgCount(m);
   if (m.dumpOn) return ifAsCond(m, args, n);
-  Ref v = EVAL(m, argAt(args, 0));
+  Ref v = EVAL(m, forms[0]);
   if (Atom* s = m.stateAtom()) return s;
-  if (!m.isNil(v.get())) return clauseForm(m, argAt(args, 1));
-  return n == 3 ? clauseForm(m, argAt(args, 2)) : Ref(m.nil);
+  if (!m.isNil(v.get())) return clauseForm(m, forms[1]);
+  return n == 3 ? clauseForm(m, forms[2]) : Ref(m.nil);
 }
 
 // WHEN and UNLESS run as the one clause (test form ...).

@@ -27,13 +27,14 @@ void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
   assign(binding->cdr, cell.get());
 }
 
-int countArgs(Machine& m, Obj* list) {
+int countArgs(Machine& m, Obj* list, Obj** firsts, int most) {
   int n = 0;
   for (Obj* p = list; !m.isNil(p); p = asPair(p)->cdr) {
     if (p->isAtom()) {
       m.cdr(p);
       return -1;
     }
+    if (n < most) firsts[n] = asPair(p)->car;
     ++n;
   }
   return n;

@@ -29,9 +29,10 @@ void watchAssign(Machine& m, Obj* var, Obj* value);
 // that every holder of the binding sees it; the cell gets the tag given.
 void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag);
 
-// The elements of an argument list. A list ending in an atom other than NIL
-// raises the error of reading that atom's rest and gives -1.
-int countArgs(Machine& m, Obj* list);
+// The elements of an argument list, the first `most` of them copied to
+// `firsts`. A list ending in an atom other than NIL raises the error of
+// reading that atom's rest and gives -1.
+int countArgs(Machine& m, Obj* list, Obj** firsts = nullptr, int most = 0);
 
 // The name of an object in messages: an atom's stored name, "" for a pair.
 Text nameOf(const Obj* o);

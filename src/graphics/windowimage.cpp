@@ -22,8 +22,6 @@ constexpr int MaxDrawingSide = 8190;
 // A record with empty texts and an empty picture.
 constexpr std::size_t MinRecordSize = 2 + 4 + 2 * 4 + 1 + 4 * 4 + 4 + 4 * 8 + 2 * 4 + 4 + 4 + 4;
 
-int32_t rounded(double v) { return int32_t(std::nearbyint(v)); }
-
 std::string bmpBytes(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
