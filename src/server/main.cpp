@@ -46,7 +46,7 @@ struct Interpreter {
 
 static int run(int argc, char** argv) {
   std::unique_ptr<Interpreter> interpreter;
-  const ql::automation::ServerClass cls{ql::ServerProgId, ql::ServerClsid, true, {}};
+  const ql::automation::ServerClass cls{ql::ServerProgId, ql::ServerClsid, true, {}, {}};
   return ql::automation::serverMain(argc, argv, cls, [&]() -> ql::automation::ObjectRef {
     if (interpreter) return nullptr;  // one interpreter, one object
     interpreter = std::make_unique<Interpreter>(argc, argv);

@@ -230,7 +230,7 @@ std::tm localNow() {
 Ref dateOrTime(Machine& m, Obj* args, bool date, const char16_t* notString) {
   std::tm t = localNow();
   if (m.isNil(args)) {
-    char buf[16];
+    char buf[40];  // room for any int the fields could hold
     if (date) std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     else std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
     return MakeString(m, ascii(buf));

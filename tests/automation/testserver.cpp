@@ -5,7 +5,7 @@
 using namespace ql::automation;
 
 int main(int argc, char** argv) {
-  const ServerClass cls{"Quillane.TestServer", testing::TestClsid, true, ".qltest"};
+  const ServerClass cls{"Quillane.TestServer", testing::TestClsid, true, ".qltest", ""};
   return serverMain(argc, argv, cls, [] {
     return std::make_shared<testing::TestObject>(
         [](const ObjectRef& self) { announceObject("Quillane.TestServer", self); });

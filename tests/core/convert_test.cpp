@@ -41,7 +41,9 @@ TEST(Convert, IntegerReadersRoundHalfToEvenWithinRange) {
     m.clearFlags();
     int16_t i = StrToInt(m, c.text);
     EXPECT_EQ(m.errFlag, c.intFails) << toUtf8(c.text);
-    if (!c.intFails) EXPECT_EQ(i, c.lng) << toUtf8(c.text);
+    if (!c.intFails) {
+      EXPECT_EQ(i, c.lng) << toUtf8(c.text);
+    }
   }
 }
 

@@ -49,7 +49,9 @@ TEST(FlatIndexTest, AgreesWithAMapThroughInsertsAndRemovals) {
     const Slot<7>* s = index.at(probeFor(index, key));
     auto it = model.find(key);
     ASSERT_EQ(s != nullptr, it != model.end()) << key;
-    if (s) EXPECT_EQ(s->value, it->second) << key;
+    if (s) {
+      EXPECT_EQ(s->value, it->second) << key;
+    }
   }
 }
 
@@ -69,7 +71,9 @@ TEST(FlatIndexTest, LargeTablesKeepEveryKeyThroughGrowthAndShrinking) {
   for (std::size_t key = 1; key <= n; ++key) {
     const Slot<Big>* s = index.at(probeFor(index, key));
     ASSERT_EQ(s != nullptr, key % 10 == 0) << key;
-    if (s) EXPECT_EQ(s->value, int(key));
+    if (s) {
+      EXPECT_EQ(s->value, int(key));
+    }
   }
 }
 

@@ -206,8 +206,12 @@ TEST(Gc, LargeNumbersAreFoundByValueUntilTrimmed) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     Atom* a = MakeFixed(m, values[i]);
     ASSERT_EQ(a->storedName, decimalText(values[i]));
-    if (a->numCache == NumCache::Int) ASSERT_EQ(a->num.i, values[i]);  // 18 digits at most
-    if (held[i]) ASSERT_EQ(a, held[i].get()) << values[i];
+    if (a->numCache == NumCache::Int) {
+      ASSERT_EQ(a->num.i, values[i]);  // 18 digits at most
+    }
+    if (held[i]) {
+      ASSERT_EQ(a, held[i].get()) << values[i];
+    }
   }
 }
 

@@ -78,7 +78,9 @@ TEST_F(CodeBoxTest, AClickNextToABracketMarksItsPair) {
     clickAfter(code(), c.caret);
     EXPECT_EQ(code()->textCursor().position(), c.caret);
     EXPECT_EQ(marked(), c.marked) << c.text.toStdString();
-    if (c.marked.isEmpty()) EXPECT_EQ(code()->currentCharFormat(), typing);
+    if (c.marked.isEmpty()) {
+      EXPECT_EQ(code()->currentCharFormat(), typing);
+    }
     EXPECT_FALSE(model().codeDirty) << "colours alone are no change";
   }
   QTest::keyClicks(code(), "x");

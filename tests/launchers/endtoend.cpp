@@ -28,13 +28,6 @@ struct Ran {
   std::string out, err;
 };
 
-std::string slurp(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
-  return text;
-}
-
 // Runs a program in the current folder with the input on its standard
 // input; its output and errors go to files, or both to a pseudo-terminal.
 Ran runProgram(const std::vector<std::string>& argv, const std::string& input, bool terminal = false) {

@@ -256,7 +256,7 @@ TEST_F(Registered, AKilledServerIsGone) {
 TEST_F(Registered, OnlyAnExecutableAtAnAbsolutePathIsStarted) {
   RegistryStore store(dir_ / "registry.db");
   for (const char* path : {"quillane-testserver", "/bin/sh -c true", "/etc/hostname"}) {
-    ASSERT_TRUE(registerServer(store, {"Odd.Server", "{00000000-0000-0000-0000-000000000001}", true, {}}, path));
+    ASSERT_TRUE(registerServer(store, {"Odd.Server", "{00000000-0000-0000-0000-000000000001}", true, {}, {}}, path));
     ObjectRef o;
     CallFailure f;
     EXPECT_FALSE(createObject("Odd.Server", o, f)) << path;
