@@ -255,22 +255,37 @@ namespace {
   return m.fail(u"Assoc: Символ " + atomText(a) + u" не имеет значения (не связан).");
 }
 
-// Assoc without its dump lines: the lexical context, then the global one.
-[[gnu::always_inline]] inline Ref variableValue(Machine& m, Atom* a) {
+// A variable's binding: in the lexical context, then in the global one.
+[[gnu::always_inline]] inline Pair* bindingOf(Machine& m, Atom* a) {
   Pair* b = findBinding(m.lexCtx.get(), a);
-  if (!b) b = findBinding(m.globCtx.get(), a);
-  if (!b) return unbound(m, a);
-  Obj* cell = b->cdr;
+  return b ? b : findBinding(m.globCtx.get(), a);
+}
+
+[[gnu::always_inline]] inline Obj* valueOf(Pair* binding) {
+  Obj* cell = binding->cdr;
   return cell && cell->isPair() ? asPair(cell)->car : nullptr;
+}
+
+// Whether an atom is no variable: a constant, a number, a string or a
+// keyword; and what it stands for then.
+[[gnu::always_inline]] inline bool isConstant(const Atom* a) {
+  return (a->cls & (Cls::Apval | Cls::Numeric | Cls::String)) || a->keyword;
+}
+[[gnu::always_inline]] inline Obj* constantOf(const Machine& m, Atom* a) {
+  return (a->cls & Cls::Apval) && !m.isNil(a->value) ? a->value : a;
+}
+
+// Assoc without its dump lines.
+[[gnu::always_inline]] inline Ref variableValue(Machine& m, Atom* a) {
+  if (Pair* b = bindingOf(m, a)) return valueOf(b);
+  return unbound(m, a);
 }
 
 // EVATOM without its dump lines: constants, numbers, strings and keywords
 // stand for themselves; a variable is looked up, through Assoc while the
 // dump shows its lines.
 [[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump) {
-  if (a->cls & Cls::Apval) return m.isNil(a->value) ? a : a->value;
-  if (a->cls & (Cls::Numeric | Cls::String)) return a;
-  if (a->keyword) return a;
+  if (isConstant(a)) return constantOf(m, a);
   return dump ? Assoc(m, a) : variableValue(m, a);
 }
 
@@ -579,15 +594,9 @@ Ref quoteForm(Machine& m, Obj* args) {
 // A variable's or a constant's value without a failure, not counted: false
 // for an unbound variable.
 bool boundValue(Machine& m, Atom* a, Obj*& value) {
-  if (a->cls & Cls::Apval) value = m.isNil(a->value) ? a : a->value;
-  else if ((a->cls & (Cls::Numeric | Cls::String)) || a->keyword) value = a;
-  else {
-    Pair* b = findBinding(m.lexCtx.get(), a);
-    if (!b) b = findBinding(m.globCtx.get(), a);
-    if (!b) return false;
-    Obj* cell = b->cdr;
-    value = cell && cell->isPair() ? asPair(cell)->car : nullptr;
-  }
+  if (isConstant(a)) value = constantOf(m, a);
+  else if (Pair* b = bindingOf(m, a)) value = valueOf(b);
+  else return false;
   return true;
 }
 
