@@ -779,12 +779,20 @@ Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   if (m.isNil(lambda) || m.isNil(rest(lambda)))
     return failWith(m, u"EVLAM: опущен список параметров или тело лямбда-выражения");
   Ref result;
-  for (RestWalk body(rest(lambda)); !m.isNil(body.end()); body.next()) {
-    if (body.cycled()) return failWith(m, u"EVLAM: зациклено тело лямбда-выражения");
-    Obj* form = m.car(body.end());
+  auto step = [&](Obj* form) {
     if (Atom* s = m.stateAtom()) return s;
     result = EVAL(m, form);
-    if (Atom* s = m.stateAtom()) return s;
+    return m.stateAtom();
+  };
+  Obj* forms = rest(lambda);
+  if (forms->isPair() && m.isNil(asPair(forms)->cdr)) {  // the usual body of one form
+    if (Atom* s = step(asPair(forms)->car)) return s;
+  } else {
+    for (RestWalk body(forms); !m.isNil(body.end()); body.next()) {
+      if (body.cycled()) return failWith(m, u"EVLAM: зациклено тело лямбда-выражения");
+      Obj* form = m.car(body.end());
+      if (Atom* s = step(form)) return s;
+    }
   }
   m.heap.releaseContext(std::exchange(m.lexCtx, std::move(savedLex)).detach());
   if (!(m.globCtx == savedGlob)) keepNewGlobals(m, std::exchange(m.globCtx, savedGlob), savedGlob);
