@@ -1,3 +1,5 @@
+; General work the Release build is trained on (scripts/build-release): recursion,
+; loops, lists, strings, long numbers, floats, hash tables and closures.
 (DEFUN LEN (L) (PROG (N) (SETQ N 0) A (COND ((NULL L) (RETURN N))) (SETQ N (ADD1 N)) (SETQ L (CDR L)) (GO A)))
 (DEFUN REV (L) (LET ((R NIL)) (DOLIST (X L) (SETQ R (CONS X R))) R))
 (DEFUN MAP1 (F L) (IF (NULL L) NIL (CONS (FUNCALL F (CAR L)) (MAP1 F (CDR L)))))
