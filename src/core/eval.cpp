@@ -581,14 +581,23 @@ Ref quoteForm(Machine& m, Obj* args) {
   return closure;
 }
 
+// The id of the builtin a call through `a` reaches when it has a direct
+// form and neither statistics nor a breakpoint have to see the call; -1
+// otherwise.
+[[gnu::always_inline]] inline int directBuiltin(Machine& m, Atom* a) {
+  if (m.statFlag || (a->tag & Tag::Breakpoint)) return -1;
+  int id = builtinOf(m, a);
+  return id >= 0 && m.builtins[std::size_t(id)].direct.run ? id : -1;
+}
+
 // The id of a builtin whose direct form takes this call's arguments while
 // nothing has to see its argument list; -1 otherwise.
 [[gnu::always_inline]] inline int directId(Machine& m, Atom* a, Obj* args) {
-  if (m.stepWord || m.statFlag || (a->tag & Tag::Breakpoint)) return -1;
-  int id = builtinOf(m, a);
+  if (m.stepWord) return -1;
+  int id = directBuiltin(m, a);
   if (id < 0) return -1;
-  const Direct& d = m.builtins[std::size_t(id)].direct;
-  return d.run && shortLength(m, args, d.arity) == d.arity ? id : -1;
+  int arity = m.builtins[std::size_t(id)].direct.arity;
+  return shortLength(m, args, arity) == arity ? id : -1;
 }
 
 // A variable's or a constant's value without a failure, not counted: false
@@ -608,12 +617,10 @@ bool boundValue(Machine& m, Atom* a, Obj*& value) {
 // not such a call or the direct form declines; the call then takes the
 // usual way from the start (reading the arguments again changes nothing).
 [[gnu::noinline]] bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
-  if (m.statFlag || (a->tag & Tag::Breakpoint) || !m.isNil(m.labelsCtx.get())) return false;
-  if (m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
-  int id = builtinOf(m, a);
+  if (!m.isNil(m.labelsCtx.get()) || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
+  int id = directBuiltin(m, a);
   if (id < 0) return false;
   const Direct& d = m.builtins[std::size_t(id)].direct;
-  if (!d.run) return false;
   Obj* values[MostDirectArgs];
   Obj* l = args;
   for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
