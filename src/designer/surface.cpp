@@ -342,7 +342,10 @@ void Surface::pressControl(Control& c, Point grab) {
   if (c.type == ListBox) showResizing(c);
   dragging_ = Dragging::Control;
   dragSize_ = rectOf(c);
+  // Hiding the pressed widget ends the window system's hold of the press on
+  // it, so the surface takes the pointer until the release.
   widgetOf(c)->hide();
+  grabMouse();
   Text name = c.name();
   int type = c.type, index = c.index;
   if (toolbox) toolbox->FillPropGrid(&c);
@@ -382,6 +385,7 @@ void Surface::released(QMouseEvent* e) {
   Point pointer = twipsAt(e->globalPosition());
   Dragging was = dragging_;
   dragging_ = Dragging::Nothing;
+  if (mouseGrabber() == this) releaseMouse();
   outline->hide();
   if (was == Dragging::Band) {
     shpDraw->hide();
@@ -481,6 +485,8 @@ void Surface::drop(const Target& t, Point pointer, bool handleDrag) {
     static_cast<ExtendedCombo*>(w)->relayout();
     showResizing(*selection);
   }
+  // The grid shows the place and size the drag left, not those of the press.
+  if (toolbox) toolbox->FillPropGrid(selection);
 }
 
 }  // namespace ql::design

@@ -144,6 +144,35 @@ TEST_F(SurfaceTest, ADropPutsTheGrabbedPointUnderThePointer) {
   EXPECT_TRUE(w->isVisible());
 }
 
+// Each kind pressed where the user presses it, moved and let go: the
+// grabbed point lands under the pointer, and the control stays shown with
+// its handles, also when it was already the selection when pressed.
+TEST_F(SurfaceTest, EveryKindMovesWhereItIsDropped) {
+  for (int type = Label; type <= OptionButton; ++type) {
+    int row = 10 + 45 * (type - 1);
+    draw(type, {10, row}, {110, row + 30});
+  }
+  for (Control& c : model().controls) {
+    QWidget* w = surface()->widgetOf(c);
+    SCOPED_TRACE(w->objectName().toStdString());
+    QPoint grab(7, 5);
+    QWidget* touched = w->childAt(grab) ? w->childAt(grab) : w;
+    EXPECT_TRUE(touched->isVisible());
+    int row = w->y();
+    for (QPoint to : {QPoint(250, row + 5), QPoint(400, row + 10)}) {
+      drag(touched, touched->mapFrom(w, grab), to);
+      EXPECT_EQ(c.left, to.x() * 15 - 105);
+      EXPECT_EQ(c.top, to.y() * 15 - 75);
+      EXPECT_EQ(value("Слева"), QString::number(to.x() - 7));
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_FALSE(surface()->outline->isVisible());
+      EXPECT_EQ(model().selected, (Selection{c.type, c.index}));
+      EXPECT_TRUE(surface()->handle(3)->isVisible());
+      EXPECT_EQ(surface()->handle(3)->pos(), w->geometry().topRight() + QPoint(1, (w->height() - 9) / 2));
+    }
+  }
+}
+
 TEST_F(SurfaceTest, HandlesGrowOverTheSurfaceAndShrinkInsideTheControl) {
   draw(Label, {20, 20}, {120, 60});  // 1500 x 600 twips at 300, 300
   Control& c = last();

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 #include <deque>
 
 #include "core/host.h"
@@ -72,12 +73,14 @@ class WindowFixture : public ::testing::Test {
   }
   Control& last() { return model().controls.back(); }
 
-  // A drag that starts on a widget of the surface and ends over a point of
-  // the surface.
+  // A drag as the window system delivers it: the press goes to the widget
+  // under the pointer at a point of the source (or of its inner widget
+  // there), the move and the release to whoever then holds the pointer.
   void drag(QWidget* source, QPoint grab, QPoint to) {
-    QTest::mousePress(source, Qt::LeftButton, {}, grab);
-    QTest::mouseMove(surface(), to);
-    QTest::mouseRelease(surface(), Qt::LeftButton, {}, to);
+    QWindow* window = frame->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, source->mapTo(frame, grab));
+    QTest::mouseMove(window, surface()->mapTo(frame, to));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, surface()->mapTo(frame, to));
   }
 
   // The grid row with that caption, -1 when it has none.
