@@ -255,6 +255,9 @@ void Surface::deleteSelected() {
     if (toolbox) toolbox->syncList();
     if (!model_.objects().empty()) model_.selectObject(model_.objects().front());
   }
+  // Unless the list's choice selected another control, the grid's rows
+  // would still be the removed control's while its edits act on the dialog.
+  if (!selectedControl() && toolbox) toolbox->FillPropGrid(nullptr);
   hide_Resizing();
 }
 

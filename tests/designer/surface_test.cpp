@@ -124,6 +124,21 @@ TEST_F(SurfaceTest, DeletedNamesAreNotGivenAgain) {
   EXPECT_EQ(last().name(), u"_LBL_3");
 }
 
+// The grid's edits after a Delete act on what its rows show: the dialog.
+TEST_F(SurfaceTest, AfterADeleteTheGridShowsTheDialog) {
+  enter("(Имя)", "DLG");  // a name the list's choice takes for the dialog's
+  ASSERT_EQ(model().dlgName, u"DLG");
+  draw(Label, {20, 20}, {120, 50});
+  drag(surface()->widgetOf(last()), {5, 5}, {25, 25});
+  ASSERT_EQ(value("Текст"), QStringLiteral("Метка-1"));
+  QTest::keyClick(surface(), Qt::Key_Delete);
+  EXPECT_TRUE(model().controls.empty());
+  EXPECT_EQ(captions(), (QStringList{"(Имя)", "Заголовок", "Ширина", "Высота", "Цвет фона"}));
+  enter("Заголовок", "Окно");
+  EXPECT_EQ(model().dialog.caption, u"Окно");
+  EXPECT_EQ(value("Заголовок"), QStringLiteral("Окно"));
+}
+
 TEST_F(SurfaceTest, ADropPutsTheGrabbedPointUnderThePointer) {
   draw(Label, {20, 20}, {120, 50});
   draw(Label, {20, 150}, {120, 180});
