@@ -34,8 +34,10 @@ CodeBox::~CodeBox() {
 Text CodeBox::text() const { return txt(toPlainText()); }
 
 void CodeBox::setText(TextView text) {
-  setPlainText(qs(text));
+  // The new text takes the caret's format, which may be a marked bracket's.
+  setCurrentCharFormat(QTextCharFormat());
   setTypingColour(this, iForeColor);
+  setPlainText(qs(text));
   lastText_ = toPlainText();
   model_.codeChanged();
 }

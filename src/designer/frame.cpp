@@ -256,7 +256,7 @@ void DesignerFrame::runCommand(int button) {
 }
 
 Text DesignerFrame::chooseFile(Text& folder, bool open, TextView title, TextView filter, TextView extension) {
-  if (folder.empty()) folder = txt(QString::fromStdString(executableDir().string()));
+  if (folder.empty()) folder = fromUtf8(homeFolder().string());
   std::error_code ignored;
   std::filesystem::current_path(std::filesystem::path(toUtf8(folder)), ignored);
   Text name = open ? host_.chooseOpenFile(filter, folder, title) : host_.chooseSaveFile(filter, folder, title);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
@@ -87,6 +88,24 @@ TEST_F(CodeBoxTest, AClickNextToABracketMarksItsPair) {
   EXPECT_TRUE(model().codeDirty);
 }
 
+// A caret left just after a marked bracket does not colour the next
+// owner's code.
+TEST_F(CodeBoxTest, TheNextOwnersCodeIsNotMarked) {
+  draw(Button, {20, 20}, {120, 50});
+  draw(Button, {20, 80}, {120, 110});
+  eventsMode();
+  ASSERT_EQ(model().currentOwner, u"_BUT_2");
+  code()->setPlainText("(a)");
+  clickAfter(code(), 3);
+  ASSERT_EQ(marked(), QStringLiteral("(a)"));
+  QTest::keyClick(code(), Qt::Key_Left);
+  QTest::keyClick(code(), Qt::Key_Right);
+  QTest::keyClick(toolbox()->cmbCntList, Qt::Key_Up);
+  ASSERT_EQ(model().currentOwner, u"_BUT_1");
+  EXPECT_TRUE(code()->toPlainText().contains(QStringLiteral("_BUT_1_Click")));
+  EXPECT_EQ(marked(), QString());
+}
+
 TEST_F(CodeBoxTest, TheClipboardCommandsFollowTheSelection) {
   eventsMode();
   QApplication::clipboard()->clear();
@@ -131,9 +150,15 @@ TEST_F(CodeBoxTest, TheTemplateGoesIntoTheCodeEditor) {
 }
 
 TEST_F(CodeBoxTest, FileCommandsRememberTheirFolders) {
-  QTemporaryDir dir, other;
+  QTemporaryDir dir, other, home;
   QString started = QDir::currentPath();
   Text d = txt(dir.path()), o = txt(other.path());
+  QByteArray oldHome = qgetenv("QUILLANE_HOME");
+  auto restore = qScopeGuard([&] { oldHome.isNull() ? qunsetenv("QUILLANE_HOME") : qputenv("QUILLANE_HOME", oldHome); });
+  qputenv("QUILLANE_HOME", home.path().toUtf8());
+  frame->runCommand(7);  // the first file command starts in the home folder
+  EXPECT_EQ(host.folders.back(), txt(home.path()));
+  EXPECT_EQ(QDir::currentPath(), home.path());
   draw(Label, {20, 20}, {120, 50});
   host.files = {d + u"/form.txt"};
   frame->runCommand(2);  // Save
@@ -145,8 +170,8 @@ TEST_F(CodeBoxTest, FileCommandsRememberTheirFolders) {
   EXPECT_TRUE(QFile::exists(dir.filePath("form.LSP")));
   EXPECT_EQ(txt(QDir::currentPath()), d);
   host.files = {};
-  frame->runCommand(1);  // Open keeps its own folder: the program's
-  EXPECT_NE(host.folders.back(), d);
+  frame->runCommand(1);  // Open keeps its own folder: the home folder
+  EXPECT_EQ(host.folders.back(), txt(home.path()));
   host.files = {o + u"/none.dlg"};
   frame->runCommand(1);
   EXPECT_EQ(host.messages.back(), u"Не удалось открыть файл " + o + u"/none.dlg");
