@@ -1,6 +1,6 @@
 #include "designer/program.h"
 
-#include <optional>
+#include <vector>
 
 #include "designer/designfile.h"
 #include "designer/numbers.h"
@@ -77,16 +77,22 @@ Text codeLines(TextView code) {
 }
 
 // The handler's name after the first "defun", with the blank that ends it;
-// nothing when the code has no such name.
-std::optional<Text> handlerName(TextView code) {
+// else why the entry has none.
+struct HandlerName {
+  Text name;
+  const char16_t* fault = nullptr;
+};
+
+HandlerName handlerName(TextView code) {
   size_t p = toLower(code).find(u"defun");
-  if (p == Text::npos) return std::nullopt;
+  if (p == Text::npos) return {{}, u"в коде нет DEFUN"};
   size_t start = p + 6;
   size_t q = code.find(u' ', start);
-  if (q == TextView::npos || q == start) return std::nullopt;
-  TextView name = code.substr(start, q - start + 1);
-  if (name.find_first_of(u"\n\r") != TextView::npos) return std::nullopt;
-  return Text(name);
+  if (q == start || start >= code.size() || code[start] == u'\n') return {{}, u"после DEFUN нет имени процедуры"};
+  TextView name = q == TextView::npos ? TextView() : code.substr(start, q - start + 1);
+  if (name.empty() || name.find_first_of(u"\n\r") != TextView::npos)
+    return {{}, u"в строке DEFUN за именем процедуры нет пробела"};
+  return {Text(name)};
 }
 
 Text handlerLines(TextView owner, TextView fn) {
@@ -97,7 +103,7 @@ Text handlerLines(TextView owner, TextView fn) {
 
 }  // namespace
 
-Text dialogProgram(const Model& model) {
+Text dialogProgram(const Model& model, std::vector<Text>* leftOut) {
   Text d = GetTagField(model.dialog.tag, 1);
   Text p = u"\n//\n//  Программа отображения диалога " + d + u"\n//\n\n(prog nil\n\n" + Indent + u"(try (dlgDestroy '" +
            d + u") except Nil)\n\n\n" + Indent + u"(dlgCreate '" + d + u' ' + decimal(pixelsOf(model.dialog.width)) +
@@ -111,8 +117,10 @@ Text dialogProgram(const Model& model) {
     if (e.owner.empty()) continue;
     if (k == 0) {
       p += codeLines(e.code) + u'\n';
-    } else if (std::optional<Text> fn = handlerName(e.code)) {
-      p += codeLines(e.code) + handlerLines(e.owner, *fn);
+    } else if (HandlerName fn = handlerName(e.code); !fn.fault) {
+      p += codeLines(e.code) + handlerLines(e.owner, fn.name);
+    } else if (leftOut) {
+      leftOut->push_back(u"Обработчик события контрола " + e.owner + u" не включен в программу: " + fn.fault + u".");
     }
   }
   return p + u'\n' + Indent + u"//\n" + Indent + u"//   Отображение диалога " + d + u'\n' + Indent + u"//\n\n" +
@@ -121,7 +129,15 @@ Text dialogProgram(const Model& model) {
 
 void GenerateDialogProgram(const Model& model, Host& host, TextView path) {
   if (!mayReplace(host, path)) return;
-  if (writeOrReport(host, path, dialogProgram(model))) host.message(u"Программный код сгенерирован!");
+  std::vector<Text> leftOut;
+  Text program = dialogProgram(model, &leftOut);
+  if (!writeOrReport(host, path, program)) return;
+  if (!leftOut.empty()) {
+    Text report = leftOut.front();
+    for (size_t i = 1; i < leftOut.size(); ++i) report += u'\n' + leftOut[i];
+    host.message(report);
+  }
+  host.message(u"Программный код сгенерирован!");
 }
 
 }  // namespace ql::design

@@ -4,14 +4,18 @@
 // the handlers and shows the dialog.
 #pragma once
 
+#include <vector>
+
 #include "core/host.h"
 #include "designer/model.h"
 
 namespace ql::design {
 
-// The program's text for the design.
-Text dialogProgram(const Model& model);
-// The Generate command: asks before replacing a file, reports the outcome.
+// The program's text for the design. A handler entry without a name after
+// its DEFUN is left out, and a line saying which and why goes to leftOut.
+Text dialogProgram(const Model& model, std::vector<Text>* leftOut = nullptr);
+// The Generate command: asks before replacing a file, reports the handlers
+// left out and the outcome.
 void GenerateDialogProgram(const Model& model, Host& host, TextView path);
 
 }  // namespace ql::design

@@ -89,6 +89,15 @@ TEST_F(ProgramTest, EntriesFoldBlankRunsAndNeedADefun) {
   model.codes[2] = {u"M", u"(setq nodefun 1)"};
   model.codes[3] = {u"N", u"(DEFUN"};
   model.codes[5] = {u"K", u""};
+  model.codes[6] = {u"_BUT_1", u"(defun _BUT_1_Click()\n  (x))"};
+  std::vector<Text> leftOut;
+  dialogProgram(model, &leftOut);
+  EXPECT_EQ(leftOut, (std::vector<Text>{
+                         u"Обработчик события контрола M не включен в программу: в строке DEFUN за именем процедуры нет пробела.",
+                         u"Обработчик события контрола N не включен в программу: после DEFUN нет имени процедуры.",
+                         u"Обработчик события контрола K не включен в программу: в коде нет DEFUN.",
+                         u"Обработчик события контрола _BUT_1 не включен в программу: в строке DEFUN за именем процедуры нет пробела.",
+                     }));
   EXPECT_EQ(body(),
             u"\n      (setq A 1)\n\n      (setq B 2)\n\n"
             u"      (defun L_Click  Nil \n         \n         (x))\n"
