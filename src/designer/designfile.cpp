@@ -93,6 +93,7 @@ class Record {
       start = semi + 1;
     }
   }
+  size_t size() const { return fields_.size(); }
   TextView operator[](size_t i) const { return i < fields_.size() ? TextView(fields_[i]) : TextView(); }
   Text text(size_t i) const { return UnquoteField((*this)[i]); }
   double twips(size_t i) const { return leadingNumber((*this)[i]) * TwipsPerPixel; }
@@ -151,7 +152,63 @@ void readControl(Model& model, int type, const Record& r) {
 
 bool endsBlock(TextView line) { return line.substr(0, 4) == u"-2 ;"; }
 
+// The fields a record of the kind must have (0 for a kind that reads none).
+size_t recordFields(int kind) {
+  switch (kind) {
+    case 0: return 5;
+    case Label:
+    case TextBox:
+    case OptionButton: return 16;
+    case CheckBox: return 17;
+    case ListBox:
+    case ComboBox:
+    case Button: return 14;
+    default: return 0;
+  }
+}
+
+bool pixelField(TextView field, double least) {
+  if (!hasLeadingNumber(field)) return false;
+  double v = leadingNumber(field);
+  return v >= least && v <= 32767;
+}
+
+// A record line the reader can take: a kind, the fields of that kind, and
+// places and sizes that fit the surface's 16 bits (a dialog at least a
+// pixel wide and high).
+bool soundRecord(TextView line) {
+  if (std::any_of(line.begin(), line.end(), [](char16_t c) { return c < u' ' && c != u'\t'; })) return false;
+  Record r(line);
+  if (!hasLeadingNumber(r[0])) return false;
+  int kind = wholeNumber(r[0]);
+  if (r.size() < recordFields(kind)) return false;
+  if (kind == 0) return pixelField(r[2], 1) && pixelField(r[3], 1);
+  if (!isControlType(kind)) return true;
+  for (size_t i = 2; i <= 5; ++i)
+    if (!pixelField(r[i], -32768)) return false;
+  return true;
+}
+
 }  // namespace
+
+std::optional<size_t> damagedLine(TextView text) {
+  std::vector<TextView> lines = splitLines(text);
+  bool inBlock = false, dialogSeen = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (inBlock) {
+      inBlock = !endsBlock(lines[i]);
+      continue;
+    }
+    if (trimmed(lines[i]).empty()) continue;
+    if (!soundRecord(lines[i])) return i + 1;
+    int kind = wholeNumber(Record(lines[i])[0]);
+    if (!dialogSeen && kind != 0) return i + 1;
+    dialogSeen = true;
+    inBlock = kind == -1;
+  }
+  if (!dialogSeen) return lines.size() + 1;
+  return std::nullopt;
+}
 
 Text designText(const Model& model) {
   Text text = dialogRecord(model.dialog) + u'\n';
@@ -230,6 +287,11 @@ void ReadDesignFile(Model& model, Host& host, TextView path) {
   Text text;
   if (!readTextFile(std::filesystem::path(toUtf8(path)), text)) {
     host.message(u"Не удалось открыть файл " + Text(path));
+    return;
+  }
+  if (std::optional<size_t> line = damagedLine(text)) {
+    host.message(u"Файл " + Text(path) + u" не является файлом диалога или поврежден (строка " + decimal(*line) +
+                 u"). Диалог не загружен.");
     return;
   }
   if (!model.controls.empty() &&

@@ -219,6 +219,40 @@ TEST_F(DesignFileIoTest, ReadsAsksAndLeavesTheDesignOnFailure) {
   EXPECT_EQ(model.dlgName, u"_Dlg_");
 }
 
+TEST(DesignFileCheck, DamagedFilesAreToldFromSoundOnes) {
+  const std::string dialog = "0 ; D ; 447 ; 268 ; \"Form1\" ; &H8000000F\r\n";
+  const std::string label = "1 ; L ; -5 ; 20 ; 0 ; 30 ; \"Tahoma\" ; 8,25 ; 1 ; 0 ; 0 ; \"x\" ; 0 ; 0 ; 0 ; T\r\n";
+  struct Case {
+    std::string text;
+    std::optional<size_t> line;
+  } cases[] = {
+      {golden("every.dlg"), std::nullopt},
+      {golden("empty.dlg"), std::nullopt},
+      {"\n" + dialog + label + "\n9 ; X\n-3\n-1 ; L\n\x01 garbage ;\n", std::nullopt},  // an open block ends the file
+      {"", 1},
+      {label + dialog, 1},
+      {"\x89PNG\r\n\x1a\n" + dialog, 1},
+      {"0 ; D ; 99999 ; 268 ; \"F\"\n", 1},
+      {"0 ; D ; 447\n", 1},
+      {"0 ; D ; 447 ; 0 ; \"F\"\n", 1},
+      {dialog + "garbage\n", 2},
+      {dialog + "1 ; L ; 10 ; 20 ; 100\n", 2},
+      {dialog + "5 ; B ; 10 ; 20 ; 100 ; 40000 ; ; \"T\" ; 8 ; 0 ; 0 ; 0 ; \"b\" ; T\n", 2},
+      {dialog + "-1 ; D\n(code)\n-2 ; \ngarbage\n", 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(damagedLine(fromUtf8(c.text)), c.line) << c.text;
+}
+
+TEST_F(DesignFileIoTest, ADamagedFileLeavesTheDesign) {
+  read(golden("every.dlg"));
+  home.writeFile("bad.dlg", "0 ; D ; 32767\n");
+  ReadDesignFile(model, host, path("bad.dlg"));
+  EXPECT_EQ(host.messages, std::vector<Text>{u"Файл " + path("bad.dlg") +
+                                             u" не является файлом диалога или поврежден (строка 1). Диалог не загружен."});
+  EXPECT_EQ(model.controls.size(), 8u);
+  EXPECT_EQ(model.dialog.width, 447 * 15);
+}
+
 TEST_F(DesignFileIoTest, OldFilesInWindows1251ReadAsText) {
   std::string design = "0 ; D ; 10 ; 10 ; \"\xC4\xE8\xE0\xEB\xEE\xE3\" ; &H0\r\n";  // "Диалог"
   home.writeFile("old.dlg", design);
