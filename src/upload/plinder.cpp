@@ -6,6 +6,10 @@
 //                                     the library; null or "" for its own path)
 //   quillane_unregister_server()      removes them
 //   plinder_save_data(bytes, count)   SaveData for C callers
+//   plinder_save_user_data(bytes, count, user)
+//                                     SaveData for a front end that serves
+//                                     logged-in users: a target outside the
+//                                     user's own folder is refused (-1)
 // The registration entries answer 0 when done. The library keeps no state
 // between calls, so it may be unloaded whenever no object is alive.
 #include <dlfcn.h>
@@ -15,6 +19,7 @@
 #include "platform/failures.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "upload/form.h"
 #include "upload/saver.h"
 
 #define PLINDER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -102,4 +107,11 @@ PLINDER_EXPORT int quillane_unregister_server(void) {
 PLINDER_EXPORT int32_t plinder_save_data(const unsigned char* bytes, size_t count) {
   if (!bytes && count) return NotAnArray;
   return saveData({bytes, count}, homeFolder());
+}
+
+PLINDER_EXPORT int32_t plinder_save_user_data(const unsigned char* bytes, size_t count, const char* user) {
+  if ((!bytes && count) || !user) return NotAnArray;
+  const std::span<const uint8_t> body{bytes, count};
+  if (!readForm(body).target.starts_with(u"usr_" + fromUtf8(user) + u"/")) return Incomplete;
+  return saveData(body, homeFolder());
 }
