@@ -25,6 +25,14 @@
 
 namespace ql::design {
 
+// The name a file chooser gives next; empty, as cancelled, when none is left.
+inline Text nextFile(std::deque<Text>& files) {
+  if (files.empty()) return {};
+  Text name = files.front();
+  files.pop_front();
+  return name;
+}
+
 struct AnsweringHost : HeadlessHost {
   std::deque<Text> files;  // the next names the file choosers give
   std::optional<FontChoice> font;
@@ -36,10 +44,7 @@ struct AnsweringHost : HeadlessHost {
   std::optional<uint32_t> chooseColor(TextView, std::optional<uint32_t>) override { return colour; }
   Text next(TextView folder) {
     folders.emplace_back(folder);
-    if (files.empty()) return {};
-    Text name = files.front();
-    files.pop_front();
-    return name;
+    return nextFile(files);
   }
 };
 
