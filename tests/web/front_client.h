@@ -85,6 +85,15 @@ class FrontProcess {
   }
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
+  // The front end's child processes (its workers), ended ones included.
+  std::vector<pid_t> children() const {
+    std::vector<pid_t> found;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task")) {
+      std::ifstream list(task.path() / "children");
+      for (pid_t child; list >> child;) found.push_back(child);
+    }
+    return found;
+  }
   // The front end's peak resident memory in kB.
   long peakKb() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");

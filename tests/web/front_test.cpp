@@ -171,6 +171,13 @@ TEST_F(Front, UsersWorkInParallelAndALoopIsCut) {
   EXPECT_LT(since(looping), 6.0);
   EXPECT_NE(ann.eval("(+ 1 2)").body.find(">3<"), std::string::npos);
   EXPECT_NE(ann.eval("KEPT").body.find("не&nbsp;имеет&nbsp;значения"), std::string::npos) << "a new worker";
+
+  const std::vector<pid_t> workers = front.children();
+  ASSERT_EQ(workers.size(), 2u);
+  for (pid_t worker : workers) kill(worker, SIGKILL);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(front.children().empty()) << "workers that died while idle are reaped";
+  EXPECT_NE(bob.eval("(+ 1 2)").body.find(">3<"), std::string::npos);
 }
 
 TEST_F(Front, UsersTakeTurnsWhenWorkersAreFew) {

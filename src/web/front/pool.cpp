@@ -224,7 +224,9 @@ void WorkerPool::tick() {
   for (auto& slot : slots) {
     std::unique_lock turn(slot->turn, std::try_to_lock);
     if (!turn || !slot->worker) continue;
-    if (now - slot->lastUsed >= limits_.workerIdle) {
+    if (waitpid(slot->worker->pid(), nullptr, WNOHANG) == slot->worker->pid()) {
+      slot->worker.reset();  // it ended while idle: the next request starts a new one
+    } else if (now - slot->lastUsed >= limits_.workerIdle) {
       retire(*slot, false);
     } else if (now - slot->lastPing >= PingPeriod) {
       slot->worker->send("\x06PING", now);
@@ -243,7 +245,7 @@ void WorkerPool::reap() {
   }
   std::vector<Ending> left;
   for (const Ending& e : ending) {
-    if (waitpid(e.pid, nullptr, WNOHANG) == e.pid) continue;
+    if (waitpid(e.pid, nullptr, WNOHANG) != 0) continue;  // ended, or no longer ours to wait for
     if (Clock::now() >= e.killAt) ::kill(e.pid, SIGKILL);
     left.push_back(e);
   }

@@ -5,7 +5,7 @@
 // the user's own turn is held while a worker computes. A request running
 // past the cap kills its worker and the next request starts a new one; an
 // idle worker is pinged, and after the idle period told to QUIT. Ended
-// workers are reaped by tick(), never by a request; ending the pool tells
+// workers (idle ones too) are reaped by tick(), never by a request; ending the pool tells
 // every worker to QUIT and waits a few seconds at most.
 #pragma once
 
