@@ -142,7 +142,12 @@ TEST_F(FrontOptions, BadOptionsGiveTheUsage) {
     EXPECT_EQ(status, 2) << arguments;
     EXPECT_NE(text.find("usage:"), std::string::npos) << arguments;
   }
-  EXPECT_TRUE(std::regex_search(runFront("--help").second, std::regex("--request-cap SECONDS .*WEBCAP")));
+  FILE* help = popen((std::string(VARNEX_FRONT_PATH) + " --help").c_str(), "r");
+  char line[256];
+  std::string text;
+  while (std::fgets(line, sizeof line, help)) text += line;
+  EXPECT_EQ(pclose(help), 0);
+  EXPECT_TRUE(std::regex_search(text, std::regex("--request-cap SECONDS .*WEBCAP")));
 }
 
 TEST_F(Front, UsersWorkInParallelAndALoopIsCut) {

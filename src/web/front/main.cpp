@@ -93,6 +93,10 @@ int serve(const Settings& s) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!parseCommandLine(argc, argv, settings)) return 2;
+  if (settings.task == Settings::Task::Help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
   std::error_code failed;
   std::filesystem::create_directories(settings.site, failed);
   return settings.task == Settings::Task::Serve ? serve(settings) : editUsers(settings);

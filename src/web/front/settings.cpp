@@ -97,6 +97,8 @@ bool usage() {
 
 }  // namespace
 
+const char* usageText() { return Usage; }
+
 bool parseCommandLine(int argc, char** argv, Settings& s) {
   s.site = homeFolder();
   s.worker = fs::read_symlink("/proc/self/exe").parent_path() / "varnex";
@@ -104,7 +106,10 @@ bool parseCommandLine(int argc, char** argv, Settings& s) {
   std::map<const LimitOption*, std::string> given;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--help") return usage();
+    if (option == "--help") {
+      s.task = Settings::Task::Help;
+      return true;
+    }
     if (i + 1 >= argc) return usage();
     const std::string value = argv[i + 1];
     if (option == "--listen") listen = value;

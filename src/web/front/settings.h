@@ -27,12 +27,15 @@ struct Settings {
   std::string host = "127.0.0.1";
   std::filesystem::path site, worker;
   Limits limits;
-  enum class Task { Serve, AddUser, RemoveUser } task = Task::Serve;
+  enum class Task { Serve, AddUser, RemoveUser, Help } task = Task::Serve;
   std::string userName;  // of --add-user and --remove-user
 };
 
 // The settings of a command line; false (after the usage text on stderr)
 // when an option or a value is wrong.
 bool parseCommandLine(int argc, char** argv, Settings& settings);
+
+// The options, the limits with their defaults and their quillane.ini keys.
+const char* usageText();
 
 }  // namespace ql::front
