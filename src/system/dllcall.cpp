@@ -6,9 +6,11 @@
 // parameter, at most ten; a FIXED passes as a 32-bit int, the addresses
 // the builtin makes as pointers, and the result is read as a 32-bit int.
 // A BLOB argument gets a zeroed buffer of its size whose bytes become the
-// BLOB's after the call.
+// BLOB's after the call. A hardware fault inside the called function ends
+// the call with an error instead of the process (platform/faultguard.h).
 #include <dlfcn.h>
 #include <ffi.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +21,7 @@
 #include "core/convert.h"
 #include "core/handlers.h"
 #include "core/printer.h"
+#include "platform/faultguard.h"
 #include "text/blobs.h"
 #include "text/strings.h"
 
@@ -146,6 +149,28 @@ void copyBack(Machine& m, const CallArgument& arg) {
   std::copy_n(arg.buffer.begin(), data.size(), data.data());
 }
 
+// The call itself, run under the fault guard.
+struct ForeignCall {
+  ffi_cif cif;
+  void* target = nullptr;
+  void** values = nullptr;
+  ffi_arg result = 0;
+};
+
+void runForeignCall(void* call) {
+  auto* c = static_cast<ForeignCall*>(call);
+  ffi_call(&c->cif, FFI_FN(c->target), &c->result, c->values);
+}
+
+const char16_t* faultText(int sig) {
+  switch (sig) {
+    case SIGSEGV: return u"нарушение доступа к памяти, SIGSEGV";
+    case SIGBUS: return u"ошибка шины, SIGBUS";
+    case SIGFPE: return u"арифметическая ошибка, SIGFPE";
+    default: return u"недопустимая команда, SIGILL";
+  }
+}
+
 Ref apiCallApi(Machine& m, Obj* args) {
   LoadedLibrary* lib = libraryOf(first(args));
   const Text function = nameArg(m, argAt(args, 1));
@@ -168,14 +193,15 @@ Ref apiCallApi(Machine& m, Obj* args) {
     values[i] = prepared[i].type == &ffi_type_pointer ? static_cast<void*>(&prepared[i].pointer)
                                                        : static_cast<void*>(&prepared[i].number);
   }
-  ffi_cif cif;
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, unsigned(n), &ffi_type_sint32, types.data()) != FFI_OK)
+  ForeignCall call{{}, target, values.data()};
+  if (ffi_prep_cif(&call.cif, FFI_DEFAULT_ABI, unsigned(n), &ffi_type_sint32, types.data()) != FFI_OK)
     return m.fail(u"CALLAPI: ошибка при определении точки входа " + function);
-  ffi_arg result = 0;
-  ffi_call(&cif, FFI_FN(target), &result, values.data());
+  if (const int fault = runGuarded(runForeignCall, &call))
+    return m.fail(u"CALLAPI: аварийное завершение функции " + function + u" (" + faultText(fault) +
+                  u"); библиотека могла остаться в неисправном состоянии");
   for (std::size_t i = 0; i < n; ++i)
     if (prepared[i].blob) copyBack(m, prepared[i]);
-  return MakeFixed(m, int32_t(result));
+  return MakeFixed(m, int32_t(call.result));
 }
 
 const Binding dllBindings[] = {

@@ -100,6 +100,19 @@ class CycleTest : public QObject {
     QVERIFY(ide.output().endsWith("*\n\n==> ERRSTATE\n"));
   }
 
+  // A foreign call that faults ends with an error; the window, its history
+  // and the session go on.
+  void aFaultingForeignCallKeepsTheSession() {
+    Ide ide;
+    ide.enter("(CALLAPI (LOADLIBRARY \"libc.so.6\") \"strlen\" '(VAL 5))");
+    QVERIFY2(ide.output().endsWith("\nCALLAPI: аварийное завершение функции strlen (нарушение доступа к памяти, "
+                                   "SIGSEGV); библиотека могла остаться в неисправном состоянии\n==> ERRSTATE\n\n"),
+             qPrintable(ide.output()));
+    ide.enter("(+ 1 2)");
+    QVERIFY(ide.output().endsWith("(+ 1 2)\n\n==> 3\n"));
+    QCOMPARE(ide.window.history.count(), std::size_t(2));
+  }
+
   void breakStopsALongEvaluation_data() {
     QTest::addColumn<bool>("fromToolbar");
     QTest::newRow("toolbar button 18") << true;

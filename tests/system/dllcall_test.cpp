@@ -3,6 +3,7 @@
 // BLOB holds after a call, and the load count. The transcript
 // tests/system/dllcall.lsp walks the ordinary calls and messages.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "startup/init.h"
 #include "startup/load_fixture.h"
@@ -69,6 +70,36 @@ TEST_F(DllCall, LoadsAreCountedAndFreedOnce) {
   EXPECT_EQ(run("(FREELIBRARY H)").rfind("error: FREELIBRARY: ошибка при выгрузке библиотеки ", 0), 0u);
   // The freed number is handed out again by the next load.
   EXPECT_EQ(run("(EQ H (LOADLIBRARY \"libc.so.6\"))"), "T");
+}
+
+// A fault inside the called function ends the call with an error; the
+// handlers and the signal stack that were there before are back afterwards,
+// so a fault outside a foreign call still ends the process.
+TEST_F(DllCall, FaultsEndTheCallAndLeaveTheHandlersAsTheyWere) {
+  struct sigaction before[4], after[4];
+  const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+  for (int i = 0; i < 4; ++i) sigaction(faults[i], nullptr, &before[i]);
+  stack_t stackBefore{}, stackAfter{};
+  sigaltstack(nullptr, &stackBefore);
+  struct Case {
+    const char* call;
+    const char* message;
+  };
+  for (Case c : {Case{"(CALLAPI H \"strlen\" '(VAL 5))", "strlen (нарушение доступа к памяти, SIGSEGV)"},
+                 {"(CALLAPI L \"divide\" '(VAL 0) '(VAL 1))", "divide (арифметическая ошибка, SIGFPE)"},
+                 {"(CALLAPI L \"illegal\")", "illegal (недопустимая команда, SIGILL)"},
+                 {"(CALLAPI L \"past_mapped_end\")", "past_mapped_end (ошибка шины, SIGBUS)"}})
+    EXPECT_EQ(run(c.call), std::string("error: CALLAPI: аварийное завершение функции ") + c.message +
+                               "; библиотека могла остаться в неисправном состоянии")
+        << c.call;
+  EXPECT_EQ(run("(CALLAPI L \"divide\" '(VAL 4) '(VAL 12))"), "3");  // the library still answers
+  for (int i = 0; i < 4; ++i) {
+    sigaction(faults[i], nullptr, &after[i]);
+    EXPECT_EQ(after[i].sa_sigaction, before[i].sa_sigaction) << faults[i];
+  }
+  sigaltstack(nullptr, &stackAfter);
+  EXPECT_EQ(stackAfter.ss_sp, stackBefore.ss_sp);
+  EXPECT_EQ(stackAfter.ss_flags, stackBefore.ss_flags);
 }
 
 }  // namespace
