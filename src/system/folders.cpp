@@ -2,8 +2,11 @@
 // SYSRMDIR, SYSCOPY, SYSRENAME, SYSSETATTR, SYSGETATTR and SYSDIR. Paths
 // pass unchanged, relative ones from the current folder; failures carry
 // the runtime's failure numbers (platform/failures.h).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cerrno>
 #include <filesystem>
@@ -101,12 +104,25 @@ Ref sysCopy(Machine& m, Obj* args) {
   return m.t;
 }
 
+// Renames without replacing anything: an existing target is EEXIST. Where
+// the file system lacks the flag, a hard link cannot replace either; a
+// folder, or a file system without hard links, is checked first.
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+  if (errno == EEXIST) return EEXIST;
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 Ref sysRename(Machine& m, Obj* args) {
   if (!twoPaths(m, args, u"sysRename", u"sysRename "))
     return m.errState;
   const fs::path target = pathOf(argAt(args, 1));
-  if (::rename(pathOf(first(args)).c_str(), target.c_str()) != 0)
-    return m.fail(u"sysRename - ошибка при переименовании Код=" + code(errno, target));
+  if (const int err = renameNoReplace(pathOf(first(args)), target))
+    return m.fail(u"sysRename - ошибка при переименовании Код=" + code(err, target));
   return m.t;
 }
 
