@@ -378,8 +378,8 @@ bool startsWithNoCase(TextView s, std::size_t i, TextView word) {
   return true;
 }
 
-// The 12-hour markers: the text of AM/PM, am/pm, A/P or AMPM (the locale's
-// markers, empty in Russian) for the time, and how many characters they take.
+}  // namespace
+
 std::size_t hourMarker(TextView s, std::size_t i, bool afternoon, Text& text) {
   if (startsWithNoCase(s, i, u"am/pm")) {
     text = afternoon ? s.substr(i + 3, 2) : s.substr(i, 2);
@@ -395,6 +395,8 @@ std::size_t hourMarker(TextView s, std::size_t i, bool afternoon, Text& text) {
   }
   return 0;
 }
+
+namespace {
 
 bool isDateLetter(char16_t c) { return Text(u"dmyhnswqc").find(lower(c)) != Text::npos; }
 

@@ -19,4 +19,9 @@ namespace ql {
 // 9999, or a number that "%" scales beyond the double range.
 bool FormatPattern(double v, TextView pattern, Text& out);
 
+// The 12-hour marker at `i` of a date pattern and how many characters it
+// takes (0: none): AM/PM and A/P give the pattern's own letters for the
+// time, AMPM the Russian locale's markers, which are empty.
+std::size_t hourMarker(TextView s, std::size_t i, bool afternoon, Text& text);
+
 }  // namespace ql

@@ -21,6 +21,7 @@
 
 #include "core/atoms.h"
 #include "core/handlers.h"
+#include "numeric/format.h"
 #include "numeric/numutil.h"
 #include "platform/paths.h"
 #include "system/files.h"
@@ -78,6 +79,15 @@ std::size_t runOf(TextView f, std::size_t i) {
 
 bool startsWithCaseBlind(TextView f, std::size_t i, TextView what) {
   return f.size() - i >= what.size() && equalsIgnoreCase(f.substr(i, what.size()), what);
+}
+
+// The 12-hour marker at `i` of the format, its text and length (0: none);
+// AMPM writes the texts of this machine's locale.
+std::size_t timeMarker(TextView f, std::size_t i, const std::tm& t, const TimeLocale& loc, Text& text) {
+  const bool afternoon = t.tm_hour >= 12;
+  if (!startsWithCaseBlind(f, i, u"AMPM")) return hourMarker(f, i, afternoon, text);
+  text = loc.item(afternoon ? PM_STR : AM_STR);
+  return 4;
 }
 
 Text stringArgText(Obj* x) { return stringText(x); }
@@ -402,14 +412,17 @@ Text generalDateText(std::time_t t) {
 
 Text formatDateTime(TextView f, const std::tm& t) {
   TimeLocale loc;
-  Text out;
+  Text out, marker;
+  bool twelveHours = false;  // a marker anywhere puts the hours on the 12-hour clock
+  for (std::size_t i = 0; i < f.size() && !twelveHours; ++i) twelveHours = timeMarker(f, i, t, loc, marker) > 0;
+  const int hour = twelveHours ? (t.tm_hour + 11) % 12 + 1 : t.tm_hour;
   bool afterHour = false;  // m right after an hour field means minutes
   for (std::size_t i = 0; i < f.size();) {
     const char16_t c = toUpperChar(f[i]);
     std::size_t n = runOf(f, i);
-    if (startsWithCaseBlind(f, i, u"AM/PM")) {
-      out += t.tm_hour < 12 ? u"AM" : u"PM";
-      i += 5;
+    if (const std::size_t taken = timeMarker(f, i, t, loc, marker)) {
+      out += marker;
+      i += taken;
       continue;
     }
     switch (c) {
@@ -430,7 +443,7 @@ Text formatDateTime(TextView f, const std::tm& t) {
         break;
       case u'H':
         n = std::min<std::size_t>(n, 2);
-        out += n == 1 ? number(t.tm_hour) : twoDigits(t.tm_hour);
+        out += n == 1 ? number(hour) : twoDigits(hour);
         break;
       case u'N':
         n = std::min<std::size_t>(n, 2);

@@ -51,9 +51,26 @@ TEST(DateTexts, FormatCodes) {
     const char16_t* text;
   };
   for (Case c : {Case{u"dd-mm-yyyy", u"05-03-2024"}, {u"d.m.yy", u"5.3.24"}, {u"hh:mm:ss", u"14:07:09"},
-                 {u"h:n:s AM/PM", u"14:7:9 PM"}, {u"yyyy/mm/dd", u"2024/03/05"}, {u"[dd]", u"[05]"},
+                 {u"h:n:s", u"14:7:9"}, {u"yyyy/mm/dd", u"2024/03/05"}, {u"[dd]", u"[05]"},
                  {u"mmm mmmm ddd dddd", u"Mar March Tue Tuesday"}})
     EXPECT_EQ(formatDateTime(c.format, t), c.text) << toUtf8(c.format);
+}
+
+// A 12-hour marker anywhere in the format puts the hours on the 12-hour
+// clock: midnight is 12 AM, noon 12 PM.
+TEST(DateTexts, TwelveHourMarkers) {
+  struct Case {
+    int hour;
+    const char16_t* format;
+    const char16_t* text;
+  };
+  for (Case c : {Case{14, u"h:n:s AM/PM", u"2:7:9 PM"}, {14, u"hh:mm am/pm", u"02:07 pm"},
+                 {9, u"AM/PM h:nn", u"AM 9:07"}, {0, u"h:nn A/P", u"12:07 A"}, {12, u"h a/p", u"12 p"},
+                 {23, u"hh:nn AMPM", u"11:07 PM"}, {0, u"hh:nn", u"00:07"}}) {
+    std::tm t{};
+    t.tm_hour = c.hour, t.tm_min = 7, t.tm_sec = 9;
+    EXPECT_EQ(formatDateTime(c.format, t), c.text) << c.hour << " " << toUtf8(c.format);
+  }
 }
 
 }  // namespace
