@@ -1,9 +1,11 @@
 // The REG* builtins over the registry store (platform/registry.h). Each
 // counts and checks its arguments, calls the store once and answers its
-// result, or (-1 code) when the store refuses. What they read back is cut
-// to the 255 bytes of the original buffers: longer names or data give 234.
+// result, or (-1 code) when the store refuses. What they read back must fit
+// the 255-byte buffers of the original, which hold one byte per character
+// of the Windows-1251 code page: longer names or data give 234.
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -60,6 +62,19 @@ uint32_t fixedArg(Obj* args, int i) {
 }
 uint32_t bitsArg(Obj* args, int i) { return bitsPattern(asAtom(argAt(args, i))->storedName); }
 std::string textArg(Obj* args, int i) { return toUtf8(stringText(argAt(args, i))); }
+
+// A text in those buffers takes one byte per character, though the store
+// holds a Cyrillic letter in two UTF-8 bytes.
+bool fitsBuffer(std::string_view utf8) {
+  const auto leadBytes = std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; });
+  return std::size_t(leadBytes) <= BufferSize;
+}
+
+// Texts (types 1, 2 and 7) count their characters, other data its bytes.
+bool valueFitsBuffer(const RegValue& v) {
+  const bool text = v.type == 1 || v.type == 2 || v.type == 7;
+  return text ? fitsBuffer(v.data) : v.data.size() <= BufferSize;
+}
 
 Ref failed(Machine& m, int32_t code) { return listOf(m, {MakeFixed(m, -1), MakeFixed(m, code)}); }
 
@@ -133,7 +148,7 @@ Ref regEnumKey(Machine& m, Obj* args) {
   if (!checkArgs(m, args, u"REGENUMKEY", 2, {Cls::Fixed, Cls::Fixed})) return m.errState;
   std::string name, keyClass;
   int32_t code = store().enumKey(fixedArg(args, 0), fixedArg(args, 1), name, keyClass);
-  if (!code && (name.size() > BufferSize || keyClass.size() > BufferSize)) code = RegCode::MoreData;
+  if (!code && !(fitsBuffer(name) && fitsBuffer(keyClass))) code = RegCode::MoreData;
   if (code) return failed(m, code);
   return listOf(m, {MakeFixed(m, 0), MakeString(m, fromUtf8(name)), MakeString(m, fromUtf8(keyClass))});
 }
@@ -143,7 +158,7 @@ Ref regEnumValue(Machine& m, Obj* args) {
   std::string name;
   RegValue value;
   int32_t code = store().enumValue(fixedArg(args, 0), fixedArg(args, 1), name, value);
-  if (!code && (name.size() > BufferSize || value.data.size() > BufferSize)) code = RegCode::MoreData;
+  if (!code && !(fitsBuffer(name) && valueFitsBuffer(value))) code = RegCode::MoreData;
   if (code) return failed(m, code);
   Ref tail = valueElements(m, value);
   tail = m.cons(MakeString(m, fromUtf8(name)), tail.get());
@@ -154,7 +169,7 @@ Ref regQueryValue(Machine& m, Obj* args) {
   if (!checkArgs(m, args, u"REGQUERYVALUE", 2, {Cls::Fixed, Cls::String})) return m.errState;
   RegValue value;
   int32_t code = store().queryValue(fixedArg(args, 0), textArg(args, 1), value);
-  if (!code && value.data.size() > BufferSize) code = RegCode::MoreData;
+  if (!code && !valueFitsBuffer(value)) code = RegCode::MoreData;
   if (code) return failed(m, code);
   return m.cons(MakeFixed(m, 0), valueElements(m, value).get());
 }
