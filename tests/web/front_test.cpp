@@ -188,18 +188,19 @@ TEST_F(Front, UsersWorkInParallelAndALoopIsCut) {
 TEST_F(Front, UsersTakeTurnsWhenWorkersAreFew) {
   ASSERT_EQ(addUser(home_, "cid", "cid-secret"), 0);
   writeFile("quillane.ini", "INST=2\n");
-  FrontProcess front(home_, {"--worker-idle", "3"});
+  FrontProcess front(home_, {"--worker-idle", "4"});
   Client ann(front), bob(front), cid(front);
   ASSERT_EQ(ann.login("ann", "ann-secret"), 303);
   ASSERT_EQ(bob.login("bob", "bob-secret"), 303);
   ASSERT_EQ(cid.login("cid", "cid-secret"), 303);
   EXPECT_EQ(ann.eval("1").status, 200);
   EXPECT_EQ(bob.eval("1").status, 200);
+  EXPECT_EQ(ann.eval("1").status, 200);  // used again after bob's worker started, however slowly
   EXPECT_EQ(cid.eval("1").status, 503) << "both workers are taken";
   EXPECT_FALSE(std::filesystem::exists(home_ / "usr_cid")) << "no folder for a refused user";
   const auto start = Clock::now();
   Response r;
-  while (since(start) < 8 && (r = cid.eval("(+ 1 2)")).status == 503) std::this_thread::sleep_for(200ms);
+  while (since(start) < 15 && (r = cid.eval("(+ 1 2)")).status == 503) std::this_thread::sleep_for(200ms);
   EXPECT_NE(r.body.find(">3<"), std::string::npos) << "idle workers were released";
   EXPECT_TRUE(std::filesystem::exists(home_ / "usr_cid"));
 }
