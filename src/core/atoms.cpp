@@ -1,5 +1,7 @@
 #include "core/atoms.h"
 
+#include <cmath>
+
 #include "core/convert.h"
 #include "core/numtext.h"
 
@@ -30,15 +32,22 @@ Atom* internDouble(Machine& m, TextView key, uint32_t cls, double v) {
   return a;
 }
 
+// Every FLOAT atom is made here. Its value is that of its 15-digit key,
+// which for the doubles next to the largest one rounds beyond the range:
+// those are refused like any text beyond it, so no atom holds an infinity.
 Atom* makeFloat(Machine& m, TextView text) {
   bool overflow = false;
   double v = ValText(text, &overflow);
-  if (overflow) {
+  Text key;
+  double rounded = 0;
+  if (!overflow && std::isfinite(v)) {
+    key = FloatKey(v);
+    rounded = ValText(key, &overflow);
+  }
+  if (overflow || !std::isfinite(rounded)) {
     m.fail(u"Число вне допустимого диапазона: " + Text(text));
     return nullptr;
   }
-  Text key = FloatKey(v);
-  double rounded = ValText(key);
   return internDouble(m, key, Cls::Float, rounded);
 }
 

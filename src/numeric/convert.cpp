@@ -129,8 +129,9 @@ Ref lspFlo2Rat(Machine& m, Obj* args) {
   if (std::fabs(x) < 1E-16) return smallResult(m, 0);
   // ".12345E+3" for 123.45: the digits m and the exponent e of 0.m * 10^e.
   Text text;
-  FormatPattern(std::fabs(x), u".###############E+", text);
-  const std::size_t mark = text.find(u'E');
+  const bool written = std::isfinite(x) && FormatPattern(std::fabs(x), u".###############E+", text);
+  const std::size_t mark = written ? text.find(u'E') : Text::npos;
+  if (mark == Text::npos || mark < 2 || mark + 1 >= text.size()) return failNumberText(m, u"FLO2RAT");
   const Text digits = text.substr(1, mark - 1);
   const int shift = int(ValText(TextView(text).substr(mark + 1))) - int(digits.size());
   Text fraction = (x < 0 ? u"-" : u"") + digits;
