@@ -133,6 +133,16 @@ class Tokenizer {
           if (!store()) return false;
           break;
         case u'(':
+          // The printer writes a complex atom's name in one piece, and a
+          // part that is a pair leaves it no number to join: keep it whole.
+          if (!opt_.readFlag && equalsIgnoreCase(TextView(t_.pool).substr(current.at, current.len), u"#C")) {
+            if (std::size_t close = text.find(u')', i); close != TextView::npos) {
+              for (; i <= close; ++i) append(text[i]);
+              --i;
+              break;
+            }
+          }
+          [[fallthrough]];
         case u')':
         case u'\'':
         case u'`': {
