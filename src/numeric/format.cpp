@@ -522,10 +522,42 @@ bool formatDate(double v, TextView section, Text& out) {
   return true;
 }
 
+// The named formats, as the Russian locale shows them, in the pattern
+// language above; "General Number" is the general text form.
+struct NamedFormat {
+  const char16_t* name;  // lower case
+  const char16_t* pattern;
+};
+constexpr NamedFormat kNamedFormats[] = {
+    {u"general number", u""},
+    {u"currency", u"#,##0.00\"р.\""},
+    {u"fixed", u"0.00"},
+    {u"standard", u"#,##0.00"},
+    {u"percent", u"0.00%"},
+    {u"scientific", u"0.00E+00"},
+    {u"yes/no", u"\"Да\";\"Да\";\"Нет\""},
+    {u"true/false", u"\"Истина\";\"Истина\";\"Ложь\""},
+    {u"on/off", u"\"Вкл\";\"Вкл\";\"Выкл\""},
+    {u"general date", u"c"},
+    {u"long date", u"dddddd"},
+    {u"medium date", u"dd-mmm-yy"},
+    {u"short date", u"ddddd"},
+    {u"long time", u"ttttt"},
+    {u"medium time", u"hh:nnAMPM"},  // 12-hour; the Russian markers are empty
+    {u"short time", u"hh:nn"},
+};
+
+TextView namedOrGiven(TextView pattern) {
+  for (const NamedFormat& f : kNamedFormats)
+    if (pattern.size() == std::char_traits<char16_t>::length(f.name) && startsWithNoCase(pattern, 0, f.name))
+      return f.pattern;
+  return pattern;
+}
+
 }  // namespace
 
 bool FormatPattern(double v, TextView pattern, Text& out) {
-  const std::vector<Text> sections = splitSections(pattern);
+  const std::vector<Text> sections = splitSections(namedOrGiven(pattern));
   TextView section = sections[0];
   bool negative = v < 0;
   if (v < 0 && sections.size() >= 2 && !sections[1].empty()) {

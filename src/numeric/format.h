@@ -1,7 +1,7 @@
 // FORMAT's pattern engine: a double written through a number or date
-// pattern the way the Russian locale shows it ("," before the decimals, digit
-// groups parted by a blank, Russian month and day names), whatever the
-// machine's locale. Number patterns: digit places "0" and "#", ".", ","
+// pattern, or a named format (Fixed, Currency, Short Date, ...), the way the
+// Russian locale shows it ("," before the decimals, digit groups parted by a
+// blank, Russian month and day names), whatever the machine's locale. Number patterns: digit places "0" and "#", ".", ","
 // (grouping between digit places, scaling by 1000 after the last one), "%",
 // "E+"/"E-" with the exponent's digit places after it, literal text ("..."
 // and \x, any other character as itself) and up to three sections parted

@@ -111,6 +111,40 @@ TEST(FormatPatternTest, DatePatterns) {
   for (const auto& c : cases) EXPECT_EQ(formatted(c.v, c.pattern), c.text) << c.v << " " << toUtf8(c.pattern);
 }
 
+// Named formats, their names in any letter case.
+TEST(FormatPatternTest, NamedFormats) {
+  const double day = 46005 + 0.7512;  // Sunday, 14 December 2025, 18:01:44
+  const struct {
+    double v;
+    const char16_t* name;
+    const char* text;
+  } cases[] = {
+      {1234.567, u"General Number", "1234,567"},
+      {-1234.567, u"Currency", "-1 234,57р."},
+      {1234.567, u"Fixed", "1234,57"},
+      {0.004, u"FIXED", "0,00"},
+      {1234567.891, u"Standard", "1 234 567,89"},
+      {0.1234, u"Percent", "12,34%"},
+      {1234.567, u"Scientific", "1,23E+03"},
+      {-2, u"Yes/No", "Да"},
+      {0, u"yes/no", "Нет"},
+      {1, u"True/False", "Истина"},
+      {0, u"True/False", "Ложь"},
+      {0.5, u"On/Off", "Вкл"},
+      {0, u"On/Off", "Выкл"},
+      {day, u"General Date", "14.12.2025 18:01:44"},
+      {46005, u"General Date", "14.12.2025"},
+      {day, u"Long Date", "14 декабря 2025 г."},
+      {day, u"Medium Date", "14-дек-25"},
+      {day, u"Short Date", "14.12.2025"},
+      {day, u"Long Time", "18:01:44"},
+      {day, u"Medium Time", "06:01"},
+      {day, u"Short Time", "18:01"},
+      {1234.567, u"Fixed ", "Fixe18 "},  // no name: a date pattern, "d" the day
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatted(c.v, c.name), c.text) << c.v << " " << toUtf8(c.name);
+}
+
 TEST_F(FormatTest, BuiltinAppliesThePointAndTheField) {
   expectOutcomes({
       {"FORMAT", {"1234567", "\"0\"", "3"}, "\"***\""},
@@ -121,6 +155,8 @@ TEST_F(FormatTest, BuiltinAppliesThePointAndTheField) {
       {"FORMAT", {"1.5", "\"0.0\\,0\""}, "\"1.5,0\""},  // only the first "," becomes "."
       {"FORMAT", {"12345", "\"0.00E+00\""}, "\"1.23E+04\""},
       {"FORMAT", {"1.5", "\"\""}, "\"1.5\""},
+      {"FORMAT", {"1234.567", "\"Fixed\"", "8"}, "\" 1234.57\""},
+      {"FORMAT", {"1234.567", "\"Standard\""}, "\"1 234.57\""},
       {"FORMAT", {"5", "\"0\"", "0"}, "error: FORMAT: Третий аргумент - нуль"},
       {"FORMAT", {"5", "\"0\"", "1.0"}, "error: FORMAT: Третий аргумент - не число FIXED"},
       {"FORMAT", {"5", "\"0\"", "40000"}, "error: FORMAT: недопустимое числовое значение"},
