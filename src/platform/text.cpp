@@ -15,6 +15,7 @@ struct Decoded {
   char32_t codePoint;
   size_t length;  // bytes taken: the sequence, or the maximal invalid subpart
   bool valid;
+  bool cutByEnd = false;  // a sound beginning of a letter that the bytes end inside
 };
 
 // Decodes the sequence at `pos`. Overlong forms, surrogates and code points
@@ -43,7 +44,7 @@ Decoded decodeUtf8At(std::string_view bytes, size_t pos) {
   }
   size_t length = 1;
   for (; continuations > 0; --continuations, ++length) {
-    if (pos + length >= bytes.size()) return {kReplacementChar, length, false};
+    if (pos + length >= bytes.size()) return {kReplacementChar, length, false, true};
     const unsigned char next = bytes[pos + length];
     if (next < low || next > high) return {kReplacementChar, length, false};
     low = 0x80;
@@ -208,6 +209,73 @@ Text decodeTextFile(std::string_view bytes) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
   return isValidUtf8(bytes) ? fromUtf8(bytes) : fromCp1251(bytes);
+}
+
+// ---- bytes that stand for characters ----
+
+namespace {
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The bytes of a letter cut by the start: up to three continuation bytes.
+std::size_t cutHead(std::string_view bytes) {
+  std::size_t n = 0;
+  while (n < 3 && n < bytes.size() && isContinuation(bytes[n])) ++n;
+  return n;
+}
+
+// Whether the bytes read as UTF-8: none of them, the cut letters at the
+// ends set aside, belongs to no letter, or whole letters outnumber those
+// that do. Old Windows-1251 text can hold a few byte pairs that are UTF-8
+// letters ("СЁ", "Т»"), never many.
+bool readsAsUtf8(std::string_view bytes, std::size_t head) {
+  std::size_t letters = 0, foreign = 0;
+  for (std::size_t pos = head; pos < bytes.size();) {
+    const Decoded d = decodeUtf8At(bytes, pos);
+    if (d.valid || d.cutByEnd) {
+      if (d.valid && d.length > 1) ++letters;
+      pos += d.length;
+    } else {
+      ++foreign;
+      ++pos;
+    }
+  }
+  return foreign == 0 || letters > foreign;
+}
+
+}  // namespace
+
+ByteChars::ByteChars(std::string_view bytes)
+    : bytes_(bytes), head_(cutHead(bytes)), utf8_(readsAsUtf8(bytes, head_)) {}
+
+bool ByteChars::next(ByteChar& c) {
+  if (at_ >= bytes_.size()) return false;
+  const auto byte = static_cast<unsigned char>(bytes_[at_]);
+  c = {cp1251Char(byte), 1};
+  if (utf8_ && at_ < head_) {
+    c = {CutLetter, head_};
+  } else if (utf8_) {
+    const Decoded d = decodeUtf8At(bytes_, at_);
+    if (d.valid) c = {d.codePoint, d.length};
+    else if (d.cutByEnd) c = {CutLetter, d.length};
+  }
+  at_ += c.length;
+  return true;
+}
+
+Text bytesToText(std::string_view bytes) {
+  Text out;
+  out.reserve(bytes.size());
+  ByteChars chars(bytes);
+  for (ByteChar c; chars.next(c);)
+    if (c.code != ByteChars::CutLetter) appendUtf16(out, c.code);
+  return out;
+}
+
+std::size_t utf8Cut(std::string_view bytes, std::size_t n) {
+  if (n >= bytes.size()) return bytes.size();
+  while (n > 0 && isContinuation(bytes[n])) --n;
+  return n;
 }
 
 // ---- ASCII ----

@@ -31,6 +31,33 @@ Text fromCp866(std::string_view bytes);
 // read as UTF-8, anything else as Windows-1251.
 Text decodeTextFile(std::string_view bytes);
 
+// Bytes that stand for characters: a BLOB's field, a block of a file. They
+// are UTF-8, as the system writes them, unless most of their bytes above
+// 0x7F belong to no UTF-8 letter: such bytes are old Windows-1251 data, one
+// character per byte. In UTF-8 bytes a letter cut by the start or the end
+// is no character, and a byte of no letter is its Windows-1251 character.
+struct ByteChar {
+  char32_t code;       // the character, or ByteChars::CutLetter
+  std::size_t length;  // the bytes it takes, 1 to 4
+};
+class ByteChars {
+ public:
+  static constexpr char32_t CutLetter = 0xFFFFFFFF;
+  explicit ByteChars(std::string_view bytes);
+  // The next character; false after the last.
+  bool next(ByteChar& c);
+
+ private:
+  std::string_view bytes_;
+  std::size_t head_;  // the bytes of a letter cut by the start
+  bool utf8_;
+  std::size_t at_ = 0;
+};
+// The text of such bytes; a cut letter is dropped.
+Text bytesToText(std::string_view bytes);
+// The longest part of UTF-8 text of at most n bytes that ends between letters.
+std::size_t utf8Cut(std::string_view bytes, std::size_t n);
+
 // ASCII only, for literals and number texts: a byte above 0x7F widens to U+FFFD,
 // a unit above 0x7F narrows to '?'.
 Text ascii(std::string_view bytes);

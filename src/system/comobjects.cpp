@@ -262,12 +262,12 @@ struct CallForm {
 };
 
 // Stores a text into the BLOB the atom names: its first bytes, as many as
-// the BLOB holds; a shorter text makes it shorter.
+// the BLOB holds, cut between letters; a shorter text makes it shorter.
 void fillBlob(Machine& m, Obj* blob, TextView text) {
   BlobSlot* s = blob && blob->isAtom() ? blobSlot(m, blob) : nullptr;
   if (!s) return;
   std::string bytes = toUtf8(text);
-  if (bytes.size() > s->data.size()) bytes.resize(s->data.size());
+  bytes.resize(utf8Cut(bytes, s->data.size()));
   const bool resized = bytes.size() != s->data.size();
   if (!s->data.assign({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) return;
   Obj* sizeCell = rest(asAtom(blob)->plist);

@@ -359,6 +359,8 @@ bool writeFileLine(FileEntry& file, TextView text) {
   return file.output.size() < OutputBlock || flushOutput(file);
 }
 
+bool flushFileOutput(FileEntry& file) { return flushOutput(file); }
+
 int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data) {
   const int64_t offset = file.position - 1;
   std::size_t done = 0;

@@ -53,6 +53,8 @@ FileEntry* findFileEntry(Machine& m, TextView atomName);
 // Writes a text and "\n" to a file open in mode 1 or 2; false with errno set
 // when the system refuses.
 bool writeFileLine(FileEntry& file, TextView text);
+// Writes out what such a file still holds; false with errno set likewise.
+bool flushFileOutput(FileEntry& file);
 // Reads a block at the file's place into `data` (its size stays; bytes past
 // the end become zeros) and moves the place on; 0 or a failure number.
 int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/atoms.h"
 #include "core/convert.h"
@@ -107,6 +108,17 @@ std::string utf8Of(const Obj* s) { return toUtf8(stringText(s)); }
 
 bool fits(const Bytes& d, int64_t p, int64_t n) { return p >= 1 && n >= 0 && p - 1 + n <= int64_t(d.size()); }
 
+std::string_view field(const Bytes& d, int64_t start, int64_t len) {
+  return {reinterpret_cast<const char*>(d.data()) + (start - 1), std::size_t(len)};
+}
+
+// A BLOB is as long as a 32-bit position can reach.
+constexpr int64_t MaxBlobLength = INT32_MAX;
+
+Ref outOfMemory(Machine& m, const char16_t* who) {
+  return m.fail(Text(who) + u": " + failureDescription(Failure::OutOfMemory));
+}
+
 Ref list(Machine& m, std::initializer_list<Obj*> elements) {
   Ref head;
   for (auto it = std::rbegin(elements); it != std::rend(elements); ++it) head = m.cons(*it, head.get());
@@ -151,8 +163,9 @@ Ref bloCreate(Machine& m, Obj* args) {
   while (k <= t.count && !t.slot(k).free) ++k;
   if (k > int(t.slots.size())) return m.fail(u"bloCreate: Превышено максимальное к-во BLOB-ов");
   std::optional<int32_t> n = readLong(m, size);
+  if (!n || *n < 0) return m.fail(u"bloCreate: недопустимый размер BLOB");
   Bytes data;
-  if (!n || *n < 0 || !data.zeroed(std::size_t(*n))) return m.fail(u"bloCreate: недопустимый размер BLOB");
+  if (!data.zeroed(std::size_t(*n))) return outOfMemory(m, u"bloCreate");
   t.count = std::max(t.count, k);
   BlobSlot& s = t.slot(k);
   s.data = std::move(data);
@@ -325,30 +338,35 @@ Ref bloFblo(Machine& m, Obj* args) {
 
 // ---- BLOREPLACE and BLOCOPY ----
 
+// The next occurrence of `what` in [at, end), nullptr when there is none.
+const uint8_t* nextHit(const uint8_t* at, const uint8_t* end, std::span<const uint8_t> what) {
+  if (what.empty() || at >= end) return nullptr;
+  return static_cast<const uint8_t*>(memmem(at, std::size_t(end - at), what.data(), what.size()));
+}
+
+enum class Replaced { Done, TooLong, NoMemory };
+
 // The bytes from `start` on with every occurrence of `what` replaced, found
-// left to right without overlap; false when memory cannot be had.
-bool replaced(const Bytes& d, int64_t start, std::span<const uint8_t> what, std::span<const uint8_t> with,
-              Bytes& out) {
-  const uint8_t* p = d.data() + std::min<int64_t>(start - 1, int64_t(d.size()));
+// left to right without overlap. The new length is counted before anything
+// is allocated.
+Replaced replaced(const Bytes& d, int64_t start, std::span<const uint8_t> what, std::span<const uint8_t> with,
+                  Bytes& out) {
+  const uint8_t* from = d.data() + std::min<int64_t>(start - 1, int64_t(d.size()));
   const uint8_t* end = d.data() + d.size();
-  std::vector<const uint8_t*> hits;
-  if (!what.empty())
-    for (const uint8_t* at = p; at < end;) {
-      auto* hit = static_cast<const uint8_t*>(memmem(at, std::size_t(end - at), what.data(), what.size()));
-      if (!hit) break;
-      hits.push_back(hit);
-      at = hit + what.size();
-    }
-  std::size_t size = std::size_t(end - p) - hits.size() * what.size() + hits.size() * with.size();
-  if (!out.zeroed(size)) return false;
+  uint64_t hits = 0;
+  for (const uint8_t* h = nextHit(from, end, what); h; h = nextHit(h + what.size(), end, what)) ++hits;
+  const uint64_t size = uint64_t(end - from) - hits * what.size() + hits * with.size();
+  if (size > uint64_t(MaxBlobLength)) return Replaced::TooLong;
+  if (!out.zeroed(std::size_t(size))) return Replaced::NoMemory;
   uint8_t* w = out.data();
-  for (const uint8_t* hit : hits) {
-    w = std::copy(p, hit, w);
+  const uint8_t* p = from;
+  for (const uint8_t* h = nextHit(p, end, what); h; h = nextHit(p, end, what)) {
+    w = std::copy(p, h, w);
     w = std::copy(with.begin(), with.end(), w);
-    p = hit + what.size();
+    p = h + what.size();
   }
   std::copy(p, end, w);
-  return true;
+  return Replaced::Done;
 }
 
 Ref replaceInBlob(Machine& m, Obj* args) {
@@ -378,8 +396,11 @@ Ref replaceInBlob(Machine& m, Obj* args) {
   BlobSlot* s = blobSlot(m, b);
   if (!s) return m.nil;
   Bytes out;
-  if (!replaced(s->data, start, bytesOf(utf8Of(search)), bytesOf(utf8Of(repl)), out))
-    return m.fail(u"bloReplace: недопустимый размер BLOB");
+  switch (replaced(s->data, start, bytesOf(utf8Of(search)), bytesOf(utf8Of(repl)), out)) {
+    case Replaced::TooLong: return m.fail(u"bloReplace: недопустимый размер BLOB");
+    case Replaced::NoMemory: return outOfMemory(m, u"bloReplace");
+    case Replaced::Done: break;
+  }
   const bool resized = out.size() != s->data.size();
   s->data = std::move(out);
   Atom* a = asAtom(b);
@@ -453,8 +474,9 @@ Ref blobToString(Machine& m, Obj* args) {
   if (!s) return m.nil;
   int64_t start = position(m, argAt(args, 1)), len = position(m, argAt(args, 2));
   if (len <= 0 || !fits(s->data, start, len)) return m.fail(u"blo2str: ошибочные значения аргументов");
-  std::string_view bytes(reinterpret_cast<const char*>(s->data.data()) + (start - 1), std::size_t(len));
-  Text text = isValidUtf8(bytes) ? fromUtf8(bytes) : fromCp1251(bytes);
+  // Four bytes a character at most: a longer field's first bytes already
+  // make a text too long for a string.
+  Text text = bytesToText(field(s->data, start, std::min<int64_t>(len, 4 * (MaxStringLength + 2))));
   for (char16_t& c : text) {
     if (c <= 30 && c != 9) c = u' ';
     else if (c == u'"') c = 3;
@@ -644,43 +666,64 @@ Ref floatToBlob(Machine& m, Obj* args) {
 
 // ---- BLODUMP* ----
 
-// The character column: bytes below 31 as ".", bytes from 128 as their
-// Windows-1251 characters, one column each.
-char16_t dumpChar(uint8_t b) {
-  static const Text upper = [] {
-    std::string bytes;
-    for (int c = 128; c < 256; ++c) bytes.push_back(char(c));
-    return fromCp1251(bytes);
-  }();
-  if (b < 31) return u'.';
-  return b < 128 ? char16_t(b) : upper[b - 128];
+// A listing holds at most this many bytes (about 43 MB of text): a larger
+// one would take more memory than one evaluation may.
+constexpr int64_t MaxDumpBytes = 4 << 20;
+
+// The character column of a listing, one column a byte. A character stands
+// in the column of its first byte and the columns of its other bytes are
+// blank; bytes below 31 and the pieces of a cut letter show as ".". A
+// character beyond U+FFFF takes two columns, or shows as U+FFFD at the end
+// of a line.
+Text characterColumn(std::string_view bytes) {
+  Text column(bytes.size(), u' ');
+  ByteChars chars(bytes);
+  std::size_t at = 0;
+  for (ByteChar c; chars.next(c); at += c.length) {
+    if (c.code == ByteChars::CutLetter) {
+      std::fill_n(column.begin() + std::ptrdiff_t(at), c.length, u'.');
+    } else if (c.code < 0x10000) {
+      column[at] = c.code < 31 ? u'.' : char16_t(c.code);
+    } else if (at % 16 == 15) {
+      column[at] = kReplacementChar;
+    } else {
+      column.replace(at, 2, fromUtf8(bytes.substr(at, c.length)));
+    }
+  }
+  return column;
 }
 
-Text listingLine(int64_t offset) {
-  Text line = u"         |                         |                         |                  |";
+// A listing line's template with its offset in front: eight digits at
+// least, more when the offset needs them (the line then grows). The
+// server's lines have no closing "|".
+Text listingLine(int64_t offset, bool closed) {
   char digits[24];
   int n = std::snprintf(digits, sizeof digits, "%08lld", static_cast<long long>(offset));
-  line.replace(0, std::size_t(std::min(n, 9)), ascii(std::string_view(digits, std::size_t(std::min(n, 9)))));
+  Text line = ascii(std::string_view(digits, std::size_t(n)));
+  line += u" |                         |                         |                 ";
+  if (closed) line += u" |";
   return line;
 }
 
 // A line break, then sixteen bytes a line, each line ended by a break; the
 // line in progress after the last byte is added too.
-Text listing(std::span<const uint8_t> bytes, int64_t from) {
+Text listing(std::string_view bytes, int64_t from, bool closed) {
   static constexpr char16_t hex[] = u"0123456789ABCDEF";
+  const Text column = characterColumn(bytes);
   Text out = u"\n";
-  out.reserve(bytes.size() / 16 * 82 + 84);
-  Text line = listingLine(from);
+  out.reserve((bytes.size() / 16 + 1) * 86);
+  Text line = listingLine(from, closed);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const int col = int(i % 16);
-    const std::size_t at = col < 8 ? std::size_t(11 + 3 * col) : std::size_t(37 + 3 * (col - 8));
-    line[at] = hex[bytes[i] >> 4];
-    line[at + 1] = hex[bytes[i] & 15];
-    line[std::size_t(63 + col)] = dumpChar(bytes[i]);
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    const std::size_t col = i % 16, base = line.size() - (closed ? 81 : 79);  // the offset's extra digits
+    const std::size_t at = base + (col < 8 ? 11 + 3 * col : 37 + 3 * (col - 8));
+    line[at] = hex[byte >> 4];
+    line[at + 1] = hex[byte & 15];
+    line[base + 63 + col] = column[i];
     if (col == 15) {
       out += line;
       out += u'\n';
-      line = listingLine(from + int64_t(i) + 1);
+      line = listingLine(from + int64_t(i) + 1, closed);
     }
   }
   out += line;
@@ -713,9 +756,14 @@ Ref dumpBlob(Machine& m, Obj* args) {
   if (!count) return m.fail(u"bloDump: ошибочные значения аргументов");
   int64_t bytes = *count == 0 ? length + 1 - start : *count;
   if (start <= 0 || bytes <= 0 || start + bytes - 1 > length) return m.fail(u"bloDump: ошибочные значения аргументов");
-  m.pendingOutput = listing(s->data.span().subspan(std::size_t(start - 1), std::size_t(bytes)), start);
-  if (out && !writeFileLine(*out, m.pendingOutput))
+  if (bytes > MaxDumpBytes) return outOfMemory(m, u"bloDump");
+  const bool server = m.program == Server;
+  Text text = listing(field(s->data, start, bytes), start, !server);
+  // A file gets the listing now, so that a failed write is this call's.
+  if (out && !(writeFileLine(*out, text) && flushFileOutput(*out)))
     return m.fail(u"bloDump: ошибка при записи. Код=" + decimalText(failureNumber(errno)));
+  m.pendingOutput = std::move(text);
+  if (server && !out) m.respText += std::exchange(m.pendingOutput, Text());
   return m.t;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,44 @@ TEST(DecodeTextFile, ChoosesUtf8OrCp1251) {
             u"(print \"Привет\")\r\n");
   EXPECT_EQ(ql::decodeTextFile("\xEF\xBB\xBF\xB8\xEB\xEA\xE0"), u"ёлка");  // mark before 1251
   EXPECT_EQ(ql::decodeTextFile(""), u"");
+}
+
+TEST(BytesToText, KeepsWholeUtf8LettersAndReadsOld1251) {
+  const std::string privet = "Привет";  // 12 bytes of UTF-8
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Text text;
+  };
+  const Case cases[] = {
+      {"whole UTF-8", privet + "\t\"", u"Привет\t\""},
+      {"a letter cut by the end", privet.substr(0, 11), u"Приве"},
+      {"a letter cut by the start", privet.substr(1), u"ривет"},
+      {"a field inside one letter", privet.substr(0, 1), u""},
+      {"an emoji cut after three bytes", "ok \xF0\x9F\x98", u"ok "},
+      // "СЁ" and "ЩЁ" are byte pairs that UTF-8 could read
+      {"pure 1251", "\xAB\xC2\xD1\xA8\xBB \xC5\xD9\xA8", u"«ВСЁ» ЕЩЁ"},
+      {"1251 ending in a lead byte", "\xEC\xE8\xF0", u"мир"},
+      {"UTF-8 with a stray 1251 word", privet + " \xEC\xE8\xF0 " + privet, u"Привет мир Привет"},
+      {"a stray continuation byte", privet + "\x97" + privet, u"Привет—Привет"},
+      {"empty", "", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ql::bytesToText(c.bytes), c.text) << c.what;
+}
+
+TEST(BytesToText, GivesEachCharactersBytes) {
+  // "я" in UTF-8, a cut "я" at the end: the dump places characters by these lengths.
+  ql::ByteChars chars("a\xD1\x8F\xD1");
+  std::vector<std::pair<char32_t, std::size_t>> seen;
+  for (ql::ByteChar c; chars.next(c);) seen.emplace_back(c.code, c.length);
+  const std::vector<std::pair<char32_t, std::size_t>> want = {{U'a', 1}, {U'я', 2}, {ql::ByteChars::CutLetter, 1}};
+  EXPECT_EQ(seen, want);
+}
+
+TEST(Utf8Cut, EndsBetweenLetters) {
+  const std::string s = "aя€😀";  // 1 + 2 + 3 + 4 bytes
+  const std::size_t want[] = {0, 1, 1, 3, 3, 3, 6, 6, 6, 6, 10, 10};
+  for (std::size_t n = 0; n < std::size(want); ++n) EXPECT_EQ(ql::utf8Cut(s, n), want[n]) << n;
 }
 
 TEST(Ascii, WidensAndNarrows) {

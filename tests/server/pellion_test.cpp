@@ -196,6 +196,30 @@ TEST_F(PellionTest, TraceLinesJoinTheSystemMessage) {
             "\n[0000] Вход в функцию F Аргументы: 1\n[0000] Возврат из функции F Результат: 2");
 }
 
+TEST_F(PellionTest, BlobListingsHave79ColumnsAndJoinTheResponseText) {
+  Lisp lisp{create()};
+  lisp.eval("(BLOCREATE 'B 17)");
+  lisp.eval("(STR2BLO 'B \"Приветabcde\" 1)");
+  const std::string lines =
+      "\n00000001 | D0 9F D1 80 D0 B8 D0 B2 | D0 B5 D1 82 61 62 63 64 | П р и в е т abcd"
+      "\n00000017 | 65                      |                         | e               "
+      "\n";
+  // Without a file the listing goes to the response text, which joins the
+  // system message after the statement.
+  EXPECT_EQ(lisp.eval("(BLODUMP* 'B)"), "T");
+  EXPECT_EQ(lisp.text("Get_Output"), "");
+  EXPECT_EQ(lisp.text("Get_Sysmessage"), lines);
+  // With a file it is written there and stays in the output text.
+  const fs::path file = homeDir() / "listing.txt";
+  lisp.eval("(FILOPEN 'F \"" + file.string() + "\" 1)");
+  EXPECT_EQ(lisp.eval("(BLODUMP* 'F 'B)"), "T");
+  EXPECT_EQ(lisp.text("Get_Output"), lines);
+  EXPECT_EQ(lisp.text("Get_Sysmessage"), "");
+  lisp.eval("(FILCLOSE 'F)");
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), lines + "\n");
+}
+
 TEST_F(PellionTest, CollectionAfterGrowthUnlessManual) {
   const std::string grow = "(PROGN (SETQ L NIL) (DOTIMES (I 20000) (SETQ L (CONS (PLUS I 100000) L))) (SETQ L NIL) 1)";
   Lisp automatic{create()};
