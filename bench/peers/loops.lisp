@@ -1,0 +1,5 @@
+(defun build (n) (prog (l i) (setq i 0) a (cond ((= i n) (return l))) (setq i (1+ i)) (setq l (cons i l)) (go a)))
+(defun rev (l) (prog (r) a (cond ((null l) (return r))) (setq r (cons (car l) r)) (setq l (cdr l)) (go a)))
+(defun sum (l) (prog (s) (setq s 0) a (cond ((null l) (return s))) (setq s (+ s (car l))) (setq l (cdr l)) (go a)))
+(defun rounds (k) (prog (s) (setq s 0) a (cond ((zerop k) (return s))) (setq s (+ s (sum (rev (build 100000))))) (setq k (1- k)) (go a)))
+(print (rounds 11))
