@@ -82,11 +82,15 @@ Text QtHost::chooseSaveFile(TextView filter, TextView folder, TextView title) {
 }
 
 bool QtHost::runChooser(QDialog& dialog) {
-  if (!dialog.parentWidget())
+  if (!dialog.parentWidget()) {
+    // The server's dialogs have no window to stay above: they stay above
+    // all, set before they show, as changing a shown window's flags hides it.
+    if (serverWindows()) dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     QTimer::singleShot(0, &dialog, [&dialog] {
       dialog.raise();
       dialog.activateWindow();
     });
+  }
   return dialog.exec() == QDialog::Accepted;
 }
 

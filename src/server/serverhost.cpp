@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "gui/shell.h"
-
 namespace ql {
 
 namespace {
@@ -42,7 +40,10 @@ bool DialogWatcher::pass() {
     if (!w->isVisible()) continue;
     const std::u16string title = w->windowTitle().toStdU16String();
     if (std::find(dialogTitles.begin(), dialogTitles.end(), title) == dialogTitles.end()) continue;
-    SetTopMost(w, -1);
+    // Changing a shown window's flags would hide it, and hiding a modal
+    // dialog ends it as cancelled: it is only brought to the front.
+    w->raise();
+    w->activateWindow();
     stop();
     return true;
   }

@@ -17,8 +17,10 @@
 namespace ql {
 
 // timWinWatch: every 300 ms while a dialog of ours is up, the first of our
-// own top-level windows with one of the dialog titles is kept on top of all
-// others and the watch stops. Other programs' windows are never touched.
+// own top-level windows with one of the dialog titles is brought to the
+// front and the watch stops. The dialogs themselves stay on top of other
+// windows from the moment they are shown. Other programs' windows are never
+// touched.
 class DialogWatcher : public QObject {
  public:
   DialogWatcher();

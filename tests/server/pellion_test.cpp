@@ -7,7 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -20,6 +28,8 @@
 
 #include "automation/support.h"
 #include "core/dispatch.h"
+#include "gui/qthost.h"
+#include "gui/units.h"
 #include "platform/automation/classes.h"
 #include "platform/process.h"
 #include "server/clslisp.h"
@@ -392,20 +402,43 @@ TEST_F(PellionTest, TheServersRegistry) {
   EXPECT_EQ(client.call("Get_Output", {Variant::ofShort(1)}).s, "A\n");  // cP: UTF-8 either way
 }
 
-TEST_F(PellionTest, TheWatcherRaisesOnlyDialogsOfItsTitles) {
+// The server's dialogs have no owner: they are on top from the start, the
+// watcher brings them to the front, and they stay up, modal, for as long as
+// the user takes.
+struct OwnerlessHost : QtHost {
+  void appendOutput(TextView) override {}
+  bool serverWindows() const override { return true; }
+};
+
+TEST_F(PellionTest, AWatchedDialogWaitsForTheUsersChoice) {
+  OwnerlessHost host;
   DialogWatcher watcher;
-  QDialog other, open;
+  QDialog other;
   other.setWindowTitle(QStringLiteral("Другое"));
-  open.setWindowTitle(QStringLiteral("Открыть"));
   other.show();
   watcher.start();
   EXPECT_FALSE(watcher.pass());
   EXPECT_TRUE(watcher.active());
-  open.show();
-  EXPECT_TRUE(watcher.pass());
-  EXPECT_FALSE(watcher.active());
-  EXPECT_TRUE(open.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_FALSE(other.windowFlags() & Qt::WindowStaysOnTopHint);
+  other.hide();  // no window to own the dialog
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("choice.lsp"));
+  QFile(file).open(QIODevice::WriteOnly);
+  bool upAfterTwoSeconds = false;
+  QTimer::singleShot(2000, &other, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    upAfterTwoSeconds = dialog->isVisible();
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(watcher.active());  // found it and stopped
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QFileInfo(file).fileName());
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  Text chosen = host.chooseOpenFile(u"Все файлы|*.*", txt(dir.path()), u"Открыть");
+  EXPECT_TRUE(upAfterTwoSeconds);
+  EXPECT_EQ(toUtf8(chosen), file.toStdString());
 }
 
 }  // namespace
