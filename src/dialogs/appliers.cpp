@@ -80,7 +80,7 @@ bool cntApplyProps(Machine& m, Obj* list, Atom* ctl) {
   if (!control) return true;
   applyFontList(m, control, nth(list, 15));
   Obj* fore = nth(list, 17);
-  if (hasForeColor(type) && isNumber(m, fore) && longOf(m, fore) != -1)
+  if (hasForeColor(type) && isNumber(m, fore) && colorNumber(m, fore) != -1)
     setForeColor(control, colorValue(m, fore));
   if (isNumber(m, nth(list, 19))) setBackColor(control, colorValue(m, nth(list, 19)));
   m.host->pump();

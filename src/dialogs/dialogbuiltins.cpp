@@ -66,7 +66,7 @@ Ref dlgCreate(Machine& m, Obj* args) {
   form->setOuterSize(numberOf(m, w), numberOf(m, h));
   form->setWindowTitle(qs(atomText(m, title)));
   Ref backAtom = back;
-  if (back) form->setBackValue(longOf(m, back));
+  if (back) form->setBackValue(colorNumber(m, back));
   else backAtom = MakeAtom(m, hexText(form->backValue()));
   assign(a->plist, dialogPropList(m, w, h, title, backAtom.get(), slot).get());
   return Ref(a);

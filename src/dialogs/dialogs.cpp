@@ -135,8 +135,14 @@ int32_t longOf(Machine& m, const Obj* x) {
   return quietly(m, [&] { return StrToLng(m, nameOf(x)); });
 }
 
+// "&H" and any number of digits is a 32-bit value, as HexToRGB reads it:
+// &HFF00 is green, not the 16-bit -256.
+int32_t colorNumber(Machine& m, const Obj* x) {
+  return quietly(m, [&] { return StrToLng(m, nameOf(x) + u"&"); });
+}
+
 int32_t colorValue(Machine& m, const Obj* x) {
-  int32_t n = longOf(m, x);
+  int32_t n = colorNumber(m, x);
   if ((uint32_t(n) >> 24) == 0x80) return n;
   return quietly(m, [&] { return int32_t(HexToRGB(m, decimalText(n))); });
 }

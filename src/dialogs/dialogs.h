@@ -82,10 +82,13 @@ Text atomText(const Machine& m, const Obj* x);
 double numberOf(Machine& m, const Obj* x);
 // The leading number rounded half to even into 16 bits (0 beyond them).
 int16_t shortOf(Machine& m, const Obj* x);
-// A 32-bit colour value: the rounded leading number of the name.
+// The rounded leading number of the name in 32 bits.
 int32_t longOf(Machine& m, const Obj* x);
+// A colour's number: the rounded leading number of the name, "&H" forms
+// 32-bit whatever their length.
+int32_t colorNumber(Machine& m, const Obj* x);
 // A colour argument as the window system holds it: a system colour value
-// stays, any other number is read as RRGGBB.
+// stays, any other number is read as RRGGBB with HexToRGB.
 int32_t colorValue(Machine& m, const Obj* x);
 // The n-th element (1-based) of a list, nullptr past its end.
 Obj* nth(Obj* list, int n);

@@ -92,6 +92,32 @@ TEST_F(Dialogs_, ColoursFontsAndValuesOfNewControls) {
   EXPECT_EQ(widget(u"Z")->size(), QSize(1, 1));
 }
 
+// A colour is RRGGBB whatever its number of digits, as the control shows it
+// on the screen: given to DLGADDCONTROL and through SPROPL alike.
+TEST_F(Dialogs_, ColoursAreRedGreenBlueInEveryForm) {
+  struct Case {
+    const char* text;
+    QColor shown;
+  };
+  const Case cases[] = {
+      {"&H00FF00", QColor(0, 255, 0)},   {"&H008000", QColor(0, 128, 0)}, {"&H00FFFF", QColor(0, 255, 255)},
+      {"&HFF00", QColor(0, 255, 0)},     {"&HFF", QColor(0, 0, 255)},     {"65280", QColor(0, 255, 0)},
+      {"&H1FF0000", QColor(255, 0, 0)},  {"&HFFFF", QColor(0, 255, 255)},
+  };
+  auto pixel = [](QWidget* w) { return w->grab().toImage().pixelColor(w->width() - 2, w->height() - 2); };
+  for (const Case& c : cases) {
+    run("(DLGCREATE 'D 300 200 \"T\")");
+    ASSERT_EQ(run(std::string("(DLGADDCONTROL 'D 'L 1 0 0 50 20 NIL \"x\" 0 NIL ") + c.text + ")"), "L");
+    EXPECT_EQ(pixel(widget(u"L")), c.shown) << c.text;
+    run("(DLGADDCONTROL 'D 'K 6 0 0 50 20 NIL \"k\" 0)");
+    run(std::string("(SPROPL 'K '(CONTROL OWNER D Type 6 Left 0 Top 0 Width 50 Height 20 Font NIL ForeColor ") +
+        c.text + " BackColor " + c.text + " TEXT k ALIGN 0 VALUE 0 VISIBLE T))");
+    EXPECT_EQ(pixel(widget(u"K")), c.shown) << "SPROPL " << c.text;
+    EXPECT_EQ(widget(u"K")->palette().color(QPalette::WindowText), c.shown) << "SPROPL " << c.text;
+    run("(DLGDESTROY 'D)");
+  }
+}
+
 TEST_F(Dialogs_, OptionButtonsFormOneGroupPerForm) {
   run("(DLGCREATE 'D 300 200 \"T\")");
   run("(DLGCREATE 'E 300 200 \"T\")");
