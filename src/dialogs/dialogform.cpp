@@ -1,7 +1,6 @@
 #include "dialogs/dialogform.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -18,6 +17,7 @@
 #include <unordered_set>
 
 #include "core/structure.h"
+#include "gui/shell.h"
 #include "gui/units.h"
 #include "platform/paths.h"
 
@@ -92,6 +92,7 @@ DialogForm::DialogForm(Machine& m)
   setAutoFillBackground(true);
   setBackValue(ButtonFace);
   setOuterSize(6585.0 / TwipsPerPixel, 2250.0 / TwipsPerPixel);
+  refuseUserClose(this);
 }
 
 void DialogForm::setOuterSize(double width, double height) {
@@ -169,9 +170,6 @@ QList<QWidget*> DialogForm::family(int type) const {
     if (QWidget* c = control(type, i)) controls << c;
   return controls;
 }
-
-// The user cannot close a dialog: only its program hides it.
-void DialogForm::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void DialogForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

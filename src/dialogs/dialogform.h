@@ -44,7 +44,6 @@ class DialogForm : public QWidget {
   void keyTyped(QWidget* control, int code);
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

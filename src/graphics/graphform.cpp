@@ -1,12 +1,15 @@
 #include "graphics/graphform.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <cmath>
 #include <cstdio>
 
+#include "graphics/keycodes.h"
+#include "gui/shell.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -14,23 +17,6 @@ namespace ql {
 namespace {
 
 constexpr int32_t SysWindowText = int32_t(0x80000008);
-
-struct KeyCode {
-  int qt;
-  int code;
-};
-const KeyCode KeyCodes[] = {
-    {Qt::Key_Backspace, 8},  {Qt::Key_Tab, 9},      {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},
-    {Qt::Key_Shift, 16},     {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},      {Qt::Key_Pause, 19},
-    {Qt::Key_CapsLock, 20},  {Qt::Key_Escape, 27},  {Qt::Key_Space, 32},    {Qt::Key_PageUp, 33},
-    {Qt::Key_PageDown, 34},  {Qt::Key_End, 35},     {Qt::Key_Home, 36},     {Qt::Key_Left, 37},
-    {Qt::Key_Up, 38},        {Qt::Key_Right, 39},   {Qt::Key_Down, 40},     {Qt::Key_Insert, 45},
-    {Qt::Key_Delete, 46},    {Qt::Key_Meta, 91},    {Qt::Key_Menu, 93},     {Qt::Key_NumLock, 144},
-    {Qt::Key_ScrollLock, 145}, {Qt::Key_Semicolon, 186}, {Qt::Key_Equal, 187}, {Qt::Key_Comma, 188},
-    {Qt::Key_Minus, 189},    {Qt::Key_Period, 190}, {Qt::Key_Slash, 191},   {Qt::Key_QuoteLeft, 192},
-    {Qt::Key_BracketLeft, 219}, {Qt::Key_Backslash, 220}, {Qt::Key_BracketRight, 221},
-    {Qt::Key_Apostrophe, 222},
-};
 
 // Rounds to the nearest integer, halves to even, within int's range.
 int roundPixel(double v) {
@@ -42,19 +28,10 @@ int roundPixel(double v) {
 
 }  // namespace
 
-int virtualKeyCode(int qtKey) {
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 65 + (qtKey - Qt::Key_A);
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 48 + (qtKey - Qt::Key_0);
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
-  for (const KeyCode& k : KeyCodes)
-    if (k.qt == qtKey) return k.code;
-  return 0;
-}
-
 QString singleText(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.7G", double(float(v)));
-  return QString::fromLatin1(buf);
+  return QString::fromLatin1(buf).replace(u'.', QLocale().decimalPoint());
 }
 
 // ---- Picture1 ----
@@ -75,7 +52,7 @@ void PictureBox::paintEvent(QPaintEvent* e) {
   form_.unpainted = QRect();
 }
 
-void PictureBox::keyPressEvent(QKeyEvent* e) { form_.keyDown(virtualKeyCode(e->key())); }
+void PictureBox::keyPressEvent(QKeyEvent* e) { form_.keyDown(virtualKeyCode(*e), e->modifiers()); }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* e) {
   form_.showPosition(e->position() - QPointF(1, 1));
@@ -105,6 +82,7 @@ GraphForm::GraphForm(QWidget* owner)
   font.setPointSizeF(8.25);
   font.setStyleStrategy(QFont::NoAntialias);
   image = QImage(0, 0, QImage::Format_ARGB32);
+  refuseUserClose(this);
 }
 
 GraphForm::~GraphForm() { delete Picture1; }
@@ -143,13 +121,19 @@ void GraphForm::drawn(const QRect& pixels) {
   Picture1->update(unpainted.translated(1, 1));
 }
 
-void GraphForm::keyDown(int code) {
+void GraphForm::keyDown(int code, Qt::KeyboardModifiers held) {
   switch (code) {
     case 0: break;
     case 16: m_Shift = true; break;
     case 17: m_Ctrl = true; break;
     case 18: m_Alt = true; break;
-    default: m_KeyCode = int16_t(code); break;
+    default:
+      // A modifier whose own press went elsewhere still counts.
+      m_KeyCode = int16_t(code);
+      m_Shift = m_Shift || held.testFlag(Qt::ShiftModifier);
+      m_Ctrl = m_Ctrl || held.testFlag(Qt::ControlModifier);
+      m_Alt = m_Alt || held.testFlag(Qt::AltModifier);
+      break;
   }
 }
 

@@ -26,6 +26,8 @@ class PictureBox : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void keyPressEvent(QKeyEvent* e) override;
+  // Tab and Shift+Tab are keys like the others: the picture keeps the focus.
+  bool focusNextPrevChild(bool) override { return false; }
   void mouseMoveEvent(QMouseEvent* e) override;
   void focusOutEvent(QFocusEvent*) override;
 
@@ -33,12 +35,8 @@ class PictureBox : public QWidget {
   GraphForm& form_;
 };
 
-// The window-system key code of a Qt key (65 for A, 13 for Enter, 37..40 for
-// the arrows, 16..18 for Shift, Ctrl and Alt); 0 for a key without one.
-int virtualKeyCode(int qtKey);
-
 // A single-precision number as the status bar shows it: up to seven
-// significant digits, ".".
+// significant digits, the decimal separator of the user's locale.
 QString singleText(double v);
 
 class GraphForm : public QWidget {
@@ -60,8 +58,8 @@ class GraphForm : public QWidget {
   // Pixels of the image were drawn: Picture1 repaints them at the next pump.
   // Asks for that only when they are not yet waiting to be painted.
   void drawn(const QRect& pixels);
-  // A key went down on the picture.
-  void keyDown(int code);
+  // A key went down on the picture, these modifiers held.
+  void keyDown(int code, Qt::KeyboardModifiers held);
   // The text of the status bar for a position over the drawing area.
   void showPosition(QPointF pixel);
   void clearPosition();

@@ -140,7 +140,8 @@ Ref grwSavePic(Machine& m, Obj* args) {
   if (!f) return m.errState;
   int type = StrToInt(m, nameOf(argAt(args, 1)));
   Text path = Unquote(nameOf(argAt(args, 2)));
-  if (type < 0 || type > 2) return m.fail(u"grwSavePic: тип графического файла не распознан");
+  // A number StrToInt refuses (beyond 16 bits) is no type either: nothing is written.
+  if (m.errFlag || type < 0 || type > 2) return m.fail(u"grwSavePic: тип графического файла не распознан");
   savePicture(m, *f, PictureType(type), path);
   return first(args);
 }

@@ -187,17 +187,6 @@ WinList::WinList(Machine& m, QWidget* owner) : QDialog(owner), m_(m) {
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   auto* bar = new QMenuBar(this);
   bar->setNativeMenuBar(false);
-  int barH = bar->sizeHint().height();
-  setFixedSize(toPixels(6150), toPixels(2850) + barH);
-  List1 = new QListWidget(this);
-  List1->setGeometry(toPixels(120), barH, toPixels(5895), toPixels(2670));
-  QFont mono(fontFamily(u"Fixedsys"));
-  mono.setPointSizeF(9.75);
-  List1->setFont(mono);
-  List1->installEventFilter(this);
-  List1->setContextMenuPolicy(Qt::DefaultContextMenu);
-  bar->setGeometry(0, 0, width(), barH);
-
   auto action = [this](QMenu* menu, const char16_t* caption, void (WinList::*run)()) {
     QAction* a = menu->addAction(qs(caption));
     connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
@@ -222,6 +211,17 @@ WinList::WinList(Machine& m, QWidget* owner) : QDialog(owner), m_(m) {
   mnuAllWin_Destroy = action(destroy, u"Все окна", &WinList::destroyAll);
   mnuExit = bar->addAction(QStringLiteral("Выход"));
   connect(mnuExit, &QAction::triggered, this, &QWidget::hide);
+  // An empty bar has no height: it is measured once it holds its menus.
+  int barH = bar->sizeHint().height();
+  setFixedSize(toPixels(6150), toPixels(2850) + barH);
+  bar->setGeometry(0, 0, width(), barH);
+  List1 = new QListWidget(this);
+  List1->setGeometry(toPixels(120), barH, toPixels(5895), toPixels(2670));
+  QFont mono(fontFamily(u"Fixedsys"));
+  mono.setPointSizeF(9.75);
+  List1->setFont(mono);
+  List1->installEventFilter(this);
+  List1->setContextMenuPolicy(Qt::DefaultContextMenu);
 
   mnuWin = new QMenu(this);
   mnuShow = action(mnuWin, u"Отобразить окно", &WinList::showSelected);

@@ -17,6 +17,16 @@ namespace {
 
 constexpr int32_t Opened = 42;
 
+class CloseRefusal : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::Close) return false;
+    e->ignore();
+    return true;
+  }
+};
+
 // "http:", "mailto:" and the like; a one-letter scheme would be a drive.
 bool isAddress(const QString& target) {
   QUrl url(target);
@@ -108,5 +118,7 @@ int32_t SetTopMost(QWidget* window, int16_t flag) {
   }
   return 1;
 }
+
+void refuseUserClose(QWidget* window) { window->installEventFilter(new CloseRefusal(window)); }
 
 }  // namespace ql

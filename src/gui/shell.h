@@ -1,6 +1,7 @@
 // The shell utilities the windows share: opening a document or address
 // with the desktop's handler, the message for a failed open, keystrokes
-// posted to one of our own widgets, and keeping a window above all others.
+// posted to one of our own widgets, keeping a window above all others, and
+// the windows the user cannot close.
 #pragma once
 
 #include "core/host.h"
@@ -26,5 +27,9 @@ bool SendKeysWsh(QWidget* target, TextView keys);
 // Flag -1 keeps the window above all others; any other value takes that
 // away. The window is neither moved nor sized. 1 on success.
 int32_t SetTopMost(QWidget* window, int16_t flag);
+
+// Graphics windows and run-time dialogs: the window system's Close (its
+// button, Alt+F4) is refused, and only the program hides the window.
+void refuseUserClose(QWidget* window);
 
 }  // namespace ql

@@ -33,6 +33,9 @@ TEST_F(PicturesTest, TypesAndFormats) {
             "error: grwSavePic: тип графического файла не распознан");
   EXPECT_EQ(run("(GRWSAVEPIC 'W -1 " + quoted("a.bmp") + ")"),
             "error: grwSavePic: тип графического файла не распознан");
+  EXPECT_EQ(run("(GRWSAVEPIC 'W 99999 " + quoted("a.bmp") + ")"),
+            "error: grwSavePic: тип графического файла не распознан");
+  EXPECT_FALSE(fs::exists(file("a.bmp")));
   run("(GRWPSET 'W 3 4 &H12AB34)");
   EXPECT_EQ(run("(GRWSAVEPIC 'W 0 " + quoted("a.gif") + ")"), "W");
   QImageReader bmp(QString::fromStdString(file("a.gif")));

@@ -1,4 +1,10 @@
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -212,16 +218,87 @@ TEST_F(WindowsTest, ResetJournalsEachWindowAndKeepsCountAndNames) {
   EXPECT_EQ(host.switches.back(), false);
 }
 
-TEST_F(WindowsTest, KeysAreCapturedThroughOneTable) {
+// A key as the X server delivers it: in a Russian layout the text and Qt's
+// key are Cyrillic, the X keycode is the physical key's.
+struct XKey {
+  int qtKey;
+  quint32 xKey;
+  Qt::KeyboardModifiers held = {};
+};
+
+void press(QWidget* w, const XKey& k) {
+  QKeyEvent e(QEvent::KeyPress, k.qtKey, k.held, k.xKey, 0, 0);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST_F(WindowsTest, KeysAreThePhysicalKeysWhateverTheLayout) {
   run(make("W"));
+  QWidget* picture = form("W")->Picture1;
+  const XKey shift{Qt::Key_Shift, 50}, ctrl{Qt::Key_Control, 37};
+  const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  struct Case {
+    const char* what;
+    std::vector<XKey> keys;
+    const char* inkey;
+  };
+  const Case cases[] = {
+      {"ф, the A key", {{0x424, 38}}, "65"},
+      {"Shift, then !", {shift, {Qt::Key_Exclam, 10, Qt::ShiftModifier}}, "561"},
+      {"Shift+Tab", {shift, {Qt::Key_Backtab, 23, Qt::ShiftModifier}}, "521"},
+      {"keypad +", {{Qt::Key_Plus, 86, Qt::KeypadModifier}}, "107"},
+      {"keypad 7, NumLock on", {{Qt::Key_7, 79, Qt::KeypadModifier}}, "103"},
+      {"keypad 7, NumLock off", {{Qt::Key_Home, 79, Qt::KeypadModifier}}, "36"},
+      {"Russian . on the / key", {{Qt::Key_Period, 61}}, "191"},
+      // With Shift held the X server names Alt Meta.
+      {"Ctrl, Shift, Alt, ф",
+       {ctrl, {Qt::Key_Shift, 50, Qt::ControlModifier},
+        {Qt::Key_Meta, 64, Qt::ControlModifier | Qt::ShiftModifier}, {0x424, 38, all}},
+       "1857"},
+      {"Shift held from before the focus came", {{0x424, 38, Qt::ShiftModifier}}, "577"},
+      {"a key the program posts itself", {{Qt::Key_F1, 0}}, "112"},
+  };
+  for (const Case& c : cases) {
+    for (const XKey& k : c.keys) press(picture, k);
+    EXPECT_EQ(run("(GRWINKEY 'W)"), c.inkey) << c.what;
+    EXPECT_EQ(run("(GRWINKEY 'W)"), "0") << c.what;
+  }
+  // Shift alone stays for the next key.
+  press(picture, shift);
+  EXPECT_EQ(run("(GRWINKEY 'W)"), "0");
+  press(picture, {0x424, 38});
+  EXPECT_EQ(run("(GRWINKEY 'W)"), "577");
+}
+
+// The window system's Close (Alt+F4, the title bar) reaches neither a
+// graphics window nor a dialog.
+TEST_F(WindowsTest, TheUserClosesNoWindow) {
+  run(make("W"));
+  run("(GRWSHOW 'W)");
+  run("(DLGCREATE 'D 200 100 \"d\")");
+  QWidget* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == QStringLiteral("d")) dialog = w;
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  for (QWidget* w : {static_cast<QWidget*>(form("W")), dialog}) {
+    w->windowHandle()->close();
+    EXPECT_TRUE(w->isVisible()) << w->windowTitle().toStdString();
+  }
+  dialog->hide();
+}
+
+// The read-out over the picture writes the locale's decimal separator.
+TEST_F(WindowsTest, TheMouseReadOutWritesTheLocalesSeparator) {
+  run(make("W", 200, 100));
+  run("(GRWSHOW 'W)");
+  run("(GRWSCALE 'W 0 10 0 10)");
   GraphForm& f = *form("W");
-  QTest::keyClick(f.Picture1, Qt::Key_Shift);
-  QTest::keyClick(f.Picture1, Qt::Key_A);
-  EXPECT_TRUE(f.m_Shift);
-  EXPECT_EQ(f.m_KeyCode, 65);
-  const std::pair<int, int> codes[] = {{Qt::Key_Return, 13}, {Qt::Key_Left, 37}, {Qt::Key_Down, 40},
-                                       {Qt::Key_Control, 17}, {Qt::Key_Alt, 18}, {Qt::Key_F1, 112}};
-  for (auto [key, code] : codes) EXPECT_EQ(virtualKeyCode(key), code);
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  QMouseEvent move(QEvent::MouseMove, QPointF(51, 51), f.Picture1->mapToGlobal(QPointF(51, 51)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(f.Picture1, &move);
+  QLocale::setDefault(QLocale::system());
+  EXPECT_EQ(f.StatusBar1->currentMessage(), QStringLiteral("X=2,5 Y=5"));
 }
 
 TEST(WindowListLine, CutsPadsAndNamesABlankCaption) {
@@ -249,6 +326,43 @@ TEST_F(WindowsTest, CascadeAndTileArrangeAgainstTheMainWindow) {
   EXPECT_EQ(run("(GRWHIDEALL)"), "3");
   EXPECT_EQ(run("(GRWSHOWALL 0)"), "3");
   EXPECT_TRUE(a.isVisible());
+}
+
+// Clicks where the user clicks: a point of a window, delivered by position.
+void clickAt(QWidget* window, QPoint at) {
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+}
+
+QMenu* openPopup() {
+  for (int i = 0; i < 50 && !QApplication::activePopupWidget(); ++i) QTest::qWait(10);
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The arrangements through the window list's menu bar, as the user reaches
+// them: "Отобразить", "Все окна", "Каскадом".
+TEST_F(WindowsTest, TheWindowListsMenuBarReachesTheArrangements) {
+  run(make("W1"));
+  WinList list(m, nullptr);
+  list.fill();
+  list.show();
+  auto* bar = list.findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* showMenu = bar->actions().value(0);
+  ASSERT_NE(showMenu, nullptr);
+  const QPoint onShow = bar->mapTo(&list, bar->actionGeometry(showMenu).center());
+  EXPECT_EQ(list.childAt(onShow), bar);  // the bar is there to be seen and clicked
+  clickAt(&list, onShow);
+  QMenu* show = openPopup();
+  ASSERT_NE(show, nullptr);
+  QAction* all = show->actions().value(1);
+  ASSERT_TRUE(all && all->menu());
+  clickAt(show, show->actionGeometry(all).center());
+  for (int i = 0; i < 50 && !all->menu()->isVisible(); ++i) QTest::qWait(10);
+  ASSERT_TRUE(all->menu()->isVisible());
+  EXPECT_EQ(all->menu()->actions().value(1), list.mnuCasc);
+  clickAt(all->menu(), all->menu()->actionGeometry(list.mnuCasc).center());
+  EXPECT_TRUE(form("W1")->isVisible());
 }
 
 TEST_F(WindowsTest, TheWindowListShowsHidesAndDestroys) {
