@@ -97,4 +97,9 @@ QString qtFileFilter(TextView filter);
 // speak Russian; nothing when they are not installed.
 void loadQtTranslations();
 
+// Qt's own notes and warnings (a missing XDG_RUNTIME_DIR and the like) are
+// no texts of ours: from here on only a fatal one reaches standard error.
+// Called before the application object exists.
+void silenceQtMessages();
+
 }  // namespace ql

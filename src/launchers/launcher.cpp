@@ -4,6 +4,10 @@
 
 namespace ql::launchers {
 
+std::vector<std::string> errorWindowLines(const std::string& description, const std::string& errorFile) {
+  return {"Извините, ошибка!", description, "Пожалуйста, передайте разработчику содержание файла:", errorFile};
+}
+
 std::string tooManyWordsText() {
   return "В командной строке больше " + std::to_string(MaxWords) + " слов";
 }

@@ -23,6 +23,9 @@ class LauncherWindows {
   virtual void errorWindow(const std::string& description, const std::string& errorFile) = 0;
 };
 
+// The error window's texts, line by line, for a launcher without windows.
+std::vector<std::string> errorWindowLines(const std::string& description, const std::string& errorFile);
+
 // Exit codes: a run that ends as the launchers say, and one that could
 // not start or ended in the error report.
 constexpr int RunEnded = 0, RunFailed = 1;

@@ -57,10 +57,7 @@ class Console : public LauncherWindows {
 
   void box(const std::string& text) override { error("Brannic: " + text); }
   void errorWindow(const std::string& description, const std::string& errorFile) override {
-    error("Извините, ошибка!");
-    error(description);
-    error("Пожалуйста, передайте разработчику содержание файла:");
-    error(errorFile);
+    for (const std::string& text : errorWindowLines(description, errorFile)) error(text);
   }
 
  private:

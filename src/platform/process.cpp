@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,12 @@ int32_t GetMemUsageKB() {
   long long pages = 0, resident = 0;
   if (!(statm >> pages >> resident)) return 0;
   return int32_t(resident * sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool hasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
 }
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 // Started programs and the own process: a program runs from an argument
 // vector (never through a shell) and is waited for while the caller's pump
-// keeps the windows alive; the memory figure of the status bar.
+// keeps the windows alive; the memory figure of the status bar; whether
+// there is a display.
 #pragma once
 
 #include <sys/types.h>
@@ -43,5 +44,8 @@ int32_t openWithDesktop(TextView target);
 
 // The resident size of the own process in KB; 0 when it cannot be read.
 int32_t GetMemUsageKB();
+
+// A window system to show windows on: $DISPLAY or $WAYLAND_DISPLAY is set.
+bool hasDisplay();
 
 }  // namespace ql

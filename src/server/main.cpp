@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "core/resources.h"
+#include "gui/qthost.h"
 #include "platform/automation/classes.h"
+#include "platform/process.h"
 #include "platform/stack.h"
 #include "server/clslisp.h"
 #include "server/home.h"
@@ -34,7 +36,7 @@ struct Interpreter {
     m.host = m.ownHost.get();
   }
   static void useOffscreenWithoutDisplay() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!ql::hasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
 
   QApplication app;
@@ -55,4 +57,7 @@ static int run(int argc, char** argv) {
 }
 
 // Deep evaluation needs a stack far larger than the main thread's.
-int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }
+int main(int argc, char** argv) {
+  ql::silenceQtMessages();  // the clients' consoles show only what Lisp writes
+  return ql::runOnLargeStack(run, argc, argv);
+}

@@ -95,10 +95,4 @@ fs::path prefixArgument(const char* argument) {
   return prefix;
 }
 
-bool hasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* value = std::getenv(name); value && *value) return true;
-  return false;
-}
-
 }  // namespace ql::setup

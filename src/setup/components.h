@@ -53,7 +53,4 @@ bool liesIn(const std::filesystem::path& path, const std::filesystem::path& fold
 // components or a trailing slash.
 std::filesystem::path prefixArgument(const char* argument);
 
-// A window system to show forms on: $DISPLAY or $WAYLAND_DISPLAY is set.
-bool hasDisplay();
-
 }  // namespace ql::setup

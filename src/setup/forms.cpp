@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "gui/units.h"
-#include "setup/components.h"
+#include "platform/process.h"
 
 namespace ql::setup {
 
@@ -115,6 +115,8 @@ void FormsUi::message(const std::string& title, const std::string& text) {
 
 bool FormsUi::ask(const std::string& title, const std::string& text) {
   QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   return box.exec() == QMessageBox::Yes;
 }
 

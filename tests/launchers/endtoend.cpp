@@ -1,6 +1,7 @@
 // The launchers against the real engine server: pellion registered in a
 // registry store of the test's own, zerrow run as a process (on files and
-// on a pseudo-terminal), drovel's run logic with its windows recorded.
+// on a pseudo-terminal), drovel's run logic with its windows recorded, and
+// drovel run as a process where there is no display.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "automation/support.h"
@@ -160,6 +162,29 @@ TEST_F(Launchers, ZerrowWithoutARegisteredServerFails) {
   EXPECT_TRUE(ran.err.ends_with("Brannic: Не удается создать объект Quillane.clsLisp:\nОшибка 429\n"
                                 "Компонент ActiveX не может создать объект\n"))
       << ran.err;
+}
+
+// Without a display drovel's boxes are lines on standard error, as zerrow's
+// are, and neither shows what a library has to say.
+TEST_F(Launchers, WithoutADisplayBoxesAreLinesAndNoLibraryTalks) {
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+  std::vector<std::optional<std::string>> kept;
+  for (const char* name : names) {
+    const char* value = getenv(name);
+    kept.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name);
+  }
+  folder.write("s.lsp", "(PLUS 1 2)\n");
+  const Ran drovel = runProgram({DROVEL_PATH, "s.lsp"}, "");
+  const Ran missing = runProgram({DROVEL_PATH, "none.lsp"}, "");
+  const Ran ran = zerrow({}, "(PLUS 1 2)\n");
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (kept[i]) setenv(names[i], kept[i]->c_str(), 1);
+  EXPECT_EQ(drovel.code, 0);
+  EXPECT_EQ(drovel.err, "Drovel: Скрипт s.lsp завершен\n");
+  EXPECT_EQ(missing.err, "Drovel: Файл none.lsp не найден!\n");
+  EXPECT_TRUE(ran.err.starts_with("Quillane Вер: ")) << ran.err;
+  EXPECT_TRUE(ran.err.ends_with("\n3\n")) << ran.err;
 }
 
 struct RecordedWindows : LauncherWindows {

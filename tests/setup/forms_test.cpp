@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace ql::setup;
@@ -44,6 +47,23 @@ TEST(SetupForms, ErrorFormHasTwoRedLinesAndCloses) {
   EXPECT_EQ(form.Command1->text(), "Закрыть");
   QTimer::singleShot(0, form.Command1, &QPushButton::click);
   EXPECT_EQ(form.exec(), QDialog::Accepted);
+}
+
+// The user reads the question's buttons in Russian and presses one.
+TEST(SetupForms, TheQuestionAsksDaOrNet) {
+  FormsUi ui;
+  for (const bool yes : {true, false}) {
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+    });
+    EXPECT_EQ(ui.ask("Morrick", "Подтвердите удаление Quillane"), yes);
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+  }
 }
 
 TEST(SetupForms, YesAnswers) {
