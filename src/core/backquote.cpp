@@ -4,6 +4,7 @@
 #include "core/backquote.h"
 
 #include "core/eval.h"
+#include "core/structure.h"
 
 namespace ql {
 
@@ -13,39 +14,53 @@ bool isMark(const Machine& m, Obj* o, TextView mark) {
   return o && o->isAtom() && !(asAtom(o)->cls & Cls::String) && atomText(asAtom(o)) == mark;
 }
 
-// A copy of the top-level pairs of a list, ending in tail.
-Ref copySpine(Machine& m, Obj* list, Obj* tail) {
+// A copy of the top-level pairs of a spliced list. A dotted list fails as
+// the first element of its end atom would; a circular one cannot be copied.
+Ref copySpine(Machine& m, Obj* list) {
   Ref head;
   Pair* last = nullptr;
-  for (Obj* p = list; !m.isNil(p); p = m.cdr(p)) {
-    Obj* element = m.car(p);
+  for (RestWalk walk(list); !m.isNil(walk.end()); walk.next()) {
+    if (walk.cycled()) return m.fail(u"BackQuote: Список после \",@\" зациклен");
+    Obj* element = m.car(walk.end());
     if (m.errFlag) return m.errState;
     Ref cell = m.cons(element, nullptr);
     if (last) assign(last->cdr, cell.get());
     else head = cell;
     last = asPair(cell.get());
   }
-  if (m.errFlag) return m.errState;
-  if (last) assign(last->cdr, tail);
   return head;
 }
 
+// Templates nest through first elements, one C++ frame each: as deep as
+// the evaluator may go, and no deeper (a template can hold itself).
+Ref expand(Machine& m, Obj* x, int depth);
+
 }  // namespace
 
-// Iterative along the rests of the template: each step fills the rest of
-// the previous one.
-Ref BackQuote(Machine& m, Obj* x) {
+Ref BackQuote(Machine& m, Obj* x) { return expand(m, x, 0); }
+
+namespace {
+
+// Iterative along the rests of the template, which may come back on
+// itself: each step fills the rest of the previous one.
+Ref expand(Machine& m, Obj* x, int depth) {
   if (m.errFlag) return m.errState;
+  if (depth > MaxEvalDepth) return m.fail(u"BackQuote: Превышение допустимой глубины рекурсии");
   Ref result;
   Obj** hole = nullptr;  // where the next expansion goes: result or a pair's rest
-  Ref* resultSlot = &result;
   auto put = [&](Ref value) -> Pair* {
     Obj* v = value.get();
     if (hole) assign(*hole, v);
-    else *resultSlot = value;
+    else result = value;
     return v && v->isPair() ? asPair(v) : nullptr;
   };
+  RestWalk walk(x);
+  auto skip = [&walk](int pairs) {
+    for (; pairs > 0 && walk.pair(); --pairs) walk.next();
+  };
   while (true) {
+    if (walk.cycled()) return m.fail(u"BackQuote: Шаблон зациклен");
+    x = walk.end();
     if (m.isNil(x) || x->isAtom()) {
       put(x);
       break;
@@ -58,7 +73,7 @@ Ref BackQuote(Machine& m, Obj* x) {
       if (m.errFlag) return m.errState;
       Pair* cell = put(m.cons(v.get(), nullptr));
       hole = &cell->cdr;
-      x = remaining;
+      skip(2);
     } else if (isMark(m, h, u",@")) {
       Ref v = EVAL(m, after);
       if (m.errFlag) return m.errState;
@@ -67,33 +82,31 @@ Ref BackQuote(Machine& m, Obj* x) {
           put(v);
           break;
         }
-        x = remaining;
+        skip(2);
       } else if (v->isAtom()) {
         if (!m.isNil(remaining))
           return m.fail(u"BackQuote: Конструкция \",@атом\" стоит не в конце списка");
         put(v);
         break;
       } else {
-        Ref copy = copySpine(m, v.get(), nullptr);
+        Ref copy = copySpine(m, v.get());
         if (m.errFlag) return m.errState;
         Pair* last = put(copy);
         while (last->cdr && last->cdr->isPair()) last = asPair(last->cdr);
         hole = &last->cdr;
-        x = remaining;
+        skip(2);
       }
     } else {
-      Ref element = BackQuote(m, h);
+      Ref element = expand(m, h, depth + 1);
       if (m.errFlag) return m.errState;
       Pair* cell = put(m.cons(element.get(), nullptr));
       hole = &cell->cdr;
-      x = asPair(x)->cdr;
+      skip(1);
     }
   }
   if (m.errFlag) return m.errState;
   return result;
 }
-
-namespace {
 
 Ref lspBackQuote(Machine& m, Obj* args) { return BackQuote(m, args); }
 

@@ -56,7 +56,10 @@ void waitHere(Machine& m, bool breakEnds) {
 
 void printContext(Machine& m, Obj* ctx, std::vector<Text>& items) {
   items.clear();
-  for (Obj* p = ctx; p && p->isPair(); p = asPair(p)->cdr) items.push_back(ExprToStr(m, asPair(p)->car));
+  ForEachPairOnce(ctx, [&](Pair* p) {
+    items.push_back(ExprToStr(m, p->car));
+    return true;
+  });
 }
 
 // The start expression of a new run, read from the box when there is none.

@@ -128,12 +128,33 @@ bool InLoopStack(const Machine& m, int16_t id) {
 
 // ---- contexts -------------------------------------------------------------
 
-Pair* findBinding(Obj* ctx, const Obj* var) {
-  for (Obj* c = ctx; c && c->isPair(); c = asPair(c)->cdr) {
-    Obj* b = asPair(c)->car;
-    if (b && b->isPair() && asPair(b)->car == var) return asPair(b);
-  }
+namespace {
+
+[[gnu::always_inline]] inline bool binds(const Pair* element, const Obj* var) {
+  Obj* b = element->car;
+  return b && b->isPair() && asPair(b)->car == var;
+}
+
+// A context longer than the quick steps may come back on itself (made so
+// through CONTEXT, or read from a damaged image): the rest of the search
+// goes round it once at most.
+[[gnu::noinline]] Pair* findBindingFar(Obj* ctx, const Obj* var) {
+  for (RestWalk walk(ctx); Pair* p = walk.pair(); walk.next())
+    if (binds(p, var)) return asPair(p->car);
   return nullptr;
+}
+
+}  // namespace
+
+// The usual contexts are short and searched without the cycle test.
+Pair* findBinding(Obj* ctx, const Obj* var) {
+  constexpr int QuickSteps = 256;
+  Obj* c = ctx;
+  for (int n = QuickSteps; n > 0; --n, c = asPair(c)->cdr) {
+    if (!c || !c->isPair()) return nullptr;
+    if (binds(asPair(c), var)) return asPair(asPair(c)->car);
+  }
+  return findBindingFar(c, var);
 }
 
 Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
@@ -759,8 +780,10 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) { return callFunction(m, a, args); }
 
 void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
   if (kept == saved) return;
-  for (Obj* c = kept.get(); c && c->isPair() && c != saved.get(); c = asPair(c)->cdr) {
-    Obj* b = asPair(c)->car;
+  // A pair met again round a cycle finds its binding kept already.
+  for (RestWalk walk(kept.get()); Pair* c = walk.pair(); walk.next()) {
+    if (c == saved.get()) break;
+    Obj* b = c->car;
     Obj* var = first(b);
     if (var && (var->tag & Tag::Dynamic)) continue;
     if (findBinding(m.globCtx.get(), var)) continue;

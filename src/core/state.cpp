@@ -7,6 +7,7 @@
 #include "core/atoms.h"
 #include "core/convert.h"
 #include "core/handlers.h"
+#include "core/structure.h"
 
 namespace ql {
 
@@ -75,12 +76,12 @@ Ref lspSleepStar(Machine& m, Obj* args) {
 Ref lspUnset(Machine& m, Obj* args) {
   if (!hasArg(args, 0)) return m.fail(u"У функции UNSET опущен аргумент");
   Obj* var = first(args);
-  Obj* previous = nullptr;
-  for (Obj* c = m.globCtx.get(); c && c->isPair(); previous = c, c = asPair(c)->cdr) {
-    Obj* b = asPair(c)->car;
+  Pair* previous = nullptr;
+  for (RestWalk walk(m.globCtx.get()); Pair* c = walk.pair(); previous = c, walk.next()) {
+    Obj* b = c->car;
     if (!b || !b->isPair() || asPair(b)->car != var) continue;
-    if (previous) assign(asPair(previous)->cdr, asPair(c)->cdr);
-    else m.globCtx = asPair(c)->cdr;
+    if (previous) assign(previous->cdr, c->cdr);
+    else m.globCtx = c->cdr;
     if (var) var->tag &= uint8_t(~Tag::Dynamic);
     return m.t;
   }

@@ -236,22 +236,27 @@ Obj* TreeCopier::link(Heap& heap, Obj* o) {
   return dup;
 }
 
-int ListLen(Machine& m, Obj* x) {
-  if (m.isNil(x)) return -1;
-  if (x->isAtom()) return 0;
+std::size_t DistinctPairs(Obj* x) {
   RestWalk walk(x);
-  int count = 0;
+  std::size_t count = 0;
   for (; walk.pair(); walk.next()) ++count;
   if (!walk.cycled()) return count;
-  // The distinct pairs: the cycle and the tail before it.
+  // The cycle, and the tail before it: a pointer a cycle ahead meets the
+  // one behind where the cycle begins.
   Obj* ahead = x;
   for (std::size_t i = 0; i < walk.cycleLength(); ++i) ahead = asPair(ahead)->cdr;
-  int tail = 0;
+  std::size_t tail = 0;
   for (Obj* behind = x; behind != ahead; ++tail) {
     behind = asPair(behind)->cdr;
     ahead = asPair(ahead)->cdr;
   }
-  return tail + int(walk.cycleLength());
+  return tail + walk.cycleLength();
+}
+
+int ListLen(Machine& m, Obj* x) {
+  if (m.isNil(x)) return -1;
+  if (x->isAtom()) return 0;
+  return int(DistinctPairs(x));
 }
 
 bool InList(Obj* x, Obj* list) {

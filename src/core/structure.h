@@ -66,6 +66,20 @@ inline bool IsCircular(Obj* x) {
   return w.cycled();
 }
 
+// The number of distinct pairs along the rests of x: a chain that comes
+// back on itself counts the pairs before the cycle and the cycle once.
+std::size_t DistinctPairs(Obj* x);
+
+// Calls visit(pair) for each pair along the rests of list, each pair once,
+// also round a chain that comes back on itself; a visit that returns false
+// ends the walk. The visits must not change the chain.
+template <class Visit>
+void ForEachPairOnce(Obj* list, Visit visit) {
+  Obj* p = list;
+  for (std::size_t n = DistinctPairs(list); n > 0 && p && p->isPair(); --n, p = asPair(p)->cdr)
+    if (!visit(asPair(p))) return;
+}
+
 // Sets the protected bit on every pair of x, each visited once.
 void ProtectTree(Machine& m, Obj* x);
 // A deep copy: new pairs with the source's tag bits, the very atoms of the

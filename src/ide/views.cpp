@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/printer.h"
+#include "core/structure.h"
 #include "gui/configdialog.h"
 #include "gui/shell.h"
 #include "gui/units.h"
@@ -172,8 +173,8 @@ void MainWindow::showVariables() {
     list.setRowCount(1);
     list.setColCount(3);
     assoBindings.clear();
-    for (Obj* e = m_.globCtx.get(); e && e->isPair(); e = asPair(e)->cdr) {
-      Obj* binding = asPair(e)->car;
+    ForEachPairOnce(m_.globCtx.get(), [&](Pair* e) {
+      Obj* binding = e->car;
       Obj* value = argAt(binding, 1);
       list.setRowCount(list.RowCount() + 1);
       list.setCurRow(list.RowCount() - 1);
@@ -184,7 +185,8 @@ void MainWindow::showVariables() {
       list.setCurCol(2);
       list.setCellText(valueText(m_, value ? value : m_.nil));
       assoBindings.emplace_back(e);
-    }
+      return true;
+    });
   }
   list.setVisible(list.isHidden());
   rtfInp->setVisible(!list.isVisible());
@@ -197,12 +199,12 @@ void MainWindow::showVariables() {
 // row unlinks that very element, wherever it now stands, and nothing when
 // it is gone already.
 bool MainWindow::unlinkBinding(Obj* element) {
-  Obj* previous = nullptr;
-  for (Obj* e = m_.globCtx.get(); e && e->isPair(); previous = e, e = asPair(e)->cdr) {
+  Pair* previous = nullptr;
+  for (RestWalk walk(m_.globCtx.get()); Pair* e = walk.pair(); previous = e, walk.next()) {
     if (e != element) continue;
     Ref keep(e);
-    if (previous) assign(asPair(previous)->cdr, asPair(e)->cdr);
-    else m_.globCtx = asPair(e)->cdr;
+    if (previous) assign(previous->cdr, e->cdr);
+    else m_.globCtx = e->cdr;
     return true;
   }
   return false;

@@ -41,19 +41,23 @@ class Table {
 
   // One or more rows per binding that passes the filter; the type shows
   // on the first row only.
+  // A context that comes back on itself lists each binding once; a long
+  // one lets Break and the time limit end the table.
   void addContext(Obj* ctx, bool lexical) {
-    for (Obj* p = ctx; p && p->isPair(); p = asPair(p)->cdr) {
-      Obj* binding = asPair(p)->car;
+    ForEachPairOnce(ctx, [&](Pair* p) {
+      if (m_.interrupted()) return false;
+      Obj* binding = p->car;
       Obj* var = first(binding);
       Text name = printDiag(m_, var);
-      if (!passes(name, filter_)) continue;
+      if (!passes(name, filter_)) return true;
       Obj* cell = rest(binding);
       Text value = cell && cell->isPair() ? printDiag(m_, asPair(cell)->car) : Text(u"NIL");
       const char16_t* type = lexical                            ? u"Лексич.  "
                              : var && (var->tag & Tag::Dynamic) ? u"Динамич. "
                                                                 : u"Глобальн.";
       addRows(name, value, type);
-    }
+      return true;
+    });
   }
 
   Text text;
@@ -82,6 +86,7 @@ Ref lspVarList(Machine& m, Obj* args) {
   Table table(m, hasArg(args, 0) ? argumentText(m, first(args)) : Text());
   table.addContext(m.lexCtx.get(), true);
   table.addContext(m.globCtx.get(), false);
+  if (m.brkFlag) return m.brkState;
   m.pendingOutput += u"\n" + border() + heading() + border() + table.text + border();
   return m.t;
 }

@@ -4,6 +4,7 @@
 
 #include "core/gc.h"
 #include "core/printer.h"
+#include "core/structure.h"
 #include "platform/paths.h"
 #include "startup/control.h"
 #include "startup/textfile.h"
@@ -80,13 +81,16 @@ void appendConstants(Machine& m, Text& out) {
   });
 }
 
-// Returns whether a value was left out for reaching a pair twice.
+// Returns whether a value was left out for reaching a pair twice. A
+// context that comes back on itself gives each binding once; a long one
+// lets Break and the time limit end the walk.
 bool appendGlobals(Machine& m, Text& out) {
   if (m.isNil(m.globCtx.get())) return false;
   out += u";;\n;; Глобальные переменные\n;;\n";
   bool cyclic = false;
-  for (Obj* p = m.globCtx.get(); p && p->isPair(); p = asPair(p)->cdr) {
-    Obj* binding = asPair(p)->car;
+  ForEachPairOnce(m.globCtx.get(), [&](Pair* p) {
+    if (m.interrupted()) return false;
+    Obj* binding = p->car;
     Obj* var = first(binding);
     Text name = var && var->isAtom() ? asAtom(var)->storedName : printReadable(m, var);
     Obj* cell = rest(binding);
@@ -94,7 +98,8 @@ bool appendGlobals(Machine& m, Text& out) {
     Text text;
     if (valueText(m, value, text)) out += u"(SETQ " + name + u" " + text + u")\n";
     else out += cyclicComment(name), cyclic = true;
-  }
+    return true;
+  });
   return cyclic;
 }
 
@@ -106,7 +111,9 @@ Ref lspWrs(Machine& m, Obj* args) {
   if (!path) return m.nil;
   Text name = fromUtf8(path->string());
   bool cyclic = false;
-  if (!replaceTextFile(*path, StateFileText(m, cyclic)))
+  Text state = StateFileText(m, cyclic);
+  if (m.brkFlag) return m.brkState;
+  if (!replaceTextFile(*path, state))
     return m.fail(u"WRS: Не удалось записать файл " + name);
   m.noteText = u"Состояние сохранено в файле " + name;
   if (cyclic) m.noteText += u"\nБыли обнаружены циклические структуры. Их вызгрузка невозможна.";

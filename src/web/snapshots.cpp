@@ -130,8 +130,8 @@ Ref lspVarListWeb(Machine& m, Obj* args) {
   SnapshotPage page(u"Переменные", heading(u"снимок контекстов", pattern), varColumns);
   bool light = false;
   auto rows = [&](Obj* ctx, bool lexical) {
-    for (Obj* p = ctx; p && p->isPair(); p = asPair(p)->cdr) {
-      Obj* binding = asPair(p)->car;
+    ForEachPairOnce(ctx, [&](Pair* p) {
+      Obj* binding = p->car;
       Obj* var = first(binding);
       Text name = ExprToStr(m, var);
       if (name.find(pattern) != Text::npos) {
@@ -141,7 +141,8 @@ Ref lspVarListWeb(Machine& m, Obj* args) {
         page.row({name, kind, ExprToStr(m, first(rest(binding)))}, light);
       }
       light = !light;
-    }
+      return true;
+    });
   };
   rows(m.lexCtx.get(), true);
   rows(m.globCtx.get(), false);

@@ -79,6 +79,7 @@ Ref lspWrsWeb(Machine& m, Obj* args) {
   fs::path folder = workspaceFolder(host), listing = folder / "descript.ion";
   bool cyclic = false;
   Text state = StateFileText(m, cyclic);
+  if (m.brkFlag) return m.brkState;
   std::error_code ignored;
   if (fs::exists(listing, ignored)) {
     long long highest = 0;
