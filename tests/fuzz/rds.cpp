@@ -1,0 +1,13 @@
+// Source files: the bytes as a file loaded by RDS, each expression read,
+// evaluated under the time limit and reported.
+#include "core/atoms.h"
+#include "fuzz.h"
+#include "startup/rds.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto m = ql::fuzz::sandboxedMachine();
+  const auto path = ql::fuzz::scratchFile(ql::fuzz::bytesOf(data, size), "input.lsp");
+  ql::Ref name = ql::MakeString(*m, ql::fromUtf8(path.string()));
+  ql::lspRds(*m, name.get());
+  return 0;
+}
