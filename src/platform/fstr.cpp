@@ -57,11 +57,11 @@ int32_t Fstr::scan() {
   offsets_.clear();
   offsets_.reserve(std::size_t(initSize_));
   offsets_.push_back(0);
-  std::string chunk(ScanChunk, '\0');
+  std::string chunk(std::size_t(std::min<int64_t>(length_, ScanChunk)), '\0');  // small files, small buffers
   int64_t at = 0;
   char lastByte = 0;
   while (at < length_) {
-    const ssize_t got = readAt(fd_, chunk.data(), ScanChunk, at);
+    const ssize_t got = readAt(fd_, chunk.data(), chunk.size(), at);
     if (got < 0) return failureNumber(errno);
     if (got == 0) break;
     const char* begin = chunk.data();
