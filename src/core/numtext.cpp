@@ -1,5 +1,6 @@
 #include "core/numtext.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -46,7 +47,8 @@ double radixValue(TextView t, int radix) {
 // The decimal exponent of a number text's leading non-zero digit.
 long decimalMagnitude(const std::string& num) {
   std::size_t e = num.find('e');
-  long exp = e == std::string::npos ? 0 : std::strtol(num.c_str() + e + 1, nullptr, 10);
+  // Far beyond any double either way; clamped so that adding the position cannot overflow.
+  long exp = e == std::string::npos ? 0 : std::clamp(std::strtol(num.c_str() + e + 1, nullptr, 10), -1000000000L, 1000000000L);
   std::string mantissa = num.substr(0, e);
   std::size_t point = mantissa.find('.');
   if (point == std::string::npos) point = mantissa.size();
