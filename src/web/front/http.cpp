@@ -77,7 +77,8 @@ struct PostRequest {
 MHD_Result keepField(void* cls, MHD_ValueKind, const char* key, const char*, const char*, const char*,
                      const char* data, uint64_t, size_t size) {
   auto& request = *static_cast<PostRequest*>(cls);
-  if (keptFields(request.route).contains(key)) request.fields[key].append(data, size);
+  // A malformed form may hand over a part without a name, or no data.
+  if (key && keptFields(request.route).contains(key) && data) request.fields[key].append(data, size);
   return MHD_YES;
 }
 
