@@ -44,7 +44,7 @@ void waitHere(Machine& m, bool breakEnds) {
   d.running = false;
   d.stopped = true;
   m.host->debuggerRefresh(d);
-  while (m.dbgState == 1 && !(breakEnds && m.brkFlag)) {
+  while (m.dbgState == 1 && !(breakEnds && m.brkFlag) && !m.host->exitRequested()) {
     m.host->debuggerWait(m);
     if (m.timeLimited) m.checkTimeLimit();
   }
@@ -97,7 +97,9 @@ void endRun(Machine& m, Debugger& d) {
     m.host->debuggerAppend(u"\n" + ExprToStr(m, d.result.get()) + u"\n");
   }
   m.host->showEvalDepth(0);
-  if (m.host->askYesNo(u"Вычисление закончено. Выйти из отладчика (Да/Нет)?")) {
+  // After EXIT nobody is left to answer: the debugger closes.
+  if (m.host->exitRequested() ||
+      m.host->askYesNo(u"Вычисление закончено. Выйти из отладчика (Да/Нет)?")) {
     m.dbgStepMode = false;
     closeWindow(m, d);
   } else {
@@ -239,7 +241,9 @@ DebugPause::~DebugPause() {
 
 // ---- the window's commands ----
 
-Ref dbgDebug(Machine& m, Obj* args) {
+namespace {
+
+Ref openDebugger(Machine& m, Obj* args) {
   Debugger& d = debuggerOf(m);
   m.dbgState = 0;
   d.watches.clear();
@@ -254,7 +258,7 @@ Ref dbgDebug(Machine& m, Obj* args) {
   d.open = true;
   m.host->debuggerOpen(true);
   DbgShowContexts(m);
-  while (d.open) {
+  while (d.open && !m.host->exitRequested()) {
     m.host->debuggerWait(m);
     if (m.timeLimited) m.checkTimeLimit();
   }
@@ -264,6 +268,33 @@ Ref dbgDebug(Machine& m, Obj* args) {
   m.dbgState = 0;
   m.noteText.clear();
   return result ? result : Ref(m.nil);
+}
+
+// DEBUG while the debugger is open (typed into the evaluation window): the
+// inner debugger takes the window over; when it closes, the outer run gets
+// its window, lists, breakpoints and flags back and goes on waiting.
+Ref nestedDebugger(Machine& m, Obj* args) {
+  Debugger& d = debuggerOf(m);
+  Debugger outer = d;
+  bool brk = m.brkFlag, stop = m.stopFlag;
+  Ref result;
+  {
+    DebugPause pause(m);
+    result = openDebugger(m, args);
+  }
+  d = std::move(outer);
+  for (std::size_t i = 0; i < d.functions.size(); ++i) setBreakpoint(m, i, d.functions[i].checked);
+  m.brkFlag = brk;
+  m.stopFlag = stop;
+  if (!m.host->exitRequested()) m.host->debuggerOpen(true);
+  DbgShowContexts(m);
+  return result;
+}
+
+}  // namespace
+
+Ref dbgDebug(Machine& m, Obj* args) {
+  return debuggerOf(m).open ? nestedDebugger(m, args) : openDebugger(m, args);
 }
 
 void dbgStep(Machine& m) {

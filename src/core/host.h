@@ -50,6 +50,11 @@ class Host {
   // The cycle is about to evaluate a top-level input: the window locks and
   // freezes its boxes, shows the hourglass and enables Break.
   virtual void evaluationStarts() {}
+  // The Break command (menu item and toolbar button) enabled or disabled:
+  // RDS enables it for its load, whoever called it.
+  virtual void enableBreak(bool) {}
+  // The Variables command enabled: there are global variables to show.
+  virtual void enableVariables() {}
 
   // The busy mouse pointer over the main window.
   virtual void setBusyPointer(bool) {}
@@ -152,6 +157,9 @@ class Host {
   // process goes on (the server) returns from endProgram.
   virtual void saveWindowPosition() {}
   virtual void endProgram();
+  // EXIT has asked the program to end once the evaluation unwinds: every
+  // wait (the debugger's, a dialog's) ends on it.
+  virtual bool exitRequested() const { return false; }
   // SYSMETRICS: the window system's measure of that index; 0 for an index
   // it does not know, and without windows.
   virtual int32_t systemMetric(int32_t index) { return 0; }
@@ -198,6 +206,7 @@ class HeadlessHost : public Host {
   void debuggerAppend(TextView text) override;
   void debuggerWait(Machine& m) override;
   void endProgram() override { ended = true; }
+  bool exitRequested() const override { return ended; }
 
   // The next line the user types; false when there is none.
   virtual bool nextLine(Text& line);

@@ -51,7 +51,7 @@ constexpr int MaxSleep = 20000;
 constexpr int WaitPassMs = 100;
 
 // The wait goes in passes that keep the windows alive, so the Break
-// command and the time limit end it early.
+// command, the time limit and EXIT end it early.
 Ref lspSleepStar(Machine& m, Obj* args) {
   Obj* x = first(args);
   if (x && !x->isAtom()) return m.fail(u"SLEEP*: Аргумент - не атом");
@@ -62,7 +62,7 @@ Ref lspSleepStar(Machine& m, Obj* args) {
   int64_t ms = a->numCache == NumCache::Int ? a->num.i : -1;
   if (ms < 0 || ms > MaxSleep)
     return m.fail(u"SLEEP*: Значение аргумента вне диапазона (0,20000)");
-  for (int left = int(ms); left > 0 && !m.brkFlag; left -= WaitPassMs) {
+  for (int left = int(ms); left > 0 && !m.brkFlag && !m.host->exitRequested(); left -= WaitPassMs) {
     m.host->waitPass(std::min(left, WaitPassMs));
     if (m.timeLimited) m.checkTimeLimit();
   }

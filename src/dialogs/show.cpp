@@ -48,7 +48,7 @@ Ref waitWhileShown(Machine& m, int slot, const QPointer<DialogForm>& form, Obj* 
     if (m.errFlag) return m.errState;
     // Destroyed meanwhile (its slot holds another form or none): as hidden.
     if (!form || d.form(slot) != form || !d.dialogs[slot].shown) return Ref(args);
-    if (auto* qt = dynamic_cast<QtHost*>(m.host); qt && qt->programEnding()) return m.stopState;
+    if (m.host->exitRequested()) return m.stopState;
     if (m.timeLimited) m.checkTimeLimit();
     if (m.brkFlag) continue;
     m.host->waitPass(100);

@@ -39,12 +39,32 @@ void QtHost::pump() {
   QCoreApplication::processEvents();
 }
 
+WaitPasses::WaitPasses() {
+  timer_.setSingleShot(true);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { wake(); });
+}
+
+WaitPasses::~WaitPasses() = default;
+
+void WaitPasses::run(int ms) {
+  if (depth_ == loops_.size()) loops_.push_back(std::make_unique<QEventLoop>());
+  QEventLoop& loop = *loops_[depth_++];
+  timer_.start(ms);
+  loop.exec();  // at once when the application is quitting
+  --depth_;
+  timer_.stop();
+  // The pass below lost its timer to this one: it ends too, and its
+  // caller looks again at what it waits for.
+  wake();
+}
+
+void WaitPasses::wake() {
+  if (depth_ > 0) loops_[depth_ - 1]->quit();
+}
+
 void QtHost::waitPass(int ms) {
   QCoreApplication::processEvents();
-  if (ms <= 0) return;
-  QEventLoop idle;
-  QTimer::singleShot(ms, &idle, &QEventLoop::quit);
-  idle.exec();
+  if (ms > 0) waits_.run(ms);
 }
 
 void QtHost::message(TextView text) {

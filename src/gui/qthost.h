@@ -12,15 +12,34 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/host.h"
 
 class QDialog;
+class QEventLoop;
 class QWidget;
 
 namespace ql {
 
 class ProgressWindow;
+
+// Waiting passes: each runs events as they come until its time is up or
+// `wake` ends it. A command run inside a pass may wait in turn; every
+// depth has an event loop of its own, made once and reused, and one timer
+// serves them all, so a pass allocates nothing.
+class WaitPasses {
+ public:
+  WaitPasses();
+  ~WaitPasses();
+  void run(int ms);
+  void wake();  // ends the innermost pass
+
+ private:
+  std::vector<std::unique_ptr<QEventLoop>> loops_;
+  std::size_t depth_ = 0;
+  QTimer timer_;
+};
 
 class QtHost : public Host {
  public:
@@ -33,6 +52,9 @@ class QtHost : public Host {
   std::optional<uint32_t> chooseColor(TextView caption, std::optional<uint32_t> start) override;
   std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) override;
   bool askYesNo(TextView question) override;
+  // Ends the waiting pass in progress at once (a command has changed what
+  // it waits for).
+  void endWaitPass() { waits_.wake(); }
   // The timer's ticks come from a QTimer: while idle and inside every pump.
   void armTimer(int32_t ms, std::function<void()> tick) override;
   void showProgress(double percent, TextView label) override;
@@ -69,8 +91,6 @@ class QtHost : public Host {
   virtual Machine* machine() const { return nullptr; }
   // The program's main window, which owns the dialogs shown; none here.
   virtual QWidget* mainWindow() const { return nullptr; }
-  // EXIT has asked the program to end once the evaluation unwinds.
-  virtual bool programEnding() const { return false; }
 
  protected:
   // The window that owns the boxes: the active window, if any.
@@ -84,6 +104,7 @@ class QtHost : public Host {
 
   std::chrono::steady_clock::time_point lastPump_;
   QTimer timer_;
+  WaitPasses waits_;
   std::unique_ptr<ProgressWindow> progress_;
   // The colour and font dialogs open on the last choice, whoever asked.
   QColor lastColor_ = Qt::white;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,11 +13,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolBar>
 
 #include "core/debugger.h"
 #include "gui/glyphs.h"
+#include "gui/qthost.h"
 #include "gui/units.h"
 #include "ide/textbox.h"
 
@@ -236,6 +235,8 @@ DebugWindow::DebugWindow(Machine& m, QWidget* mainWindow) : m_(m), mainWindow_(m
   for (QListWidget* l : {lstLex, lstDyn}) l->setFont(boldFont(u"Courier New", 11.25));
   rtfRes = framed<QPlainTextEdit>(this, u"Результаты:", twipsRect(120, 5640, 9015, 2655), &resultsFrame);
   rtfRes->setReadOnly(true);
+  // The stops' prefixes are padded to one length: a fixed pitch lines their values up.
+  rtfRes->setFont(boldFont(u"Courier New", 9));
 }
 
 DebugWindow::~DebugWindow() = default;
@@ -319,20 +320,11 @@ void DebugWindow::open(bool shown) {
                      static_cast<QDialog*>(frmAddSymWatch.get()), static_cast<QDialog*>(frmEval.get())})
     if (d) d->hide();
   hide();
-  mainWindow_->show();
-}
-
-// One pass: events as they come for up to 100 ms, or until a command.
-void DebugWindow::waitPass() {
-  QEventLoop pass;
-  QTimer::singleShot(100, &pass, &QEventLoop::quit);
-  QEventLoop* outer = std::exchange(waiting_, &pass);
-  pass.exec();
-  waiting_ = outer;
+  if (!m_.host->exitRequested()) mainWindow_->show();
 }
 
 void DebugWindow::wake() {
-  if (waiting_) waiting_->quit();
+  if (auto* host = dynamic_cast<QtHost*>(m_.host)) host->endWaitPass();
 }
 
 void DebugWindow::showDepth(int depth) {

@@ -2,7 +2,7 @@
 // results pane, state label, depth gauge and toolbar, and its three dialogs
 // (breakpoints, watches, evaluation in the stopped run's context). They
 // show what core/debugger.h holds and hand the user's commands to it; a
-// wait is one pass of a nested event loop that a command ends at once.
+// command ends the Host's waiting pass at once.
 #pragma once
 
 #include <QDialog>
@@ -11,7 +11,6 @@
 #include "core/machine.h"
 
 class QAction;
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -70,7 +69,6 @@ class DebugWindow : public QDialog {
   void append(TextView text);
   void refresh(const Debugger& d);
   void open(bool shown);
-  void waitPass();
   void showDepth(int depth);
 
   void clickButton(int n);
@@ -101,7 +99,6 @@ class DebugWindow : public QDialog {
   Machine& m_;
   QWidget* mainWindow_;
   std::array<QAction*, 10> buttons_{};
-  QEventLoop* waiting_ = nullptr;
   bool showingStart_ = false;
 };
 

@@ -26,9 +26,13 @@ std::span<const std::span<const Binding>> IdeHost::extraBindings() const {
 void IdeHost::debuggerAppend(TextView text) { window_.debugWindow().append(text); }
 void IdeHost::debuggerRefresh(const Debugger& d) { window_.debugWindow().refresh(d); }
 void IdeHost::debuggerOpen(bool shown) { window_.debugWindow().open(shown); }
-void IdeHost::debuggerWait(Machine&) { window_.debugWindow().waitPass(); }
 void IdeHost::showEvalDepth(int depth) {
   if (window_.frmDebug) window_.frmDebug->showDepth(depth);
+}
+
+void IdeHost::enableVariables() {
+  window_.button(16).want(true);
+  window_.mnuAsso.want(true);
 }
 
 void IdeHost::setCaption(TextView text) { window_.setWindowTitle(qs(text)); }
@@ -56,6 +60,7 @@ void IdeHost::saveWindowPosition() {
 
 void IdeHost::endProgram() {
   window_.hide();
+  if (window_.frmDebug) window_.frmDebug->hide();
   m_.stopFlag = true;
   exitRequested_ = true;
   QCoreApplication::exit(0);

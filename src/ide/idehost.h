@@ -13,6 +13,8 @@ class IdeHost : public QtHost {
 
   void appendOutput(TextView text) override { window_.appendOutput(text); }
   void evaluationStarts() override { window_.beginEvaluation(); }
+  void enableBreak(bool on) override { window_.setBreakEnabled(on); }
+  void enableVariables() override;
   void setCaption(TextView text) override;
   void styleBoxes(const BoxStyle& input, const BoxStyle& output) override {
     window_.styleBoxes(input, output);
@@ -36,7 +38,6 @@ class IdeHost : public QtHost {
   void debuggerAppend(TextView text) override;
   void debuggerRefresh(const Debugger& d) override;
   void debuggerOpen(bool shown) override;
-  void debuggerWait(Machine&) override;
   void showEvalDepth(int depth) override;
   // Closed once the program is ending: no line can come any more.
   ReadPoll pollReadBox(Text& text) override;
@@ -46,10 +47,9 @@ class IdeHost : public QtHost {
   void switchWindowCommand(bool on) override;
   // Hides the window, stops the evaluation and leaves the event loop.
   void endProgram() override;
-  bool exitRequested() const { return exitRequested_; }
+  bool exitRequested() const override { return exitRequested_; }
   Machine* machine() const override { return &m_; }
   QWidget* mainWindow() const override { return &window_; }
-  bool programEnding() const override { return exitRequested_; }
 
  protected:
   QWidget* dialogOwner() const override { return &window_; }

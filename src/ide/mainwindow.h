@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow {
   // ---- the cycle (cycle.cpp) ----
   void beginEvaluation();
   void breakEvaluation();
+  void setBreakEnabled(bool on);  // menu item and button 18
   void RecallCommand();
 
   // ---- input aids (inputaids.cpp) ----
@@ -206,7 +207,6 @@ class MainWindow : public QMainWindow {
   bool inputKeyPress(QKeyEvent* e);
   bool submitInput();
   void finishEvaluation();
-  void setBreakEnabled(bool on);
   void freezeBoxes(bool frozen);
 
   bool pastePlain(const QKeyEvent* e);

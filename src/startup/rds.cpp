@@ -194,11 +194,13 @@ Ref lspRds(Machine& m, Obj* file) {
     m.fail(u"RDS: Файл " + name + u" не найден!");
     return m.nil;
   }
+  host.enableBreak(true);
   host.pump();
   journalRecord(m, u"(RDS \"" + name + u"\")");
   SourceLines lines(std::move(source));
   std::size_t oldLength = host.outputText().size();
   showReport(m, oldLength, loadExpressions(m, lines));
+  host.enableBreak(false);
   host.revealOutput();
   host.pump();
   m.noteText = u"Файл " + name +
@@ -206,6 +208,7 @@ Ref lspRds(Machine& m, Obj* file) {
                 : m.brkFlag ? u" загрузка прервана"
                             : u" успешно загружен");
   m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  if (m.globCount > 0) host.enableVariables();
   host.refreshStatus(0);
   host.pump();
   m.busyFlag = m.brkFlag = m.stopFlag = false;

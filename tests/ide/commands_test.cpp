@@ -4,8 +4,10 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "ide/ide_test.h"
+#include "ide/startup.h"
 
 namespace ql {
 
@@ -37,6 +39,41 @@ class CommandsTest : public QObject {
     ide.window.mnuOpen.action->trigger();  // cancelled
     QCOMPARE(qs(ide.host.dialogs[1].folder), ide.home.path());
     QVERIFY(ide.output().endsWith(note));
+  }
+
+  // A load from Open or from the command line: Break, pressed as the user
+  // presses it, ends the endless loop; the global it set shows Variables.
+  void loadsCanBeBrokenAndShowTheirVariables() {
+    for (bool fromCommandLine : {false, true}) {
+      Ide ide;
+      ide.write("forever.lsp", "(SETQ LOADED 1)\n(LOOP (SETQ N 1))\n");
+      QAction* breakButton = ide.window.button(18).action;
+      bool pressed = false;
+      QTimer poll;
+      poll.setInterval(50);
+      connect(&poll, &QTimer::timeout, [&] {
+        if (pressed || !breakButton->isEnabled()) return;
+        pressed = true;
+        pressButton(breakButton);
+      });
+      poll.start();
+      {
+        Watchdog watchdog(20, "a load that Break cannot stop");
+        if (fromCommandLine) {
+          loadCommandFile(ide.window, ide.m, txt(ide.path("forever.lsp")));
+        } else {
+          ide.host.files = {txt(ide.path("forever.lsp"))};
+          pressButton(ide.window.button(1).action);
+        }
+      }
+      QVERIFY(pressed);
+      QString note = "Файл " + ide.path("forever.lsp") + " загрузка прервана";
+      if (fromCommandLine) QCOMPARE(qs(ide.m.noteText), note);
+      else QVERIFY2(ide.output().endsWith(";; " + note + "\n"), qPrintable(ide.output()));
+      QVERIFY(!breakButton->isEnabled());
+      QVERIFY(ide.window.button(16).action->isEnabled());
+      QVERIFY(ide.window.mnuAsso.action->isEnabled());
+    }
   }
 
   // Pasted into Lisp text, this name would make (RDS "x" (SETQ HACKED 1) "y.lsp").

@@ -1,6 +1,9 @@
 // The debugger's windows on the real widgets: the clicks are scheduled by a
 // timer before the command that enters the nested wait.
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -34,6 +37,62 @@ struct Clicker {
   std::size_t next = 0;
   QTimer timer;
 };
+
+// Steps taken in turn from a timer, each once its condition holds; the
+// step gets a timer of its own, since it may enter a wait.
+struct Steps {
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  explicit Steps(std::vector<Step> steps) : steps(std::move(steps)) {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (next >= this->steps.size() || !this->steps[next].ready()) return;
+      QTimer::singleShot(0, &timer, this->steps[next++].act);
+    });
+    timer.start();
+  }
+  bool done() const { return next == steps.size(); }
+  std::vector<Step> steps;
+  std::size_t next = 0;
+  QTimer timer;
+};
+
+// The debugger window is up with its button n enabled.
+std::function<bool()> canPress(Ide& ide, int n) {
+  return [&ide, n] {
+    DebugWindow* w = ide.window.frmDebug.get();
+    return w && w->isVisible() && w->button(n)->isEnabled();
+  };
+}
+
+std::function<void()> press(Ide& ide, int n) {
+  return [&ide, n] { pressButton(ide.window.frmDebug->button(n)); };
+}
+
+// Types the text into the evaluation window and presses its button 1.
+std::function<void()> evaluate(Ide& ide, const char* text) {
+  return [&ide, text] {
+    EvalWindow& e = ide.window.frmDebug->evaluation();
+    e.rtfInp->clear();
+    QTest::keyClicks(e.rtfInp, text);
+    pressButton(e.button(1));
+  };
+}
+
+std::function<bool()> evaluationShown(Ide& ide) {
+  return [&ide] { return ide.window.frmDebug->evaluation().isVisible(); };
+}
+
+// The process's resident memory in kB.
+long residentKb() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+  return 0;
+}
 
 }  // namespace
 
@@ -75,6 +134,75 @@ class DebuggerTest : public QObject {
     ide.window.clickButton(19);
     QVERIFY(ide.output().endsWith("==> 3\n\n"));
     QVERIFY(ide.window.frmDebug->rtfRes->toPlainText().endsWith("\n3\n"));
+  }
+
+  // EXIT in a run and EXIT typed into the evaluation window while a run is
+  // stopped: the waits end at once, the windows go, memory stays flat.
+  void exitInsideARunEndsTheProgram() {
+    struct Case {
+      const char* input;
+      std::vector<int> buttons;  // pressed in turn
+      const char* typed;         // then into the evaluation window
+    } cases[] = {
+        {"(DEBUG (PROGN (PRINT 1) (EXIT)))", {6}, nullptr},
+        {"(DEBUG (PROGN (PRINT 1) (PRINT 2)))", {5, 3}, "(EXIT)"},
+    };
+    for (const Case& c : cases) {
+      Ide ide;
+      ide.m.settings.tInt = 0;  // no time limit to end the run first
+      ide.host.realExit = true;
+      std::vector<Steps::Step> steps;
+      for (int n : c.buttons) steps.push_back({canPress(ide, n), press(ide, n)});
+      if (c.typed) steps.push_back({evaluationShown(ide), evaluate(ide, c.typed)});
+      Steps script(std::move(steps));
+      long before = residentKb();
+      QElapsedTimer clock;
+      clock.start();
+      {
+        Watchdog watchdog(20, c.input);
+        ide.enter(c.input);
+      }
+      QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+      QVERIFY(script.done());
+      QVERIFY(ide.host.exitRequested());
+      QVERIFY(!ide.window.frmDebug->isVisible());
+      QVERIFY(!ide.window.isVisible());
+      QVERIFY2(residentKb() - before < 50 * 1024, qPrintable(QString::number(residentKb() - before)));
+      resumeAfterExit();
+    }
+  }
+
+  // DEBUG typed into the evaluation window: the inner debugger runs and
+  // closes, and the outer run's window is back and goes on.
+  void nestedDebuggerGivesTheWindowBack() {
+    Ide ide;
+    ide.m.settings.tInt = 0;
+    Steps script({{canPress(ide, 5), press(ide, 5)},  // the outer run stops at once
+                  {canPress(ide, 3), press(ide, 3)},
+                  {evaluationShown(ide), evaluate(ide, "(DEBUG (CAR (QUOTE (3 4))))")},
+                  {canPress(ide, 6), press(ide, 6)},  // the inner run; Yes leaves it
+                  {[&] { return ide.window.frmDebug->evaluation().rtfRes->toPlainText() == "3"; },
+                   [] {}},
+                  {canPress(ide, 6), press(ide, 6)}});  // the outer run goes on
+    {
+      Watchdog watchdog(20, "the outer debugger after the inner one");
+      ide.enter("(DEBUG (CAR (QUOTE (1 2))))");
+    }
+    QVERIFY(script.done());
+    QVERIFY2(ide.output().contains("==> 1"), qPrintable(ide.output()));
+    QVERIFY(!ide.window.frmDebug->isVisible());
+    QVERIFY(ide.window.isVisible());
+    ide.enter("(CAR (QUOTE (5)))");  // the window takes input again
+    QVERIFY(ide.output().endsWith("==> 5\n"));
+  }
+
+  // Prefixes of the same length put their values in one column.
+  void resultsPaneLinesUpItsPrefixes() {
+    Ide ide;
+    QPlainTextEdit* pane = ide.window.debugWindow().rtfRes;
+    QVERIFY(QFontInfo(pane->font()).fixedPitch());
+    QFontMetrics metrics(pane->font());
+    QCOMPARE(metrics.horizontalAdvance("Вызов:     "), metrics.horizontalAdvance("Параметры: "));
   }
 
   void breakpointDialogSetsTheBit() {

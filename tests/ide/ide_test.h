@@ -37,7 +37,12 @@ class TestHost : public IdeHost {
  public:
   using IdeHost::IdeHost;
   void message(TextView text) override { messages.emplace_back(text); }
-  void endProgram() override { ended = true; }
+  // With realExit EXIT ends the program as it does for the user: the
+  // application's loops end (undone by resumeAfterExit).
+  void endProgram() override {
+    ended = true;
+    if (realExit) IdeHost::endProgram();
+  }
   Text chooseOpenFile(TextView filter, TextView folder, TextView title) override {
     return choose(filter, folder, title);
   }
@@ -54,6 +59,7 @@ class TestHost : public IdeHost {
     return colours.empty() ? std::nullopt : std::optional(pop(colours));
   }
   std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) override {
+    if (realFontDialog) return IdeHost::chooseFont(caption, start);
     choosers.emplace_back(caption);
     if (start) fontStarts.push_back(*start);
     return fonts.empty() ? std::nullopt : pop(fonts);
@@ -68,6 +74,8 @@ class TestHost : public IdeHost {
   std::vector<Text> choosers;  // their captions, in order
   std::vector<FontChoice> fontStarts;
   bool ended = false;
+  bool realExit = false;
+  bool realFontDialog = false;  // the font chooser is the program's own dialog
   std::deque<Text> files;
   std::deque<Answer> answers;  // to the questions in turn; Yes when none is left
   std::vector<Dialog> dialogs;
@@ -86,6 +94,24 @@ class TestHost : public IdeHost {
     files.pop_front();
     return name;
   }
+};
+
+// Presses and releases the mouse on the tool button that shows the action.
+void pressButton(QAction* action);
+
+// EXIT ended the application's event loops: they run again for the next test.
+void resumeAfterExit();
+
+// Ends the test program with a message when it is still alive after
+// `seconds`: a wait that never ends fails instead of hanging.
+class Watchdog {
+ public:
+  Watchdog(int seconds, const char* what);
+  ~Watchdog();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // A machine, its window and host, in a home folder of their own.

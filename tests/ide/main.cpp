@@ -1,6 +1,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "ide/ide_test.h"
 #include "platform/paths.h"
@@ -11,6 +17,47 @@ namespace ql {
 std::vector<TestFactory>& ideTests() {
   static std::vector<TestFactory> tests;
   return tests;
+}
+
+void pressButton(QAction* action) {
+  for (QObject* o : action->associatedObjects())
+    if (auto* button = qobject_cast<QToolButton*>(o)) {
+      QVERIFY(button->isVisible());
+      QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
+  QFAIL("the action has no tool button");
+}
+
+void resumeAfterExit() {
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
+struct Watchdog::State {
+  std::mutex lock;
+  std::condition_variable done;
+  bool cancelled = false;
+  std::thread thread;
+};
+
+Watchdog::Watchdog(int seconds, const char* what) : state_(std::make_unique<State>()) {
+  State* s = state_.get();
+  s->thread = std::thread([s, seconds, what] {
+    std::unique_lock<std::mutex> hold(s->lock);
+    if (s->done.wait_for(hold, std::chrono::seconds(seconds), [s] { return s->cancelled; })) return;
+    std::fprintf(stderr, "FAIL: still waiting after %d s: %s\n", seconds, what);
+    std::_Exit(1);
+  });
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->cancelled = true;
+  }
+  state_->done.notify_one();
+  state_->thread.join();
 }
 
 Ide::Ide() {
