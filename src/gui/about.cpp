@@ -25,7 +25,7 @@ struct Link {
 const Link Links[] = {
     {&AboutBox::Label3, u"https://quillane.org/", u"Сайт проекта", 1920},
     {&AboutBox::Label4, u"mailto:team@quillane.org", u"Письмо разработчику", 2520},
-    {&AboutBox::Label6, u"https://quillane.org/developers/", u"Сайт разработчика", 3120},
+    {&AboutBox::Label6, u"https://quillane.org/team/", u"Сайт разработчика", 3120},
 };
 
 void paint(QLabel* label, const QColor& colour) {

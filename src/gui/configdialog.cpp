@@ -101,7 +101,8 @@ ConfigDialog::ConfigDialog(Program program, Machine& m, QWidget* owner)
   }
 
   QGroupBox* gc = frameOf(u"Управление сборкой мусора", this);
-  auto* gcLabel = new QLabel(desktop() ? QStringLiteral("Граничный процент роста заня- тости областей памяти, для включения GC")
+  // The long word breaks with a hyphen only where the label wraps it.
+  auto* gcLabel = new QLabel(desktop() ? QStringLiteral("Граничный процент роста заня\u00ADтости областей памяти, для включения GC")
                                        : QStringLiteral("Граничный процент роста занятости областей памяти до вызова GC"),
                              gc);
   gcLabel->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLibraryInfo>
@@ -124,22 +125,55 @@ std::optional<uint32_t> QtHost::chooseColor(TextView caption, std::optional<uint
   return uint32_t(lastColor_.rgb() & 0xFFFFFF);
 }
 
+namespace {
+
+// The family's style that has the slant and is nearest in weight, the
+// plainest (shortest name: "Book" before "Condensed") among equals. Without
+// a style name the dialog matches none of the family's own ("Book",
+// "Oblique") and selects a slanted one.
+QString styleFor(const QFont& font) {
+  QString best;
+  int bestGap = 0;
+  for (const QString& style : QFontDatabase::styles(font.family())) {
+    QFont face = QFontDatabase::font(font.family(), style, 10);
+    if (face.italic() != font.italic()) continue;
+    int gap = std::abs(int(face.weight()) - int(font.weight()));
+    if (best.isEmpty() || gap < bestGap || (gap == bestGap && style.size() < best.size()))
+      best = style, bestGap = gap;
+  }
+  return best;
+}
+
+QFont startFont(const FontChoice& start) {
+  QFont font(fontFamily(start.name));
+  font.setPointSizeF(start.size);
+  font.setBold(start.bold);
+  font.setItalic(start.italic);
+  font.setStyleName(styleFor(font));
+  return font;
+}
+
+}  // namespace
+
 std::optional<FontChoice> QtHost::chooseFont(TextView caption, const std::optional<FontChoice>& start) {
   QFontDialog dialog(dialogOwner());
   dialog.setWindowTitle(qs(caption));
-  if (start) {
-    QFont font(fontFamily(start->name));
-    font.setPointSizeF(start->size);
-    font.setBold(start->bold);
-    font.setItalic(start->italic);
-    dialog.setCurrentFont(font);
-  } else if (lastFont_) {
-    dialog.setCurrentFont(*lastFont_);
-  }
+  if (start) dialog.setCurrentFont(startFont(*start));
+  else if (lastFont_) dialog.setCurrentFont(*lastFont_);
   if (!runChooser(dialog)) return {};
   QFont font = dialog.selectedFont();
   lastFont_ = font;
-  return FontChoice{txt(font.family()), font.pointSizeF(), font.bold(), font.italic()};
+  FontChoice chosen{txt(font.family()), font.pointSizeF(), font.bold(), font.italic()};
+  // The dialog offers whole sizes and shows a family by its substitute: a
+  // font the user left as it was comes back as it was given.
+  if (start) {
+    QFont given = startFont(*start);
+    if (font.family() == given.family()) chosen.name = start->name;
+    if (chosen.name == start->name && font.pointSize() == given.pointSize() &&
+        chosen.bold == start->bold && chosen.italic == start->italic)
+      chosen.size = start->size;
+  }
+  return chosen;
 }
 
 void QtHost::armTimer(int32_t ms, std::function<void()> tick) {

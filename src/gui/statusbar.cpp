@@ -19,6 +19,11 @@ void StatusPanels::setText(int panel, const QString& text) {
   update();
 }
 
+void StatusPanels::setGreyed(int panel, bool greyed) {
+  greyed_[panel - 1] = greyed;
+  update();
+}
+
 void StatusPanels::setPanelWidth(int panel, int width) {
   widths_[panel - 1] = width;
   update();
@@ -60,6 +65,8 @@ void StatusPanels::paintEvent(QPaintEvent*) {
     qDrawShadePanel(&painter, r, palette(), true, 1);
     QRect inner = r.adjusted(TextLeft, 1, -TextRight, -1);
     QString shown = painter.fontMetrics().elidedText(texts_[i - 1], Qt::ElideRight, inner.width());
+    painter.setPen(palette().color(greyed_[i - 1] ? QPalette::Disabled : QPalette::Active,
+                                   QPalette::WindowText));
     painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, shown);
   }
   if (overlayPanel_) painter.drawImage(0, 0, overlay_);

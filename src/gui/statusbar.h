@@ -22,6 +22,9 @@ class StatusPanels : public QWidget {
   // Panels are numbered from 1.
   void setText(int panel, const QString& text);
   QString text(int panel) const { return texts_[panel - 1]; }
+  // A key-state panel: its text shown in grey while the key is off.
+  void setGreyed(int panel, bool greyed);
+  bool greyed(int panel) const { return greyed_[panel - 1]; }
   void setPanelWidth(int panel, int width);
   int panelWidth(int panel) const { return widths_[panel - 1]; }
   int panelLeft(int panel) const;
@@ -39,6 +42,7 @@ class StatusPanels : public QWidget {
   std::array<int, Count> widths_;
   std::array<QString, Count> tips_;
   std::array<QString, Count> texts_;
+  std::array<bool, Count> greyed_{};
   QImage overlay_;
   int overlayPanel_ = 0;  // the panel the overlay covers, 0 none
 };

@@ -93,6 +93,8 @@ EditorWindow::EditorWindow(Machine& m, QWidget* mainWindow, TemplateCommand show
   connect(rtfMain, &QPlainTextEdit::selectionChanged, this, [this] { SelChange(); });
   connect(rtfMain, &QPlainTextEdit::cursorPositionChanged, this, [this] { SelChange(); });
   StatusBar1 = new StatusPanels(DesignPanels, {}, frame);
+  for (int n = 1; n <= 3; ++n) StatusBar1->setText(n, QStringList{"INS", "CAPS", "NUM"}[n - 1]);
+  ShowKeys();
   createMenus();
   createToolbar();
   resize(toPixels(9600), toPixels(7200));
@@ -243,11 +245,12 @@ void EditorWindow::ShowLineCol() {
                              QString::number(caret.positionInBlock() + 1));
 }
 
+// The key panels always name their key; the name is greyed while it is off.
 void EditorWindow::ShowKeys() {
   LockKeys keys = lockKeyState();
-  StatusBar1->setText(1, rtfMain->overwriteMode() ? QStringLiteral("INS") : QString());
-  StatusBar1->setText(2, keys.caps ? QStringLiteral("CAPS") : QString());
-  StatusBar1->setText(3, keys.num ? QStringLiteral("NUM") : QString());
+  StatusBar1->setGreyed(1, !rtfMain->overwriteMode());
+  StatusBar1->setGreyed(2, !keys.caps);
+  StatusBar1->setGreyed(3, !keys.num);
 }
 
 void EditorWindow::setFile(const Text& path) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 
@@ -170,6 +174,35 @@ TEST(QtChoosers, ColourAndFontDialogsOpenOnTheLastChoice) {
   host.chooseFont(u"Выбор фонта...", std::nullopt);
 }
 
+// Run modally and left alone (OK pressed on its button), the font dialog
+// gives back the font it was given: family, size, weight and slant.
+TEST(QtChoosers, FontDialogLeftAloneGivesTheStartBack) {
+  QtDialogHost host;
+  const FontChoice starts[] = {{u"DejaVu Sans", 12, false, false},  {u"DejaVu Sans", 10, true, false},
+                               {u"DejaVu Sans", 11, false, true},   {u"DejaVu Sans Mono", 9, true, true},
+                               {u"Courier New", 8.25, false, false}, {u"Tahoma", 9.75, true, false}};
+  for (const FontChoice& start : starts) {
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (pressed || !dialog) return;
+      pressed = true;
+      QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    poll.start();
+    std::optional<FontChoice> chosen = host.chooseFont(u"Шрифт", start);
+    std::string what = toUtf8(start.name) + " " + std::to_string(start.size);
+    ASSERT_TRUE(pressed) << what;
+    ASSERT_TRUE(chosen) << what;
+    EXPECT_EQ(toUtf8(chosen->name), toUtf8(start.name)) << what;
+    EXPECT_EQ(chosen->size, start.size) << what;
+    EXPECT_EQ(chosen->bold, start.bold) << what;
+    EXPECT_EQ(chosen->italic, start.italic) << what;
+  }
+}
+
 // The file dialogs give the chosen file's full path; no owner: still shown.
 TEST(QtChoosers, FileDialogsGiveTheFullPath) {
   QtDialogHost host;
@@ -190,6 +223,33 @@ TEST(QtChoosers, FileDialogsGiveTheFullPath) {
   });
   chosen = host.chooseSaveFile(u"Файлы LISP|*.lsp", txt(dir.path()), u"Сохранить как...");
   EXPECT_EQ(toUtf8(chosen), dir.filePath(QStringLiteral("new.lsp")).toStdString());
+}
+
+// Extensions match in any letter case: an image saved as img.TVO is listed
+// under "*.tvo".
+TEST(QtChoosers, FileFiltersIgnoreLetterCase) {
+  QtDialogHost host;
+  QTemporaryDir dir;
+  for (const char* name : {"img.TVO", "low.tvo", "prog.lsp"}) {
+    QFile file(dir.filePath(QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QStringList listed;
+  QTimer poll;
+  poll.setInterval(20);
+  int ticks = 0;  // the folder is read in the background: up to 2 s
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* view = dialog ? dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")) : nullptr;
+    if (!view || (view->model()->rowCount(view->rootIndex()) < 2 && ++ticks < 100)) return;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+      listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    dialog->reject();
+  });
+  poll.start();
+  host.chooseOpenFile(u"Файлы образов(*.tvo)|*.tvo", txt(dir.path()), u"Выбор LISP-файла");
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("img.TVO"), QStringLiteral("low.tvo")}));
 }
 
 TEST(QtChoosers, ACancelledDialogGivesNothing) {

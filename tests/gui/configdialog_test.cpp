@@ -155,8 +155,9 @@ TEST_F(ConfigDialogTest, DesktopCaptions) {
   for (const char* caption : {"Макс. размер буфера выв. Кб", "Вложенность в дампе:",
                               "Управление журналом ввода:", "Командная строка:", "Внешний редактор:"})
     EXPECT_TRUE(frames.contains(QString::fromUtf8(caption))) << caption;
+  // The word is hyphenated only where the label wraps it.
   EXPECT_TRUE(labels.contains(
-      QStringLiteral("Граничный процент роста заня- тости областей памяти, для включения GC")));
+      QStringLiteral("Граничный процент роста заня\u00ADтости областей памяти, для включения GC")));
   EXPECT_EQ(d->chkLog->text(), QStringLiteral("    Включать при запуске"));
   EXPECT_EQ(d->txtLex->palette().color(QPalette::Text), QColor(Qt::red));
   EXPECT_TRUE(d->optNil->isChecked());

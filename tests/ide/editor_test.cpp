@@ -267,14 +267,19 @@ class EditorTest : public QObject {
     ide.window.showEditor();
     e.rtfMain->setPlainText("abc");
     e.rtfMain->setFocus();
+    // The key panels name their keys, greyed while off.
+    QCOMPARE(QStringList({e.StatusBar1->text(1), e.StatusBar1->text(2), e.StatusBar1->text(3)}),
+             QStringList({"INS", "CAPS", "NUM"}));
+    QVERIFY(e.StatusBar1->greyed(1));
     QTest::keyClick(e.rtfMain, Qt::Key_Insert);
-    QCOMPARE(e.StatusBar1->text(1), QStringLiteral("INS"));
+    QVERIFY(!e.StatusBar1->greyed(1));
     QTest::keyClick(e.rtfMain, Qt::Key_X);
     QCOMPARE(e.rtfMain->toPlainText(), QStringLiteral("xbc"));
     QCOMPARE(e.StatusBar1->text(5), QStringLiteral("1 : 2"));
     QTest::keyClick(e.rtfMain, Qt::Key_Insert);
-    QCOMPARE(e.StatusBar1->text(1), QString());
-    QCOMPARE(e.StatusBar1->text(2), QString());  // no X server's lock keys offscreen
+    QVERIFY(e.StatusBar1->greyed(1));
+    QCOMPARE(e.StatusBar1->text(1), QStringLiteral("INS"));
+    QVERIFY(e.StatusBar1->greyed(2));  // no X server's lock keys offscreen
   }
 
   void externalEditorFollowsTheSetting() {

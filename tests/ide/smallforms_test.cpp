@@ -51,6 +51,15 @@ class SmallFormsTest : public QObject {
     QVERIFY(!about.Image1->isVisible() && about.Image2->isVisible());
   }
 
+  // Every link shows whole in its label, none cut at either end.
+  void linksFitTheirLabels() {
+    HeadlessHost host;
+    AboutBox about(host, QStringLiteral("Quillane "));
+    for (QLabel* l : {about.Label3, about.Label4, about.Label6})
+      QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(),
+               qPrintable(l->text()));
+  }
+
   void linksTurnBlueUnderTheMouseAndNavyOnTheForm() {
     HeadlessHost host;
     AboutBox about(host, QStringLiteral("Quillane-Lib "));

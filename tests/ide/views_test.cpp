@@ -1,9 +1,13 @@
 // The object and variables views over the boxes, the configuration
 // command and the popup's font and colour commands.
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -277,6 +281,36 @@ class ViewsTest : public QObject {
     QVERIFY2(ini.contains("iFontName=DejaVu Sans") && ini.contains("iFontSize=9.75") &&
                  ini.contains("iFontBold=1"),
              qPrintable(ini.join('|')));
+  }
+
+  // The box's menu and the font dialog as the user meets them: OK without
+  // a change leaves the box's font as it was, upright.
+  void fontDialogLeftAsItWasKeepsTheFont() {
+    Ide ide;
+    ide.host.realFontDialog = true;
+    MainWindow& w = ide.window;
+    QFont before = w.rtfRes->font();
+    Text name = w.resFontName;
+    bool pressedOk = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (pressedOk || !dialog) return;
+      pressedOk = true;
+      QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    poll.start();
+    QTest::mouseClick(w.rtfRes->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QVERIFY(w.mnuClip->isVisible());
+    QTest::mouseClick(w.mnuClip, Qt::LeftButton, {}, w.mnuClip->actionGeometry(w.mnuFont.action).center());
+    QVERIFY(pressedOk);
+    QFont after = w.rtfRes->font();
+    QVERIFY(!after.italic());
+    QCOMPARE(after.bold(), before.bold());
+    QCOMPARE(after.family(), before.family());
+    QCOMPARE(after.pointSizeF(), before.pointSizeF());
+    QCOMPARE(w.resFontName, name);
   }
 
   // With a missing library the change shows but is not written.
