@@ -51,8 +51,9 @@ class CommandsTest : public QObject {
       bool pressed = false;
       QTimer poll;
       poll.setInterval(50);
+      // Pressed once the load runs its endless loop, after the first line set LOADED.
       connect(&poll, &QTimer::timeout, [&] {
-        if (pressed || !breakButton->isEnabled()) return;
+        if (pressed || !breakButton->isEnabled() || ide.m.isNil(ide.m.globCtx.get())) return;
         pressed = true;
         pressButton(breakButton);
       });
