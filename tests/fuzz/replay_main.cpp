@@ -1,6 +1,7 @@
 // Replays inputs through a harness without libFuzzer: each argument is a
 // file or a folder of files, and each file is one input. Any fault aborts
-// through the sanitizers; the exit code is 0 when every input ran.
+// through the sanitizers; the exit code is 0 when every input ran. Like
+// our programs, it evaluates on a thread with a large stack.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fuzz.h"
+#include "platform/stack.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +21,7 @@ static void replay(const fs::path& file) {
   LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
-int main(int argc, char** argv) {
+static int replayAll(int argc, char** argv) {
   std::vector<fs::path> files;  // listed first: a harness may change the working folder
   for (int i = 1; i < argc; ++i) {
     const fs::path arg = fs::absolute(argv[i]);
@@ -32,3 +34,5 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%zu inputs replayed\n", files.size());
   return files.empty() ? 1 : 0;
 }
+
+int main(int argc, char** argv) { return ql::runOnLargeStack(replayAll, argc, argv); }
