@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 
 #include "core/numtext.h"
@@ -32,12 +33,18 @@ int32_t SwapRedBlue(int32_t color) {
   return int32_t((c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF));
 }
 
-Text wholeSize(double points) { return decimal((long long)std::nearbyint(points)); }
+// Fixed notation of any double a field can hold: up to 309 digits before
+// the point. Adding zero makes -0 plain 0.
+static std::string fixedText(double v, int decimals) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
+  return std::string(buf, r.ptr);
+}
+
+Text wholeSize(double points) { return ascii(fixedText(std::nearbyint(points), 0)); }
 
 Text fractionSize(double points) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, points, std::chars_format::fixed, 4);
-  std::string s(buf, r.ptr);
+  std::string s = fixedText(points, 4);
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";
@@ -46,7 +53,9 @@ Text fractionSize(double points) {
 
 Text singleSize(double points) {
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, float(points), std::chars_format::fixed);
+  // Beyond the float range the size is infinite, not undefined.
+  float single = std::fabs(points) > FLT_MAX ? (points > 0 ? INFINITY : -INFINITY) : float(points);
+  auto r = std::to_chars(buf, buf + sizeof buf, single, std::chars_format::fixed);
   return ascii(std::string(buf, r.ptr));
 }
 

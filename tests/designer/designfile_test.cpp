@@ -2,6 +2,7 @@
 // field readers, the reader's filters, and the questions and failures.
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,29 @@ TEST_F(DesignFileTest, CountersCountRecordsNotNames) {
   EXPECT_EQ(model.controls[1].index, 2);
   EXPECT_EQ(model.counters[Label], 2);
   EXPECT_EQ(model.dialog.back, ButtonFace);  // an empty colour field keeps the colour
+}
+
+// Sizes far beyond any font's still write back as numbers the reader takes:
+// fraction sizes (a label) and whole ones (a text box), and in the program.
+// An infinite size (1e999) writes a sound file too, though not a number.
+TEST_F(DesignFileTest, FontSizesOfAnyMagnitudeWriteBackAsRead) {
+  for (const char* size : {"1e45", "-1e84", "1e999", "-0.4"}) {
+    SCOPED_TRACE(size);
+    read(std::string("0 ; D ; 100 ; 100 ; \"c\" ; \n") +
+         "1 ; _LBL_1 ; 1 ; 1 ; 1 ; 1 ; \"Tahoma\" ; " + size + " ; 0 ; 0 ; 0 ; \"a\" ; 0 ; 0 ; 0 ; T\n" +
+         "2 ; _TXT_1 ; 1 ; 1 ; 1 ; 1 ; \"Tahoma\" ; " + size + " ; 0 ; 0 ; 0 ; \"b\" ; 0 ; 0 ; 0 ; T\n" +
+         "5 ; _BUT_1 ; 1 ; 1 ; 1 ; 1 ; 0 ; \"Tahoma\" ; " + size + " ; 0 ; 0 ; 0 ; \"c\" ; T\n");
+    ASSERT_EQ(model.controls.size(), 3u);
+    const double label = model.controls[0].font.size, box = model.controls[1].font.size;
+    const Text text = designText(model);
+    EXPECT_FALSE(damagedLine(text)) << toUtf8(text);
+    EXPECT_FALSE(dialogProgram(model).empty());
+    applyDesignText(model, text);
+    ASSERT_EQ(model.controls.size(), 3u);
+    if (!std::isfinite(label)) continue;
+    EXPECT_EQ(model.controls[0].font.size, label);
+    EXPECT_EQ(model.controls[1].font.size, std::nearbyint(box));
+  }
 }
 
 TEST_F(DesignFileTest, BlockFilters) {
