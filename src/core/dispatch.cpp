@@ -104,9 +104,10 @@ Ref notFound(Machine& m, TextView name) {
 
 
 Ref runHandler(Machine& m, const BuiltinEntry& e, Obj* arg) {
-  if (!m.dumpOn || !e.dumpName) return e.handler(m, arg);
+  auto call = [&] { return e.handler(m, arg); };
+  if (!m.dumpOn || !e.dumpName) return guardedCall(m, call);
   dumpEnter(m, Text(e.dumpName) + u" вход: A=" + printDiag(m, arg));
-  Ref result = e.handler(m, arg);
+  Ref result = guardedCall(m, call);
   dumpLeave(m, Text(e.dumpName) + u" выход: Рез=" + printDiag(m, result.get()), true);
   return result;
 }
@@ -202,7 +203,8 @@ Ref Call_Fsubr(Machine& m, Atom* a, Obj* args) {
   int id = builtinOf(m, a);
   if (id < 0) return notFound(m, callName(m, a));
   const BuiltinEntry& e = m.builtins[std::size_t(id)];
-  if (e.form == ArgForm::List && e.handler && !m.dumpOn) return e.handler(m, args);  // the usual call
+  if (e.form == ArgForm::List && e.handler && !m.dumpOn)  // the usual call
+    return guardedCall(m, [&] { return e.handler(m, args); });
   return callEntry(m, id, e.name, args);
 }
 

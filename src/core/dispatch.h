@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/builtins.h"
+#include "core/memguard.h"
 
 namespace ql {
 
@@ -33,7 +34,7 @@ inline Ref quickCall(Machine& m, Atom* a, Obj* args) {
       const BuiltinEntry& e = m.builtins[std::size_t(id)];
       if (e.form == ArgForm::List && e.handler) {
         m.mvFlag = false;
-        return e.handler(m, args);
+        return guardedCall(m, [&] { return e.handler(m, args); });
       }
     }
   }

@@ -21,7 +21,14 @@ struct DumpState {
 };
 
 // Writes NestPrefix + text as one line to the dump file, if one is open.
+// A file that refuses its lines is reported in a box and the trace is
+// switched off.
 void dumpLine(Machine& m, TextView text);
+// Writes bytes to a record file (the dump, the journal); false with errno
+// set when the system refuses them. `flush` writes them through at once.
+bool writeRecord(std::FILE* file, std::string_view bytes, bool flush);
+// The trace switched off after its file refused a line.
+void dumpWriteFailed(Machine& m);
 // Switches the trace off as UNDUMP* does: the file closed, its name
 // emptied, the host told.
 void dumpOff(Machine& m);

@@ -8,6 +8,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/gc.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
@@ -150,7 +151,7 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.topResult = nullptr;
   Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
   auto start = std::chrono::steady_clock::now();
-  m.topResult = EVAL(m, m.topExpr.get());
+  m.topResult = guardedEval(m, m.topExpr.get());
   m.lastEvalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.stopTimeLimit();
   if (m.anyFlag()) {

@@ -5,6 +5,7 @@
 #include "core/atoms.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "core/memguard.h"
 #include "dialogs/dialogform.h"
 #include "dialogs/dialogs.h"
 #include "gui/units.h"
@@ -62,7 +63,7 @@ void controlEvent(Machine& m, DialogForm* form, QWidget* control, Event event, i
   if (!handler) return;
   Ref call = event == Event::Key ? m.cons(handler.get(), m.cons(MakeFixed(m, key), m.nil).get())
                                  : m.cons(handler.get(), m.nil);
-  EVAL(m, call.get());
+  guardedEval(m, call.get());
 }
 
 // ---- handler binding ----

@@ -11,6 +11,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "core/memguard.h"
 #include "graphics/pictures.h"
 #include "graphics/printing.h"
 #include "graphics/surface.h"
@@ -315,7 +316,7 @@ void destroyThroughLisp(Machine& m, int slot) {
   if (!atom || !quote || !destroy) return;
   Ref quoted = m.cons(quote, m.cons(atom, nullptr).get());
   Ref call = m.cons(destroy, m.cons(quoted.get(), nullptr).get());
-  EVAL(m, call.get());
+  guardedEval(m, call.get());
 }
 
 void destroyAllWindows(Machine& m) {

@@ -13,6 +13,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "gui/units.h"
@@ -171,7 +172,7 @@ void MainWindow::viewDumpFile() {
 void MainWindow::evaluateCall(Ref call) {
   m_.topExpr = std::move(call);
   m_.topResult = nullptr;
-  m_.topResult = EVAL(m_, m_.topExpr.get());
+  m_.topResult = guardedEval(m_, m_.topExpr.get());
 }
 
 // The command's note; without one, while the echo is on, its result.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/eval.h"
+#include "core/memguard.h"
 #include "core/reader.h"
 #include "graphics/winlist.h"
 #include "gui/about.h"
@@ -542,7 +543,7 @@ void MainWindow::exitProgram() {
   m_.clearFlags();
   m_.topExpr = ReadExpr(m_, u"(Exit)");
   m_.topResult = nullptr;
-  m_.topResult = EVAL(m_, m_.topExpr.get());
+  m_.topResult = guardedEval(m_, m_.topExpr.get());
 }
 
 }  // namespace ql

@@ -60,6 +60,7 @@ Text failureDescription(int32_t number) {
     const char16_t* text;
   } descriptions[] = {
       {Failure::BadCall, u"Недопустимый вызов процедуры или аргумент"},
+      {Failure::Overflow, u"Переполнение"},
       {Failure::OutOfMemory, u"Недостаточно памяти"},
       {Failure::SubscriptRange, u"Индекс выходит за пределы допустимого диапазона"},
       {Failure::BadFileName, u"Недопустимое имя или номер файла"},
@@ -78,6 +79,11 @@ Text failureDescription(int32_t number) {
     if (d.number == number) return d.text;
   if (const char* text = automation::failureText(number)) return fromUtf8(text);
   return u"Ошибка " + ascii(std::to_string(number));
+}
+
+Text writeFailureMessage(TextView name, int32_t number) {
+  return u"Ошибка при записи файла " + Text(name) + u" код=" + ascii(std::to_string(number)) + u"\n" +
+         failureDescription(number);
 }
 
 }  // namespace ql

@@ -13,7 +13,7 @@
 namespace ql {
 
 namespace Failure {
-constexpr int32_t BadCall = 5, OutOfMemory = 7, SubscriptRange = 9, BadFileName = 52, FileNotFound = 53,
+constexpr int32_t BadCall = 5, Overflow = 6, OutOfMemory = 7, SubscriptRange = 9, BadFileName = 52, FileNotFound = 53,
                   DeviceIo = 57, FileExists = 58, DiskFull = 61, TooManyFiles = 67,
                   PermissionDenied = 70, OtherDevice = 74, PathAccess = 75, PathNotFound = 76,
                   EndOfList = 91;
@@ -32,5 +32,9 @@ int32_t currentExceptionFailure();
 // The Russian description of a number; a number of no table row has
 // "Ошибка " and the number.
 Text failureDescription(int32_t number);
+
+// What a program is told when the lines it wrote to a file are lost:
+// "Ошибка при записи файла <name> код=<number>" and the description.
+Text writeFailureMessage(TextView name, int32_t number);
 
 }  // namespace ql

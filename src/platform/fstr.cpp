@@ -10,6 +10,7 @@
 
 #include "platform/dirsearch.h"
 #include "platform/failures.h"
+#include "platform/paths.h"
 
 namespace ql {
 
@@ -33,18 +34,20 @@ ssize_t readAt(int fd, char* out, std::size_t size, int64_t offset) {
 
 }  // namespace
 
-int32_t Fstr::fstrOpen(const std::filesystem::path& name) {
+int32_t Fstr::fstrOpen(const std::filesystem::path& name, const std::function<bool()>& stopped) {
+  if (!isWholePath(name)) return Failure::BadFileName;
   if (!anyEntry(name, 0)) return 0;
-  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return failureNumber(errno, name);
+  int32_t failure = 0;
+  fd_ = openFile(name, O_RDONLY, false, failure);
+  if (fd_ < 0) return failure;
   struct stat st;
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int32_t failure = S_ISDIR(st.st_mode) ? Failure::PathAccess : failureNumber(errno, name);
+  if (::fstat(fd_, &st) != 0) {
+    failure = failureNumber(errno, name);
     fstrClose();
     return failure;
   }
   length_ = st.st_size;
-  if (int32_t failure = scan()) {
+  if (int32_t failure = scan(stopped)) {
     fstrClose();
     return failure;
   }
@@ -53,7 +56,8 @@ int32_t Fstr::fstrOpen(const std::filesystem::path& name) {
 
 // Every line feed but a final one opens a line; the table grows from
 // InitSize entries in steps of at least ExtSize, and is cut to the count.
-int32_t Fstr::scan() {
+// GlobStr counts at most INT32_MAX lines: a file of more overflows.
+int32_t Fstr::scan(const std::function<bool()>& stopped) {
   offsets_.clear();
   offsets_.reserve(std::size_t(initSize_));
   offsets_.push_back(0);
@@ -61,6 +65,7 @@ int32_t Fstr::scan() {
   int64_t at = 0;
   char lastByte = 0;
   while (at < length_) {
+    if (stopped && stopped()) return -1;
     const ssize_t got = readAt(fd_, chunk.data(), chunk.size(), at);
     if (got < 0) return failureNumber(errno);
     if (got == 0) break;
@@ -68,15 +73,12 @@ int32_t Fstr::scan() {
     const char* end = begin + got;
     for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', end - p)));) {
       ++p;
+      if (offsets_.size() >= std::size_t(INT32_MAX)) return Failure::Overflow;
       if (offsets_.size() == offsets_.capacity())
         offsets_.reserve(offsets_.size() + std::max<std::size_t>(std::size_t(extSize_), offsets_.size() / 2));
       offsets_.push_back(at + (p - begin));
     }
     lastByte = end[-1];
-    // The first chunk's lines tell how large the table will be: reserved
-    // once, it is not copied as it grows.
-    if (at == 0 && got < length_)
-      offsets_.reserve(std::size_t(double(length_) / double(got) * double(offsets_.size()) * 1.05) + 1);
     at += got;
   }
   length_ = at;
@@ -117,7 +119,7 @@ std::string Fstr::bytesAt(int64_t start, int64_t end) {
   return window_.substr(from, std::min(size, window_.size() - std::min(from, window_.size())));
 }
 
-Text Fstr::GetLine(int32_t n) {
+Text Fstr::GetLine(int32_t n, std::size_t most) {
   if (n == 0) n = currStr_;
   if (n < 1 || n > globStr_ || fd_ < 0) {
     eof_ = true;
@@ -127,8 +129,9 @@ Text Fstr::GetLine(int32_t n) {
   eof_ = false;
   currStr_ = n + 1;
   const int64_t start = offsets_[std::size_t(n - 1)];
-  const int64_t end = n == globStr_ ? lastEnd_ : offsets_[std::size_t(n)] - 1;
+  int64_t end = n == globStr_ ? lastEnd_ : offsets_[std::size_t(n)] - 1;
   if (end <= start) return {};
+  if (uint64_t(end - start) > most) end = start + int64_t(most) + 1;
   std::string bytes = bytesAt(start, end);
   if (dosMode_)
     while (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,16 @@ class Fstr {
 
   // Scans the named file (used as written). A name no normal file matches
   // leaves the reader empty and answers 0; a file that cannot be opened or
-  // read answers its failure number (platform/failures.h).
-  int32_t fstrOpen(const std::filesystem::path& name);
+  // read, or that is not a regular file, answers its failure number
+  // (platform/failures.h). `stopped`, asked between blocks of the scan,
+  // breaks it off (answered as -1).
+  int32_t fstrOpen(const std::filesystem::path& name, const std::function<bool()>& stopped = {});
   void fstrClose();
 
   // Line n (1-based); 0 reads line CurrStr. Outside 1..GlobStr: the empty
-  // text, EOF set and CurrStr 0; inside: EOF clear and CurrStr n + 1.
-  Text GetLine(int32_t n);
+  // text, EOF set and CurrStr 0; inside: EOF clear and CurrStr n + 1. Of a
+  // line longer than `most` bytes only the first most + 1 are read.
+  Text GetLine(int32_t n, std::size_t most = SIZE_MAX);
 
   int32_t CurrStr() const { return currStr_; }
   int32_t GlobStr() const { return globStr_; }
@@ -48,7 +52,7 @@ class Fstr {
   bool isOpen() const { return fd_ >= 0; }
 
  private:
-  int32_t scan();
+  int32_t scan(const std::function<bool()>& stopped);
   // The bytes [start, end) through the read-ahead window.
   std::string bytesAt(int64_t start, int64_t end);
 

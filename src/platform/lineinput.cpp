@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace ql {
 
@@ -26,14 +27,18 @@ bool LineInput::fill() {
 
 bool LineInput::atEnd() { return pos_ >= buf_.size() && !fill(); }
 
-bool LineInput::next(std::string& line) {
+bool LineInput::next(std::string& line, std::size_t most) {
   if (atEnd()) return false;
   line.clear();
   for (;;) {
+    const std::size_t avail = buf_.size() - pos_;
+    const std::size_t room = most - line.size();  // the line holds at most `most` bytes here
+    const std::size_t stop = pos_ + (room < avail ? room + 1 : avail);
     std::size_t i = pos_;
-    while (i < buf_.size() && buf_[i] != '\n' && buf_[i] != '\r') ++i;
+    while (i < stop && buf_[i] != '\n' && buf_[i] != '\r') ++i;
     line.append(buf_, pos_, i - pos_);
     pos_ = i;
+    if (line.size() > most) return true;
     if (i < buf_.size()) break;
     if (!fill()) return true;
   }

@@ -10,8 +10,10 @@ namespace ql {
 class LineInput {
  public:
   explicit LineInput(int fd) : fd_(fd) {}
-  // The next line's bytes; false at the end of the file.
-  bool next(std::string& line);
+  // The next line's bytes; false at the end of the file. A line longer
+  // than `most` bytes stops after most + 1 of them: the rest is read as the
+  // next line.
+  bool next(std::string& line, std::size_t most = SIZE_MAX);
   // Whether every line has been read.
   bool atEnd();
   // Reading goes on at this byte offset (0-based).

@@ -1,11 +1,17 @@
 // Home and share folders and Lisp file names; see paths.h.
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <system_error>
+
+#include "platform/failures.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +66,28 @@ fs::path programPath(TextView name) {
   if (utf8.find('/') == std::string::npos) return homeFolder() / utf8;
   if (utf8.starts_with("./")) return homeFolder() / utf8.substr(2);
   return utf8;
+}
+
+bool isWholePath(const fs::path& path) { return path.native().find('\0') == std::string::npos; }
+
+int openFile(const fs::path& path, int flags, bool devices, int32_t& failure) {
+  if (!isWholePath(path)) {
+    failure = Failure::BadFileName;
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    failure = failureNumber(errno, path);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (devices && S_ISCHR(st.st_mode)))) {
+    ::close(fd);
+    failure = Failure::PathAccess;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace ql

@@ -27,4 +27,15 @@ std::filesystem::path executableDir();
 // any other name is taken as written (letter case kept).
 std::filesystem::path programPath(TextView name);
 
+// Whether a path can name a file as written: a NUL inside it would cut the
+// name the system sees, so such a name names none.
+bool isWholePath(const std::filesystem::path& path);
+
+// Opens a file named by a program (open(2) flags) without ever waiting: a
+// FIFO is opened non-blocking and then refused like everything that is not
+// a regular file, except that `devices` lets character devices through
+// (/dev/null, /dev/full). Gives the descriptor (blocking again), or -1 with
+// the failure number (platform/failures.h) in `failure`.
+int openFile(const std::filesystem::path& path, int flags, bool devices, int32_t& failure);
+
 }  // namespace ql

@@ -9,6 +9,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/gc.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
@@ -264,6 +265,9 @@ void ClsLisp::SEval(TextView inpExpr) {
       return;
     }
     evaluate();
+    // An allocation that failed inside the evaluation is reported as the
+    // failures the server catches are.
+    if (isOutOfMemory(m_)) failurePath(Failure::OutOfMemory);
   } catch (...) {
     failurePath(currentExceptionFailure());
   }
@@ -281,7 +285,7 @@ void ClsLisp::evaluate() {
   const int32_t baseCells = m_.cellCount(), baseAtoms = m_.atomCount();
   m_.startTimeLimit();
   auto t0 = std::chrono::steady_clock::now();
-  Ref result = EVAL(m_, m_.topExpr.get());
+  Ref result = guardedEval(m_, m_.topExpr.get());
   auto t1 = std::chrono::steady_clock::now();
   m_.stopTimeLimit();
   elapsed_ = std::chrono::duration<double>(t1 - t0).count();

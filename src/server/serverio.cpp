@@ -8,6 +8,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "server/serverhost.h"
@@ -80,7 +81,7 @@ void loadExpressions(Machine& m, SourceLines& file) {
     Ref x = ReadExpr(m, expr);
     m.errFlag = false;  // a reader error does not stop the load: ERRSTATE evaluates to itself
     m.errText.clear();
-    Ref result = isCsetqLine(x.get(), csetq) ? csetqLine(m, expr, x.get()) : EVAL(m, x.get());
+    Ref result = isCsetqLine(x.get(), csetq) ? csetqLine(m, expr, x.get()) : guardedEval(m, x.get());
     m.respText += ExprToStr(m, result.get()) + u"\n";
     if (m.errFlag || m.brkFlag) break;
   }

@@ -1,10 +1,13 @@
 #include "startup/control.h"
 
+#include <cerrno>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "core/handlers.h"
 #include "core/resources.h"
+#include "platform/failures.h"
 #include "platform/paths.h"
 #include "text/strings.h"
 
@@ -14,19 +17,21 @@ namespace {
 
 Text twoDigits(int v) { return ascii(std::string(v < 10 ? "0" : "") + std::to_string(v)); }
 
-void writeLine(std::FILE* file, TextView text) {
-  std::string line = toUtf8(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fflush(file);
+bool writeLine(std::FILE* file, TextView text) { return writeRecord(file, toUtf8(text) + "\n", true); }
+
+// The journal closed after it refused a line, and the user told.
+void journalWriteFailed(Machine& m) {
+  const int32_t failure = failureNumber(errno);
+  std::fclose(std::exchange(m.journal, nullptr));
+  m.host->onJournalSwitched(false);
+  m.host->message(writeFailureMessage(fromUtf8(journalPath().string()), failure));
+}
+
+void writeJournal(Machine& m, TextView text) {
+  if (m.journal && !writeLine(m.journal, text)) journalWriteFailed(m);
 }
 
 bool isExactString(Obj* x) { return x && x->isAtom() && asAtom(x)->cls == Cls::String; }
-
-void closeDumpFile(Machine& m) {
-  if (!m.dump.file) return;
-  std::fclose(m.dump.file);
-  m.dump.file = nullptr;
-}
 
 // ---- builtins ----
 
@@ -42,7 +47,7 @@ Ref lspStopStar(Machine& m, Obj* args) {
 Ref lspExit(Machine& m, Obj* args) {
   bool withText = hasArg(args, 0);
   if (withText && !isExactString(first(args))) return m.fail(u"EXIT: Параметр должен быть строкой");
-  closeDumpFile(m);
+  dumpOff(m);
   if (withText) m.host->message(atomText(asAtom(first(args))));
   m.host->saveWindowPosition();
   closeResources(m, false);
@@ -97,7 +102,7 @@ Ref lspDumpStar(Machine& m, Obj* args) {
   m.host->pump();
   if (name.empty()) return m.nil;
   Text path = fromUtf8(lispFilePath(m, name).string());
-  closeDumpFile(m);
+  dumpOff(m);
   m.dumpOn = false;
   m.dump.file = std::fopen(toUtf8(path).c_str(), "a");
   if (!m.dump.file) {
@@ -105,8 +110,9 @@ Ref lspDumpStar(Machine& m, Obj* args) {
     m.host->onDumpSwitched(false);
     return m.fail(u"DUMP*: Не удалось открыть файл " + path);
   }
-  writeDumpBlock(m, dateTimeStamp() + u" Начало...");
   m.dump.fileName = path;
+  writeDumpBlock(m, dateTimeStamp() + u" Начало...");
+  if (!m.dump.file) return m.nil;  // it refused the block, and the user was told
   m.dumpOn = true;
   m.host->onDumpSwitched(true);
   m.host->refreshStatus(0);
@@ -146,33 +152,31 @@ bool openJournal(Machine& m) {
 }
 
 void closeJournal(Machine& m) {
-  if (!m.journal) return;
   journalLine(m, u"Журнал закрыт");
-  std::fclose(m.journal);
-  m.journal = nullptr;
+  if (m.journal && std::fclose(std::exchange(m.journal, nullptr)) != 0)
+    m.host->message(writeFailureMessage(fromUtf8(journalPath().string()), failureNumber(errno)));
 }
 
 void journalLine(Machine& m, TextView text) {
-  if (m.journal) writeLine(m.journal, u"<<< " + dateTimeStamp() + u" " + Text(text) + u" >>>");
+  if (m.journal) writeJournal(m, u"<<< " + dateTimeStamp() + u" " + Text(text) + u" >>>");
 }
 
 // Empty pieces between line ends are left out; the last piece is always written.
 void journalRecord(Machine& m, TextView text) {
-  if (!m.journal) return;
-  writeLine(m.journal, dateTimeStamp());
+  writeJournal(m, dateTimeStamp());
   for (;;) {
     std::size_t end = text.find_first_of(u"\r\n");
     if (end == TextView::npos) break;
-    if (end > 0) writeLine(m.journal, text.substr(0, end));
+    if (end > 0) writeJournal(m, text.substr(0, end));
     text.remove_prefix(end + 1);
   }
-  writeLine(m.journal, text);
+  writeJournal(m, text);
 }
 
 void writeDumpBlock(Machine& m, TextView line) {
   if (!m.dump.file) return;
   for (TextView l : {TextView(), TextView(u"***"), line, TextView(u"***"), TextView()})
-    writeLine(m.dump.file, l);
+    if (m.dump.file && !writeLine(m.dump.file, l)) dumpWriteFailed(m);
 }
 
 extern const std::span<const Binding> controlTable = controlBindings;

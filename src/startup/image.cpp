@@ -1,6 +1,7 @@
 #include "startup/image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "core/builtins.h"
 #include "core/numtext.h"
 #include "core/structure.h"
+#include "platform/failures.h"
 #include "platform/paths.h"
 #include "startup/control.h"
 #include "startup/reset.h"
@@ -275,8 +277,10 @@ Ref lspWriteImage(Machine& m, Obj* args) {
   std::optional<fs::path> path = saveTarget(m, first(args), u"Quillane-Image (*.tvo)|*.tvo", u"Сохраняем образ");
   if (!path) return m.nil;
   std::optional<std::string> bytes = imageBytes(m);
-  if (!bytes || !replaceFile(*path, *bytes))
-    return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()));
+  if (!bytes) return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()));
+  if (!replaceFile(*path, *bytes))
+    return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()) + u" код=" +
+                  decimalText(failureNumber(errno)));
   return m.t;
 }
 
@@ -471,7 +475,7 @@ void ReadImage(Machine& m, TextView given) {
   fs::path path = programPath(name);
   std::error_code ignored;
   std::string bytes;
-  if (!fs::is_regular_file(path, ignored) || !readWhole(path, bytes)) {
+  if (!isWholePath(path) || !fs::is_regular_file(path, ignored) || !readWhole(path, bytes)) {
     host.message(u"Образ " + name + u" не найден!");
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "numeric/math.h"
 #include "platform/paths.h"
@@ -52,7 +53,7 @@ void loadLibrary(Machine& m) {
   m.clearFlags();
   auto start = std::chrono::steady_clock::now();
   m.topExpr = m.cons(MakeAtom(m, u"RDS"), m.cons(MakeString(m, lib), nullptr).get());
-  m.topResult = EVAL(m, m.topExpr.get());
+  m.topResult = guardedEval(m, m.topExpr.get());
   m.lastEvalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (server && !m.noteText.empty()) m.respText += u";; " + m.noteText + u"\n";
   else if (server) m.respText += u"\n==> " + ExprToStr(m, m.topResult.get()) + u"\n";

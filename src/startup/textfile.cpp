@@ -1,29 +1,41 @@
 #include "startup/textfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace ql {
 
 bool readTextFile(const fs::path& file, Text& text) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
+  int32_t failure = 0;
+  const int fd = openFile(file, O_RDONLY, false, failure);
+  if (fd < 0) return false;
   std::string bytes;
   char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (ok) text = decodeTextFile(bytes);
-  return ok;
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes.append(buf, std::size_t(n));
+  }
+  ::close(fd);
+  if (n == 0) text = decodeTextFile(bytes);
+  return n == 0;
 }
 
 bool replaceFile(const fs::path& file, std::string_view bytes, bool keepBackup) {
+  if (!isWholePath(file)) {
+    errno = EINVAL;
+    return false;
+  }
   fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
   int fd = mkstemp(temp.data());
@@ -47,7 +59,9 @@ bool replaceFile(const fs::path& file, std::string_view bytes, bool keepBackup) 
   }
   if (written && !error) fs::rename(temp, file, error);
   if (written && !error) return true;
+  const int failure = error ? error.value() : errno;  // what the caller reports
   ::unlink(temp.c_str());
+  errno = failure;
   return false;
 }
 

@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t OutputBlock = 1 << 16;
+// The most bytes a line read can take: decoded, more than MaxStringLength
+// characters, so a longer line fails as too long without being read whole.
+constexpr std::size_t MaxLineBytes = 3 * (MaxStringLength + 1);
 
 bool flushOutput(FileEntry& file) {
   std::size_t done = 0;
@@ -42,13 +45,21 @@ bool flushOutput(FileEntry& file) {
   return true;
 }
 
-// Closes the entry's file and makes the entry free.
-void closeEntry(FileEntry& file) {
+// Closes the entry's file and makes the entry free; 0, or the failure
+// number of the lines that could not be written or of the close.
+int32_t closeEntry(FileEntry& file) {
+  int failure = 0;
   if (file.fd >= 0) {
-    flushOutput(file);
-    ::close(file.fd);
+    if (!flushOutput(file)) failure = errno;
+    const bool written = file.mode == 1 || file.mode == 2 || file.mode >= 4;
+    if (::close(file.fd) != 0 && !failure && written) failure = errno;
   }
   file = FileEntry();
+  return failure ? failureNumber(failure) : 0;
+}
+
+Ref writeFailure(Machine& m, TextView who, int32_t failure) {
+  return m.fail(Text(who) + u": ошибка при записи. Код=" + decimalText(failure));
 }
 
 void plainAtom(Atom* a) {
@@ -64,34 +75,35 @@ int16_t lowestFreeNumber(const FileTable& table) {
   }
 }
 
-// Opens the file as its mode says; 0 or the failure number.
-int32_t openByMode(FileEntry& file, const fs::path& path, int16_t mode) {
+// Opens the file as its mode says; 0, the failure number, or -1 when a
+// break or the time limit stopped the scan of mode -1. Only regular files
+// are read; writing may also go to a character device (/dev/null).
+int32_t openByMode(Machine& m, FileEntry& file, const fs::path& path, int16_t mode) {
+  if (!isWholePath(path)) return Failure::BadFileName;
   if ((mode == -1 || mode == 3) && !anyEntry(path, 0)) return Failure::FileNotFound;
   if (mode == -1) {
     file.reader = std::make_unique<Fstr>();
     file.reader->DosMode(true);
-    int32_t failure = file.reader->fstrOpen(path);
+    int32_t failure = file.reader->fstrOpen(path, [&m] { return m.interrupted(); });
     if (!failure && !file.reader->isOpen()) failure = Failure::FileNotFound;
     if (failure) file.reader.reset();
     return failure;
   }
   static constexpr int flags[] = {O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_WRONLY | O_CREAT | O_APPEND,
                                   O_RDONLY, O_WRONLY | O_CREAT, O_RDWR | O_CREAT};
-  file.fd = ::open(path.c_str(), flags[mode] | O_CLOEXEC, 0666);
-  if (file.fd < 0) return failureNumber(errno, path);
-  struct stat st;
-  if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(file.fd);
-    file.fd = -1;
-    return Failure::PathAccess;
-  }
+  int32_t failure = 0;
+  const bool writeOnly = mode == 1 || mode == 2 || mode == 4;
+  file.fd = openFile(path, flags[mode], writeOnly, failure);
+  if (file.fd < 0) return failure;
   if (mode == 0) file.input = std::make_unique<LineInput>(file.fd);
   return 0;
 }
 
+// The file's length, its buffered lines written first; -1 with errno set
+// when they cannot be.
 int64_t fileLength(FileEntry& file) {
   if (file.reader) return file.reader->length();
-  if (!file.output.empty()) flushOutput(file);
+  if (!file.output.empty() && !flushOutput(file)) return -1;
   struct stat st;
   return file.fd >= 0 && ::fstat(file.fd, &st) == 0 ? int64_t(st.st_size) : 0;
 }
@@ -140,8 +152,10 @@ Ref filOpen(Machine& m, Obj* args) {
     entry = table.entries.emplace_back(std::make_unique<FileEntry>()).get();
   }
   FileEntry opened;
-  if (int32_t failure = openByMode(opened, fs::path(toUtf8(path)), mode))
+  if (int32_t failure = openByMode(m, opened, fs::path(toUtf8(path)), mode)) {
+    if (Atom* s = m.stateAtom()) return s;
     return m.fail(u"Ошибка при открытии файла " + path + u" код=" + decimalText(failure));
+  }
   opened.number = lowestFreeNumber(table);
   // The atom names one file: the file it named before is closed.
   for (const auto& e : table.entries)
@@ -166,21 +180,23 @@ Ref filClose(Machine& m, Obj* args) {
   if (!args || !args->isPair()) return m.fail(u"filClose: опущен аргумент");
   Obj* file = first(args);
   if (!isFileAtom(file)) return m.fail(u"filClose: аргумент функции - не файл");
-  if (FileEntry* e = fileTable(m).byNumber(plistNumber(m, file, 3))) closeEntry(*e);
+  int32_t failure = 0;
+  if (FileEntry* e = fileTable(m).byNumber(plistNumber(m, file, 3))) failure = closeEntry(*e);
   plainAtom(asAtom(file));
-  return m.t;
+  return failure ? writeFailure(m, u"filClose", failure) : Ref(m.t);
 }
 
 Ref filCloseAll(Machine& m, Obj*) {
   FileTable& table = fileTable(m);
+  int32_t failure = 0;
   for (const auto& e : table.entries) {
     if (e->isFree()) continue;
     Ref atom = e->atom;
-    closeEntry(*e);
+    if (int32_t f = closeEntry(*e); f && !failure) failure = f;
     plainAtom(asAtom(atom.get()));
   }
   table.entries.clear();
-  return m.t;
+  return failure ? writeFailure(m, u"filCloseAll", failure) : Ref(m.t);
 }
 
 Ref filGetLine(Machine& m, Obj* args) {
@@ -192,7 +208,7 @@ Ref filGetLine(Machine& m, Obj* args) {
   if (!e) return m.nil;
   if (mode == 0) {
     std::string line;
-    if (!e->input || !e->input->next(line)) return m.nil;
+    if (!e->input || !e->input->next(line, MaxLineBytes)) return m.nil;
     return stringResult(m, u"filGetLine", decodeTextFile(line));
   }
   Obj* lineArg = argAt(args, 1);
@@ -202,7 +218,7 @@ Ref filGetLine(Machine& m, Obj* args) {
     k = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
   }
   if (!e->reader || k > e->reader->GlobStr()) return m.nil;
-  Text line = e->reader->GetLine(k);
+  Text line = e->reader->GetLine(k, MaxLineBytes);
   if (e->reader->Eof()) return m.nil;
   return stringResult(m, u"filGetLine", line);
 }
@@ -225,8 +241,7 @@ Ref filPutLine(Machine& m, Obj* args) {
   if (mode != 1 && mode != 2) return m.fail(u"filPutLine: неподходящий режим открытия файла");
   FileEntry* e = fileTable(m).byNumber(plistNumber(m, file, 3));
   if (!e) return m.nil;
-  if (!writeFileLine(*e, text))
-    return m.fail(u"filPutLine: ошибка при записи. Код=" + decimalText(failureNumber(errno)));
+  if (!writeFileLine(*e, text)) return writeFailure(m, u"filPutLine", failureNumber(errno));
   return m.t;
 }
 
@@ -263,7 +278,9 @@ Ref filSeek(Machine& m, Obj* args) {
   FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName);
   if (!e) return m.nil;
   const Atom* p = asAtom(pos);
-  if (p->numCache != NumCache::Int || p->num.i < 1 || p->num.i > fileLength(*e))
+  const int64_t length = fileLength(*e);
+  if (length < 0) return writeFailure(m, u"filSeek", failureNumber(errno));
+  if (p->numCache != NumCache::Int || p->num.i < 1 || p->num.i > length)
     return m.fail(u"filSeek: позиционирование за пределами файла");
   const int64_t offset = p->num.i - 1;
   e->position = p->num.i;
@@ -285,7 +302,9 @@ Ref filLof(Machine& m, Obj* args) {
   Obj* file = first(args);
   if (!isFileAtom(file)) return m.fail(u"filLof: " + nameText(m, file) + u" - не файл");
   FileEntry* e = fileTable(m).byNumber(plistNumber(m, file, 3));
-  return fixedOrNil(m, e, e ? fileLength(*e) : 0);
+  const int64_t length = e ? fileLength(*e) : 0;
+  if (length < 0) return writeFailure(m, u"filLof", failureNumber(errno));
+  return fixedOrNil(m, e, length);
 }
 
 Ref filEof(Machine& m, Obj* args) {
@@ -300,7 +319,8 @@ Ref filEof(Machine& m, Obj* args) {
 Ref filExistp(Machine& m, Obj* args) {
   Obj* path = first(args);
   if (!isStringAtom(path)) return m.fail(u"filExistp: параметр должен иметь тип STRING");
-  return truth(m, anyEntry(programPath(stringText(path)), Attr::ReadOnly | Attr::Hidden | Attr::System));
+  const fs::path name = programPath(stringText(path));
+  return truth(m, isWholePath(name) && anyEntry(name, Attr::ReadOnly | Attr::Hidden | Attr::System));
 }
 
 const Binding filesBindings[] = {
@@ -325,12 +345,15 @@ FileTable::~FileTable() {
   for (const auto& e : entries) closeEntry(*e);
 }
 
+// No caller is left to answer: a file whose lines could not be written is
+// reported in a box.
 void FileTable::closeAll(Machine& m) {
   for (const auto& e : entries) {
     if (e->isFree()) continue;
     Text name = e->atomName;
     Ref atom = e->atom;
-    closeEntry(*e);
+    if (int32_t failure = closeEntry(*e))
+      m.host->message(writeFailureMessage(name, failure));
     plainAtom(asAtom(atom.get()));
     journalClosed(m, ResourceKind::File, name);
   }

@@ -6,6 +6,7 @@
 #include "core/builtins.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "core/memguard.h"
 #include "core/structure.h"
 
 namespace ql {
@@ -26,13 +27,7 @@ struct InterruptedState {
         busyFlag(m.busyFlag),
         dbgStepMode(m.dbgStepMode),
         dbgState(m.dbgState),
-        progSignal(m.progSignal),
-        loopSignal(m.loopSignal),
-        funcDepth(m.funcStack.size()),
-        loopDepth(m.loopStack.size()),
-        evalDepth(m.evalDepth),
-        dumpDepth(m.dump.depth),
-        traceIndent(m.traceIndent) {}
+        depths(m) {}
 
   // The error flag goes back to clear, the message to the interrupted
   // one's. After a failure the global context rolls back as after a failed
@@ -53,13 +48,7 @@ struct InterruptedState {
     m.busyFlag = busyFlag;
     m.dbgStepMode = dbgStepMode;
     m.dbgState = dbgState;
-    m.progSignal = progSignal;
-    m.loopSignal = loopSignal;
-    if (m.funcStack.size() > funcDepth) m.funcStack.resize(funcDepth);
-    if (m.loopStack.size() > loopDepth) m.loopStack.resize(loopDepth);
-    m.evalDepth = evalDepth;
-    m.dump.depth = dumpDepth;
-    m.traceIndent = traceIndent;
+    depths.restore(m);
   }
 
   Machine& m;
@@ -67,9 +56,7 @@ struct InterruptedState {
   Text errText, noteText;
   bool mvFlag, busyFlag, dbgStepMode;
   int dbgState;
-  int16_t progSignal, loopSignal;
-  std::size_t funcDepth, loopDepth;
-  int evalDepth, dumpDepth, traceIndent;
+  EvalDepths depths;
 };
 
 // Arms the host's clock for the interval now stored; a stopped or
@@ -128,7 +115,7 @@ void timerTick(Machine& m) {
   m.progSignal = m.loopSignal = 0;  // a signal on its way belongs to the interrupted forms
   m.timerTickBusy = true;
   Ref expr = m.timerExpr;  // the tick may store another expression
-  EVAL(m, expr ? expr.get() : m.nil);
+  guardedEval(m, expr ? expr.get() : m.nil);
   saved.restore(m.anyFlag());
   m.timerTickBusy = false;
   if (!saved.dbgStepMode) m.host->timerTicked();

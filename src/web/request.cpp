@@ -5,6 +5,7 @@
 
 #include "core/convert.h"
 #include "core/eval.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
@@ -81,7 +82,7 @@ Text evaluate(Machine& m, TextView request, Obj* expr, KeptContexts& kept) {
   const int32_t cells = m.cellCount();
   auto start = std::chrono::steady_clock::now();
   m.startTimeLimit();
-  Ref result = EVAL(m, expr);
+  Ref result = guardedEval(m, expr);
   m.stopTimeLimit();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Text value = resultText(m, result.get());

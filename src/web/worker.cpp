@@ -13,6 +13,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
+#include "core/memguard.h"
 #include "numeric/math.h"
 #include "platform/failures.h"
 #include "platform/paths.h"
@@ -50,7 +51,7 @@ void loadWebLibrary(Machine& m) {
   m.clearFlags();
   host.libraryLoad = true;
   m.topExpr = m.cons(MakeAtom(m, u"RDS"), m.cons(MakeString(m, lib), nullptr).get());
-  EVAL(m, m.topExpr.get());
+  guardedEval(m, m.topExpr.get());
   host.libraryLoad = false;
   m.topExpr = nullptr;
   m.clearFlags();

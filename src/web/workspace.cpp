@@ -9,6 +9,7 @@
 #include "core/atoms.h"
 #include "core/eval.h"
 #include "core/handlers.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "platform/paths.h"
@@ -131,7 +132,7 @@ void loadFile(Machine& m, Text source) {
     Ref x = ReadExpr(m, expr);
     m.errFlag = false;
     m.errText.clear();
-    Ref result = isCsetqLine(x.get(), csetq) ? csetqLine(m, expr, x.get()) : EVAL(m, x.get());
+    Ref result = isCsetqLine(x.get(), csetq) ? csetqLine(m, expr, x.get()) : guardedEval(m, x.get());
     m.host->appendOutput(ExprToStr(m, result.get()) + u"\n");
     if (m.errFlag) break;
   } while (!m.brkFlag);

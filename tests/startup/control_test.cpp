@@ -387,6 +387,25 @@ TEST_F(Journal, UnwritableJournalFails) {
   EXPECT_EQ(m.journal, nullptr);
 }
 
+// The journal and the dump on a device that refuses every line
+// (/dev/full): the first refused line is reported in a box and the file is
+// closed, and evaluation goes on.
+TEST_F(Journal, RecordFilesThatRefuseTheirLinesAreReported) {
+  std::filesystem::create_symlink("/dev/full", home_ / "quillane.log");
+  std::filesystem::create_symlink("/dev/full", home_ / "full.dmp");
+  EXPECT_EQ(run("(LOG*)"), "T");
+  EXPECT_EQ(m.journal, nullptr);
+  EXPECT_EQ(run("(DUMP* \"full\")"), "NIL");
+  EXPECT_EQ(run("(+ 1 2)"), "3");
+  EXPECT_FALSE(m.dumpOn);
+  EXPECT_EQ(m.dump.file, nullptr);
+  ASSERT_EQ(host.messages.size(), 2u);
+  EXPECT_EQ(toUtf8(host.messages[0]),
+            "Ошибка при записи файла " + (home_ / "quillane.log").string() + " код=61\nДиск заполнен");
+  EXPECT_EQ(toUtf8(host.messages[1]),
+            "Ошибка при записи файла " + (home_ / "full.dmp").string() + " код=61\nДиск заполнен");
+}
+
 using Exit = StartupTest;
 
 TEST_F(Exit, RefusedArgumentChangesNothing) {

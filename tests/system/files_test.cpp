@@ -3,7 +3,11 @@
 // the 64-bit count of two halves.
 #include "system/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "startup/init.h"
 #include "startup/load_fixture.h"
@@ -95,6 +99,51 @@ TEST_F(Files, BlockTransfersKeepPositionsAndZeroTheTail) {
   f->position = 11;  // writing at the end makes the file longer
   EXPECT_EQ(writeFileBlock(*f, bytesOf(std::string_view("Z"))), 0);
   EXPECT_EQ(run("(FILLOF 'B)"), "11");
+}
+
+// Nothing waits for a FIFO's other end: it is refused at once in every
+// mode, and so is a load from it.
+TEST_F(Files, AFifoIsRefusedWithoutWaiting) {
+  InitLisp(m);
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  const std::string refused = "error: Ошибка при открытии файла " + path("pipe") + " код=";
+  for (const char* mode : {"-1", "0", "1", "2", "3", "4", "5"}) {
+    const std::string answer = run(std::string("(FILOPEN 'P \"pipe\" ") + mode + ")");
+    EXPECT_TRUE(answer.starts_with(refused)) << mode << ": " << answer;
+  }
+  EXPECT_NE(run("(RDS \"pipe\")"), "T");
+  EXPECT_EQ(run("(+ 1 2)"), "3");
+}
+
+// A NUL would cut the name the system sees: such a name names no file.
+TEST_F(Files, ANameWithANulNamesNoFile) {
+  writeFile("nul.txt", "kept\n");
+  InitLisp(m);
+  run("(SETQ N (STRCAT \"nul.txt\" (STRCHR 0) \".bak\"))");
+  for (const char* mode : {"1", "0", "-1"})
+    EXPECT_TRUE(run(std::string("(FILOPEN 'W N ") + mode + ")").ends_with(" код=52")) << mode;
+  EXPECT_EQ(run("(FILEXISTP N)"), "NIL");
+  EXPECT_EQ(readFile("nul.txt"), "kept\n");
+}
+
+// The line table grows with the lines found, not with a guess from the
+// first block: a 3 GB file whose first MB is all line feeds takes a few MB,
+// and its last line, 3 GB long, is refused without being read.
+TEST_F(Files, AHugeFileIsIndexedByTheLinesItHas) {
+  const int fd = ::open(path("big.txt").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string feeds(1 << 20, '\n');
+  ASSERT_EQ(::write(fd, feeds.data(), feeds.size()), ssize_t(feeds.size()));
+  ASSERT_EQ(::ftruncate(fd, 3LL << 30), 0);
+  ::close(fd);
+  InitLisp(m);
+  EXPECT_EQ(run("(FILOPEN 'S \"big.txt\" -1)"), "S");
+  EXPECT_EQ(run("(FILGETSTRCOUNT 'S)"), "1048577");
+  EXPECT_EQ(run("(FILGETLINE 'S 7)"), "\"\"");
+  EXPECT_EQ(run("(FILGETLINE 'S 1048577)"), "error: filGetLine: длина строки превышает 32764 символа");
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  EXPECT_LT(use.ru_maxrss, 1L << 20);  // KiB
 }
 
 TEST(HiLoToDbl, JoinsTwoHalves) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/eval.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/toplevel.h"
@@ -104,7 +105,7 @@ bool evaluate(Machine& m, StubHost& host, TextView text, bool timed) {
   Ref expr = ReadExpr(m, scanInput(text).readerText);
   if (!m.errFlag) {
     if (timed) m.startTimeLimit();
-    Ref result = EVAL(m, expr.get());
+    Ref result = guardedEval(m, expr.get());
     m.stopTimeLimit();
   }
   if (!m.pendingOutput.empty()) host.appendOutput(std::exchange(m.pendingOutput, Text()));

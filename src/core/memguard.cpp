@@ -1,0 +1,66 @@
+#include "core/memguard.h"
+
+#include "core/eval.h"
+#include "platform/failures.h"
+
+namespace ql {
+
+namespace {
+
+// What an unwound evaluation may leave unbalanced.
+struct EvalMark {
+  explicit EvalMark(const Machine& m)
+      : depths(m), lex(m.lexCtx), glob(m.globCtx), labels(m.labelsCtx), iter(m.iterCtx),
+        gcBusy(m.gcBusy), timerTickBusy(m.timerTickBusy) {}
+
+  void restore(Machine& m) const {
+    depths.restore(m);
+    m.lexCtx = lex;
+    m.globCtx = glob;
+    m.labelsCtx = labels;
+    m.iterCtx = iter;
+    m.gcBusy = gcBusy;
+    m.timerTickBusy = timerTickBusy;
+    m.mvFlag = false;
+    m.mvList = nullptr;
+  }
+
+  EvalDepths depths;
+  Ref lex, glob, labels, iter;
+  bool gcBusy, timerTickBusy;
+};
+
+}  // namespace
+
+EvalDepths::EvalDepths(const Machine& m)
+    : evalDepth(m.evalDepth), traceIndent(m.traceIndent), dumpDepth(m.dump.depth),
+      calls(m.funcStack.size()), loops(m.loopStack.size()), progSignal(m.progSignal),
+      loopSignal(m.loopSignal) {}
+
+void EvalDepths::restore(Machine& m) const {
+  m.evalDepth = evalDepth;
+  m.traceIndent = traceIndent;
+  m.dump.depth = dumpDepth;
+  if (m.funcStack.size() > calls) m.funcStack.resize(calls);
+  if (m.loopStack.size() > loops) m.loopStack.resize(loops);
+  m.progSignal = progSignal;
+  m.loopSignal = loopSignal;
+}
+
+Atom* failOutOfMemory(Machine& m) { return m.fail(failureDescription(Failure::OutOfMemory)); }
+
+bool isOutOfMemory(const Machine& m) {
+  return m.errFlag && m.errText == failureDescription(Failure::OutOfMemory);
+}
+
+Ref guardedEval(Machine& m, Obj* x) {
+  const EvalMark mark(m);
+  try {
+    return EVAL(m, x);
+  } catch (const std::bad_alloc&) {
+    mark.restore(m);
+    return failOutOfMemory(m);
+  }
+}
+
+}  // namespace ql
