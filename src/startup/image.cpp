@@ -1,7 +1,6 @@
 #include "startup/image.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +12,6 @@
 #include "core/builtins.h"
 #include "core/numtext.h"
 #include "core/structure.h"
-#include "platform/failures.h"
 #include "platform/paths.h"
 #include "startup/control.h"
 #include "startup/reset.h"
@@ -277,10 +275,8 @@ Ref lspWriteImage(Machine& m, Obj* args) {
   std::optional<fs::path> path = saveTarget(m, first(args), u"Quillane-Image (*.tvo)|*.tvo", u"Сохраняем образ");
   if (!path) return m.nil;
   std::optional<std::string> bytes = imageBytes(m);
-  if (!bytes) return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()));
-  if (!replaceFile(*path, *bytes))
-    return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()) + u" код=" +
-                  decimalText(failureNumber(errno)));
+  if (!bytes || !replaceFile(*path, *bytes))
+    return m.fail(u"WRITEIMAGE: Не удалось записать файл " + fromUtf8(path->string()));
   return m.t;
 }
 
