@@ -42,10 +42,19 @@ void dumpWriteFailed(Machine& m) {
   m.host->message(writeFailureMessage(name, failure));
 }
 
+namespace {
+
+void closeReported(Machine& m, std::FILE* file, const Text& name) {
+  if (file && std::fclose(file) != 0) m.host->message(writeFailureMessage(name, failureNumber(errno)));
+}
+
+}  // namespace
+
+void closeDumpFile(Machine& m) { closeReported(m, std::exchange(m.dump.file, nullptr), m.dump.fileName); }
+
 void dumpOff(Machine& m) {
   const Text name = m.dump.fileName;
-  std::FILE* file = switchOff(m);
-  if (file && std::fclose(file) != 0) m.host->message(writeFailureMessage(name, failureNumber(errno)));
+  closeReported(m, switchOff(m), name);
 }
 
 }  // namespace ql

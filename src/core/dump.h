@@ -29,6 +29,9 @@ void dumpLine(Machine& m, TextView text);
 bool writeRecord(std::FILE* file, std::string_view bytes, bool flush);
 // The trace switched off after its file refused a line.
 void dumpWriteFailed(Machine& m);
+// Closes the dump file alone (DUMP* to a new file, EXIT): the trace's
+// switch and the host's mark stay as they are; a failed close is reported.
+void closeDumpFile(Machine& m);
 // Switches the trace off as UNDUMP* does: the file closed, its name
 // emptied, the host told.
 void dumpOff(Machine& m);

@@ -47,7 +47,7 @@ Ref lspStopStar(Machine& m, Obj* args) {
 Ref lspExit(Machine& m, Obj* args) {
   bool withText = hasArg(args, 0);
   if (withText && !isExactString(first(args))) return m.fail(u"EXIT: Параметр должен быть строкой");
-  dumpOff(m);
+  closeDumpFile(m);
   if (withText) m.host->message(atomText(asAtom(first(args))));
   m.host->saveWindowPosition();
   closeResources(m, false);
@@ -102,7 +102,7 @@ Ref lspDumpStar(Machine& m, Obj* args) {
   m.host->pump();
   if (name.empty()) return m.nil;
   Text path = fromUtf8(lispFilePath(m, name).string());
-  dumpOff(m);
+  closeDumpFile(m);
   m.dumpOn = false;
   m.dump.file = std::fopen(toUtf8(path).c_str(), "a");
   if (!m.dump.file) {
