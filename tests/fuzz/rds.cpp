@@ -1,13 +1,17 @@
 // Source files: the bytes as a file loaded by RDS, each expression read,
 // evaluated under the time limit and reported.
 #include "core/atoms.h"
-#include "fuzz.h"
 #include "startup/rds.h"
+#include "workspace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto m = ql::fuzz::sandboxedMachine();
+  static ql::fuzz::Workspace workspace;
+  ql::Machine& m = workspace.machine();
   const auto path = ql::fuzz::scratchFile(ql::fuzz::bytesOf(data, size), "input.lsp");
-  ql::Ref name = ql::MakeString(*m, ql::fromUtf8(path.string()));
-  ql::lspRds(*m, name.get());
+  {
+    ql::Ref name = ql::MakeString(m, ql::fromUtf8(path.string()));
+    ql::lspRds(m, name.get());
+  }
+  workspace.inputDone();
   return 0;
 }

@@ -2,14 +2,18 @@
 // atoms and printed back in both notations.
 #include "core/printer.h"
 #include "core/reader.h"
-#include "fuzz.h"
+#include "workspace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto m = ql::fuzz::sandboxedMachine();
-  ql::Ref read = ql::ReadExpr(*m, ql::fuzz::textOf(data, size));
-  if (!m->errFlag) {
-    ql::printDiag(*m, read.get());
-    ql::printReadable(*m, read.get());
+  static ql::fuzz::Workspace workspace;
+  ql::Machine& m = workspace.machine();
+  {
+    ql::Ref read = ql::ReadExpr(m, ql::fuzz::textOf(data, size));
+    if (!m.errFlag) {
+      ql::printDiag(m, read.get());
+      ql::printReadable(m, read.get());
+    }
   }
+  workspace.inputDone();
   return 0;
 }
