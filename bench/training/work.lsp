@@ -1,5 +1,6 @@
 ; General work the Release build is trained on (scripts/build-release): recursion,
-; loops, lists, strings, long numbers, floats, hash tables and closures.
+; loops, lists, strings, long numbers, sums through fresh numbers by the
+; hundred thousand, floats, hash tables and closures.
 (DEFUN LEN (L) (PROG (N) (SETQ N 0) A (COND ((NULL L) (RETURN N))) (SETQ N (ADD1 N)) (SETQ L (CDR L)) (GO A)))
 (DEFUN REV (L) (LET ((R NIL)) (DOLIST (X L) (SETQ R (CONS X R))) R))
 (DEFUN MAP1 (F L) (IF (NULL L) NIL (CONS (FUNCALL F (CAR L)) (MAP1 F (CDR L)))))
@@ -40,3 +41,6 @@
 (DEFUN TAKE (L N) (IF (OR (NULL L) (ZEROP N)) NIL (CONS (CAR L) (TAKE (CDR L) (SUB1 N)))))
 (LABELS ((DOWN (N) (IF (ZEROP N) 0 (DOWN (SUB1 N))))) (DOWN 2000))
 (DOTIMES (I 2000) (TAKE (EXPLODE 'ABCDEFGHIJ) 5))
+(DEFUN BUILDP (N) (PROG (L I) (SETQ I 0) A (COND ((= I N) (RETURN L))) (SETQ I (ADD1 I)) (SETQ L (CONS I L)) (GO A)))
+(DEFUN SUMP (L) (PROG (S) (SETQ S 0) A (COND ((NULL L) (RETURN S))) (SETQ S (+ S (CAR L))) (SETQ L (CDR L)) (GO A)))
+(DOTIMES (I 5) (SUMP (REV (BUILDP 100000))))

@@ -9,10 +9,9 @@ namespace ql {
 
 namespace {
 
-// `digits`: the key is known to be decimal digits after an optional "-".
-Atom* intern(Machine& m, TextView key, uint32_t cls, bool digits = false) {
+Atom* intern(Machine& m, TextView key, uint32_t cls) {
   std::size_t before = m.objList.count();
-  Atom* a = digits ? m.objList.addDigits(key, cls) : m.objList.add(key, cls);
+  Atom* a = m.objList.add(key, cls);
   if (m.objList.count() == before) return a;  // existing atom, existing class
   if (cls == Cls::Fixed && key.size() <= 18) {  // a canonical name: digits after an optional "-"
     const auto v = int64_t(shortDigitsMagnitude(key));
@@ -72,23 +71,21 @@ Atom* MakeAtom(Machine& m, TextView text) {
 }
 
 Atom* makeFixedAtom(Machine& m, int64_t v) {
-  bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
-  if (!small)
-    if (Atom* a = m.largeFixed.find(v)) return a;
+  if (!ObjList::fitsValueIndex(v)) return intern(m, decimalText(v), Cls::Fixed);
   std::size_t before = m.objList.count();
-  Atom* a = intern(m, decimalText(v), Cls::Fixed, true);
-  // Only an atom carrying the value is kept: the collector forgets by value.
-  // A large value enters the map when it is made again, so that a loop
-  // counting through fresh numbers does not fill it.
-  bool again = m.objList.count() == before;
-  if (a->numCache == NumCache::Int && a->num.i == v && (small || again)) {
-    if (small) m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] = a;
-    else m.largeFixed.put(v, a);
+  Atom* a = m.objList.addNumber(v, Cls::Fixed);
+  if (m.objList.count() != before) {
+    a->num.i = v;
+    a->numCache = NumCache::Int;
   }
+  // Only an atom carrying the value is kept: the collector forgets by value.
+  bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
+  if (small && a->numCache == NumCache::Int && a->num.i == v)
+    m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] = a;
   return a;
 }
 
-Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed, true); }
+Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed); }
 
 Atom* MakeString(Machine& m, TextView text) {
   // A buffer that stays: a string found in the object list costs no allocation.

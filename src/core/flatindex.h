@@ -115,38 +115,4 @@ class FlatIndex {
   std::size_t used_ = 0;
 };
 
-// Integer keys to pointers, an absent key reading as nullptr.
-template <class T>
-class IntIndex {
- public:
-  T* find(int64_t key) const {
-    const Slot* s = index_.at(slotOf(key));
-    return s ? s->value : nullptr;
-  }
-  void put(int64_t key, T* value) {
-    index_.makeRoomForOne();
-    std::size_t i = slotOf(key);
-    if (Slot* s = index_.at(i)) s->value = value;
-    else index_.fill(i, Slot{key, value});
-  }
-  // Removes the key where it maps to this value.
-  void erase(int64_t key, const T* value) {
-    std::size_t i = slotOf(key);
-    if (const Slot* s = index_.at(i); s && s->value == value) index_.erase(i);
-  }
-  void clear() { index_.clear(); }
-
- private:
-  struct Slot {
-    int64_t key = 0;
-    T* value = nullptr;
-    bool used() const { return value != nullptr; }
-    std::size_t hash() const { return runHash(uint64_t(key)); }
-  };
-  std::size_t slotOf(int64_t key) const {
-    return index_.probe(runHash(uint64_t(key)), [key](const Slot& s) { return s.key == key; });
-  }
-  FlatIndex<Slot> index_;
-};
-
 }  // namespace ql

@@ -88,8 +88,6 @@ void forgetFixed(Machine& m, const std::vector<Atom*>& removed) {
     bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
     if (small && m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] == a)
       m.smallFixed[std::size_t(v - Machine::SmallFixedMin)] = nullptr;
-    else if (!small)
-      m.largeFixed.erase(v, a);
   }
 }
 

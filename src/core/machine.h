@@ -124,12 +124,11 @@ class Machine {
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
   int globCount = 0;      // bindings in the global context
-  // FIXED atoms by value, so arithmetic results skip the text lookup: small
-  // values in a table, the others in an index. The collector forgets the atoms
-  // it removes from the object list.
+  // FIXED atoms of small values, so the commonest arithmetic results skip
+  // even the object list's value index. The collector forgets the atoms it
+  // removes from the object list.
   static constexpr int64_t SmallFixedMin = -1024, SmallFixedMax = 8191;
   std::vector<Atom*> smallFixed = std::vector<Atom*>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
-  IntIndex<Atom> largeFixed;
 
   // Atom count at which a long evaluation trims unused number atoms (gc.h).
   static constexpr int32_t TrimAtomsFloor = 200000;

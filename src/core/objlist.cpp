@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/convert.h"
 #include "core/numtext.h"
 
 namespace ql {
@@ -15,12 +16,6 @@ static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 static bool isDigitsName(TextView k) {
   std::size_t i = k[0] == u'-' ? 1 : 0;
   return k.size() > i && digitRunEnd(k, i) == k.size();
-}
-
-// The value of a digits name of 18 digits at most.
-static uint64_t digitsValue(TextView k) {
-  const uint64_t v = shortDigitsMagnitude(k);
-  return k[0] == u'-' ? ~v : v;
 }
 
 static uint64_t loadWord(const char* p) {
@@ -57,18 +52,24 @@ static uint64_t hashExact(TextView k) {
   return h ^ w;
 }
 
+// A name of digits that is no indexed value ("007", "-0", 19 digits and
+// more) is hashed as text, as digits have no letter case.
 std::size_t ObjList::keyHash(TextView k) {
   if (k.empty()) return 0;
-  if (isDigitsName(k)) return digitsHash(k);
-  return std::size_t(mixBits(isStringKey(k) ? hashExact(k) : hashIgnoreCase(k)));
+  if (isStringKey(k) || isDigitsName(k)) return std::size_t(mixBits(hashExact(k)));
+  return std::size_t(mixBits(hashIgnoreCase(k)));
 }
 
-// A counting loop makes number atoms in a row: hashed by value, a million
-// new numbers do not miss the cache on every insertion. Long numbers hash
-// their text a word at a time.
-std::size_t ObjList::digitsHash(TextView k) {
-  if (k.size() - (k[0] == u'-') <= 18) return runHash(digitsValue(k));
-  return std::size_t(mixBits(hashExact(k)));
+// The value of a canonical integer name of 18 digits at most; false for
+// every other name, which the text index keeps.
+bool ObjList::valueOfName(TextView k, int64_t& value) {
+  const std::size_t sign = !k.empty() && k[0] == u'-' ? 1 : 0;
+  const std::size_t digits = k.size() - sign;
+  if (digits == 0 || digits > 18 || (k[sign] == u'0' && (digits > 1 || sign))) return false;
+  if (digitRunEnd(k, sign) != k.size()) return false;
+  const auto magnitude = int64_t(shortDigitsMagnitude(k));
+  value = sign ? -magnitude : magnitude;
+  return true;
 }
 
 bool ObjList::keyEqual(TextView a, TextView b) {
@@ -84,11 +85,28 @@ std::size_t ObjList::slotOf(TextView name, std::size_t hash) const {
   });
 }
 
-Atom* ObjList::add(TextView name, uint32_t cls) { return addHashed(name, cls, keyHash(name)); }
+std::size_t ObjList::numberSlotOf(int64_t value) const {
+  return numbers_.probe(runHash(uint64_t(value)), [value](const NumberSlot& s) { return s.value == value; });
+}
 
-Atom* ObjList::addDigits(TextView name, uint32_t cls) { return addHashed(name, cls, digitsHash(name)); }
+template <class Name>
+Atom* ObjList::addValued(int64_t value, uint32_t cls, Name name) {
+  numbers_.makeRoomForOne();
+  std::size_t i = numberSlotOf(value);
+  if (const NumberSlot* s = numbers_.at(i)) return s->atom;
+  Atom* a = heap_.newAtom(name(), cls);  // the list keeps this reference
+  numbers_.fill(i, NumberSlot{value, a});
+  order_.push_back(a);
+  return a;
+}
 
-Atom* ObjList::addHashed(TextView name, uint32_t cls, std::size_t hash) {
+Atom* ObjList::addNumber(int64_t value, uint32_t cls) {
+  return addValued(value, cls, [value] { return decimalText(value); });
+}
+
+Atom* ObjList::add(TextView name, uint32_t cls) {
+  if (int64_t value; valueOfName(name, value)) return addValued(value, cls, [name] { return Text(name); });
+  std::size_t hash = keyHash(name);
   index_.makeRoomForOne();
   std::size_t i = slotOf(name, hash);
   if (const Slot* s = index_.at(i)) return s->atom;
@@ -99,8 +117,30 @@ Atom* ObjList::addHashed(TextView name, uint32_t cls, std::size_t hash) {
 }
 
 Atom* ObjList::find(TextView name) const {
+  if (int64_t value; valueOfName(name, value)) {
+    const NumberSlot* s = numbers_.at(numberSlotOf(value));
+    return s ? s->atom : nullptr;
+  }
   const Slot* s = index_.at(slotOf(name, keyHash(name)));
   return s ? s->atom : nullptr;
+}
+
+// Takes the atom out of its index; false when the index holds another
+// atom under its name, or none.
+bool ObjList::unindex(Atom* a) {
+  const TextView name = a->storedName;
+  if (int64_t value; valueOfName(name, value)) {
+    std::size_t i = numberSlotOf(value);
+    const NumberSlot* s = numbers_.at(i);
+    if (!s || s->atom != a) return false;
+    numbers_.erase(i);
+    return true;
+  }
+  std::size_t i = slotOf(name, keyHash(name));
+  const Slot* s = index_.at(i);
+  if (!s || s->atom != a) return false;
+  index_.erase(i);
+  return true;
 }
 
 void ObjList::compact() const {
@@ -115,11 +155,9 @@ Atom* ObjList::item(std::size_t position) const {
 }
 
 void ObjList::remove(TextView name) {
-  std::size_t i = slotOf(name, keyHash(name));
-  const Slot* s = index_.at(i);
-  if (!s) return;
-  Atom* a = s->atom;
-  index_.erase(i);
+  Atom* a = find(name);
+  if (!a) return;
+  unindex(a);
   *std::find(order_.begin(), order_.end(), a) = nullptr;
   if (++holes_ > 64 && holes_ * 2 > order_.size()) compact();
   release(a);
@@ -129,14 +167,12 @@ void ObjList::removeAll(const std::vector<Atom*>& atoms) {
   if (atoms.empty()) return;
   std::vector<Atom*> leaving;
   leaving.reserve(atoms.size());
-  for (Atom* a : atoms) {
-    std::size_t i = slotOf(a->storedName, keyHash(a->storedName));
-    const Slot* s = index_.at(i);
-    if (!s || s->atom != a) continue;
-    index_.erase(i);
-    leaving.push_back(a);
-  }
-  index_.shrinkToFit();  // the trim of number atoms can empty most of it
+  for (Atom* a : atoms)
+    if (unindex(a)) leaving.push_back(a);
+  // The trim of number atoms can empty most of the text index. The value
+  // index keeps its size: the numbers of the next round refill it, and
+  // growing it anew would clear its pages again.
+  index_.shrinkToFit();
   // A flag on each leaving atom: the scan stays one test an atom beside a
   // million atoms that stay.
   for (Atom* a : leaving) a->tag |= Tag::Leaving;
@@ -150,6 +186,7 @@ void ObjList::clear() {
   std::vector<Atom*> atoms;
   atoms.swap(order_);
   index_.clear();
+  numbers_.clear();
   holes_ = 0;
   for (Atom* a : atoms) release(a);
 }

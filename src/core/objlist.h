@@ -2,6 +2,10 @@
 // name. Names compare without letter case, except string atoms, whose name
 // begins with a double quote and is matched exactly. The list owns one
 // reference to each of its atoms; an atom's name is fixed once it is added.
+// Integer names of 18 digits at most (canonical: no "+", no leading zeros,
+// no "-0") are indexed by their value, apart from the other names:
+// arithmetic makes and drops such atoms by the million, and a value finds
+// its atom without making or hashing its text.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +25,14 @@ class ObjList {
 
   // The atom stored under the name; a new one with the class when absent.
   Atom* add(TextView name, uint32_t cls);
-  // The same for a name known to be decimal digits after an optional "-".
-  Atom* addDigits(TextView name, uint32_t cls);
+  // The atom named by the decimal text of a value of 18 digits at most
+  // (see fitsValueIndex); a new one with the class when absent.
+  Atom* addNumber(int64_t value, uint32_t cls);
+  static bool fitsValueIndex(int64_t value) { return value > -MaxIndexedValue && value < MaxIndexedValue; }
   Atom* find(TextView name) const;
   bool keyExist(TextView name) const { return find(name) != nullptr; }
   Atom* item(std::size_t position) const;  // 1-based
-  std::size_t count() const { return index_.size(); }
+  std::size_t count() const { return index_.size() + numbers_.size(); }
   void remove(TextView name);
   // Removes many atoms in one pass.
   void removeAll(const std::vector<Atom*>& atoms);
@@ -46,15 +52,26 @@ class ObjList {
     bool used() const { return atom != nullptr; }
     std::size_t hash() const { return nameHash; }
   };
+  struct NumberSlot {
+    int64_t value = 0;
+    Atom* atom = nullptr;
+    bool used() const { return atom != nullptr; }
+    std::size_t hash() const { return runHash(uint64_t(value)); }
+  };
+  static constexpr int64_t MaxIndexedValue = 1000000000000000000;  // 10^18
+  static bool valueOfName(TextView name, int64_t& value);
   static std::size_t keyHash(TextView name);
-  static std::size_t digitsHash(TextView name);
-  Atom* addHashed(TextView name, uint32_t cls, std::size_t hash);
   static bool keyEqual(TextView a, TextView b);
   std::size_t slotOf(TextView name, std::size_t hash) const;
+  std::size_t numberSlotOf(int64_t value) const;
+  template <class Name>
+  Atom* addValued(int64_t value, uint32_t cls, Name name);
+  bool unindex(Atom* a);
   void compact() const;
 
   Heap& heap_;
-  FlatIndex<Slot> index_;
+  FlatIndex<Slot> index_;         // names that are no indexed value
+  FlatIndex<NumberSlot> numbers_;  // canonical integer names, by value
   mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
 };

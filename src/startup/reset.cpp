@@ -70,7 +70,6 @@ void ResetMachine(Machine& m) {
   host.statusProgress(50);
   m.objList.clear();
   std::fill(m.smallFixed.begin(), m.smallFixed.end(), nullptr);
-  m.largeFixed.clear();
   host.statusProgress(75);
   m.dropSystemAtoms();
   host.statusProgress(100);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "core/atoms.h"
 #include "core/numtext.h"
@@ -67,6 +69,44 @@ TEST_F(AtomsTest, EqualValuesAreOneAtom) {
   EXPECT_NE(make("#C(1 2)"), make("#C(1.0 2)"));
   // Two texts that agree in 15 significant digits are one FLOAT.
   EXPECT_EQ(make("0.1234567890123451"), make("0.1234567890123449"));
+}
+
+// Arithmetic finds its atoms by value, the reader by name: both meet in one
+// atom on each side of the small table, of 18 digits and of int64's ends.
+TEST_F(AtomsTest, ValuesAndNamesMeetInOneAtom) {
+  const int64_t values[] = {0, -1, 8191, 8192, -1024, -1025, 5000050000, -5000050000,
+                            999999999999999999, -999999999999999999, 1000000000000000000,
+                            INT64_MAX, INT64_MIN};
+  for (int64_t v : values) {
+    const std::size_t count = m.objList.count();
+    Atom* byValue = MakeFixed(m, v);
+    const std::string text = std::to_string(v);
+    EXPECT_EQ(make(text.c_str()), byValue) << v;
+    EXPECT_EQ(m.objList.find(fromUtf8(text)), byValue) << v;
+    EXPECT_EQ(MakeFixed(m, v), byValue) << v;
+    EXPECT_EQ(toUtf8(byValue->storedName), text);
+    EXPECT_EQ(byValue->cls, Cls::Fixed);
+    EXPECT_EQ(m.objList.count(), count + 1) << v;
+    EXPECT_EQ(m.objList.item(m.objList.count()), byValue) << v;
+  }
+  // A removed value makes a new atom, found again by name and by value.
+  Ref kept = MakeFixed(m, 5000050000);
+  const std::size_t count = m.objList.count();
+  m.objList.remove(u"5000050000");
+  EXPECT_EQ(m.objList.count(), count - 1);
+  EXPECT_EQ(m.objList.find(u"5000050000"), nullptr);
+  Atom* again = MakeFixed(m, 5000050000);
+  EXPECT_NE(again, kept.get());
+  EXPECT_EQ(make("5000050000"), again);
+  // Names that are no canonical integer stay apart from the values.
+  Atom* padded = m.objList.add(u"0012", 0);
+  EXPECT_NE(padded, MakeFixed(m, 12));
+  EXPECT_EQ(m.objList.find(u"0012"), padded);
+  EXPECT_NE(m.objList.add(u"-0", 0), MakeFixed(m, 0));
+  // An atom already under a value's name is the one arithmetic gets, class and all.
+  Atom* symbol = m.objList.add(u"777777777", 0);
+  EXPECT_EQ(MakeFixed(m, 777777777), symbol);
+  EXPECT_EQ(symbol->cls, 0u);
 }
 
 TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
