@@ -55,21 +55,35 @@ TEST(FlatIndexTest, AgreesWithAMapThroughInsertsAndRemovals) {
   }
 }
 
+// Spread keys, as the object list's hashes spread them: consecutive keys
+// hashed to themselves would make one probe run of the whole table, and
+// every removal would walk it.
+struct SpreadSlot {
+  std::size_t key = 0;  // 0 is the empty slot
+  int value = 0;
+  bool used() const { return key != 0; }
+  std::size_t hash() const { return std::size_t(mixBits(key)); }
+};
+
+std::size_t probeFor(const FlatIndex<SpreadSlot>& index, std::size_t key) {
+  return index.probe(mixBits(key), [key](const SpreadSlot& s) { return s.key == key; });
+}
+
 TEST(FlatIndexTest, LargeTablesKeepEveryKeyThroughGrowthAndShrinking) {
-  constexpr std::size_t Big = std::size_t(1) << 40, n = 200000;  // past the kernel's size
-  FlatIndex<Slot<Big>> index;
+  constexpr std::size_t n = 200000;  // past the kernel's size
+  FlatIndex<SpreadSlot> index;
   for (std::size_t key = 1; key <= n; ++key) {
     index.makeRoomForOne();
     std::size_t i = probeFor(index, key);
     ASSERT_EQ(index.at(i), nullptr);  // fresh memory reads as empty
-    index.fill(i, Slot<Big>{key, int(key)});
+    index.fill(i, SpreadSlot{key, int(key)});
   }
   for (std::size_t key = 1; key <= n; ++key)
     if (key % 10 != 0) index.erase(probeFor(index, key));
   index.shrinkToFit();
   EXPECT_EQ(index.size(), n / 10);
   for (std::size_t key = 1; key <= n; ++key) {
-    const Slot<Big>* s = index.at(probeFor(index, key));
+    const SpreadSlot* s = index.at(probeFor(index, key));
     ASSERT_EQ(s != nullptr, key % 10 == 0) << key;
     if (s) {
       EXPECT_EQ(s->value, int(key));
