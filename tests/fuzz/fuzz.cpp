@@ -48,7 +48,9 @@ fs::path scratchFile(std::string_view bytes, const char* name) {
 std::unique_ptr<Machine> sandboxedMachine(Machine::NameFilter omits) {
   scratchFolder();
   auto m = std::make_unique<Machine>(omits);
-  m->settings.tInt = 1000;
+  // Short: inputs that loop until the limit would otherwise take most of
+  // the fuzzing time, and their first passes give the coverage.
+  m->settings.tInt = 100;
   return m;
 }
 
