@@ -50,6 +50,9 @@ class Host {
   // The cycle is about to evaluate a top-level input: the window locks and
   // freezes its boxes, shows the hourglass and enables Break.
   virtual void evaluationStarts() {}
+  // DLGSHOW waits for the user (calls nest): meanwhile the boxes the cycle
+  // froze for its evaluation show what the dialog's handlers print.
+  virtual void dialogWaits(bool begins) {}
   // The Break command (menu item and toolbar button) enabled or disabled:
   // RDS enables it for its load, whoever called it.
   virtual void enableBreak(bool) {}

@@ -74,7 +74,9 @@ Ref dlgShow(Machine& m, Obj* args) {
   form->show();
   form->raise();
   form->activateWindow();
+  m.host->dialogWaits(true);
   Ref result = waitWhileShown(m, slot, form, args);
+  m.host->dialogWaits(false);
   if (form) form->hide();
   return result;
 }

@@ -137,10 +137,18 @@ void MainWindow::finishEvaluation() {
   setBreakEnabled(false);
 }
 
-// Only the boxes are frozen, so that Break shows and works meanwhile.
+// Only the boxes are frozen, so that Break shows and works meanwhile; a
+// dialog's wait thaws them, so that the user sees its handlers' output.
 void MainWindow::freezeBoxes(bool frozen) {
-  rtfRes->setUpdatesEnabled(!frozen);
-  rtfInp->setUpdatesEnabled(!frozen);
+  boxesFrozen_ = frozen;
+  bool drawn = !boxesFrozen_ || dialogWaits_ > 0;
+  rtfRes->setUpdatesEnabled(drawn);
+  rtfInp->setUpdatesEnabled(drawn);
+}
+
+void MainWindow::dialogWaits(bool begins) {
+  dialogWaits_ += begins ? 1 : -1;
+  freezeBoxes(boxesFrozen_);
 }
 
 void MainWindow::setBreakEnabled(bool on) {

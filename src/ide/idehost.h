@@ -13,6 +13,7 @@ class IdeHost : public QtHost {
 
   void appendOutput(TextView text) override { window_.appendOutput(text); }
   void evaluationStarts() override { window_.beginEvaluation(); }
+  void dialogWaits(bool begins) override { window_.dialogWaits(begins); }
   void enableBreak(bool on) override { window_.setBreakEnabled(on); }
   void enableVariables() override;
   void setCaption(TextView text) override;

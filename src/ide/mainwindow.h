@@ -82,6 +82,7 @@ class MainWindow : public QMainWindow {
   void beginEvaluation();
   void breakEvaluation();
   void setBreakEnabled(bool on);  // menu item and button 18
+  void dialogWaits(bool begins);  // the boxes draw while a dialog waits
   void RecallCommand();
 
   // ---- input aids (inputaids.cpp) ----
@@ -228,6 +229,8 @@ class MainWindow : public QMainWindow {
   bool shown_ = false;
   bool cycleRunning_ = false;
   bool evaluated_ = false;
+  bool boxesFrozen_ = false;  // by the cycle, for its evaluation
+  int dialogWaits_ = 0;       // nested DLGSHOW waits, which thaw them
 };
 
 }  // namespace ql
