@@ -1,5 +1,7 @@
 // The toolbox: the object list, the modes, the grid's rows for every kind
 // and the in-place editors that change the selected object.
+#include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -166,6 +168,31 @@ TEST_F(GridTest, ChoicesAndDialogsApplyToTheSelection) {
   standard.setFont(big);
   EXPECT_EQ(combo.height, standard.sizeHint().height() * 15);
   EXPECT_EQ(surface()->widgetOf(combo)->height(), standard.sizeHint().height());
+}
+
+// The font row's dialog left alone (OK pressed on its button): every kind
+// keeps its font, upright ones stay upright.
+TEST_F(GridTest, TheFontDialogLeftAloneKeepsTheControlsFont) {
+  host.realFontDialog = true;
+  for (int type : {Label, TextBox, ListBox, ComboBox, Button, CheckBox, OptionButton}) {
+    Control& c = placeAndChoose(type, {20, 20}, {140, 60});
+    Font before = c.font;
+    toolbox()->griMain->setCurrentCell(row("Шрифт"), 1);
+    toolbox()->OpenCellEditor(Qt::Key_Return);
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (pressed || !dialog) return;
+      pressed = true;
+      QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    poll.start(20);
+    QTest::mouseClick(toolbox()->cmdMain, Qt::LeftButton);
+    ASSERT_TRUE(pressed) << type;
+    EXPECT_EQ(c.font, before) << type;
+    EXPECT_FALSE(surface()->widgetOf(c)->font().italic()) << type;
+  }
 }
 
 TEST_F(GridTest, TheIconPickerPagesAndHandsBackItsChoice) {

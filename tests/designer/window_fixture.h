@@ -21,6 +21,7 @@
 #include "designer/frame.h"
 #include "designer/surface.h"
 #include "designer/toolbox.h"
+#include "gui/qthost.h"
 #include "gui/units.h"
 
 namespace ql::design {
@@ -33,14 +34,22 @@ inline Text nextFile(std::deque<Text>& files) {
   return name;
 }
 
+// The program's own font dialog, run modally.
+struct RealFontDialog : QtHost {
+  void appendOutput(TextView) override {}
+};
+
 struct AnsweringHost : HeadlessHost {
   std::deque<Text> files;  // the next names the file choosers give
   std::optional<FontChoice> font;
+  bool realFontDialog = false;  // the font chooser is the program's own dialog
   std::optional<uint32_t> colour;
   std::vector<Text> folders;  // where each file chooser started
   Text chooseOpenFile(TextView, TextView folder, TextView) override { return next(folder); }
   Text chooseSaveFile(TextView, TextView folder, TextView) override { return next(folder); }
-  std::optional<FontChoice> chooseFont(TextView, const std::optional<FontChoice>&) override { return font; }
+  std::optional<FontChoice> chooseFont(TextView caption, const std::optional<FontChoice>& start) override {
+    return realFontDialog ? RealFontDialog().chooseFont(caption, start) : font;
+  }
   std::optional<uint32_t> chooseColor(TextView, std::optional<uint32_t>) override { return colour; }
   Text next(TextView folder) {
     folders.emplace_back(folder);

@@ -226,14 +226,17 @@ struct XKey {
   Qt::KeyboardModifiers held = {};
 };
 
-void press(QWidget* w, const XKey& k) {
+// A key as the window system delivers it: to the window, whose focus
+// widget gets it.
+void press(QWindow* window, const XKey& k) {
   QKeyEvent e(QEvent::KeyPress, k.qtKey, k.held, k.xKey, 0, 0);
-  QApplication::sendEvent(w, &e);
+  QApplication::sendEvent(window, &e);
 }
 
 TEST_F(WindowsTest, KeysAreThePhysicalKeysWhateverTheLayout) {
   run(make("W"));
-  QWidget* picture = form("W")->Picture1;
+  run("(GRWSHOW 'W)");
+  QWindow* window = form("W")->windowHandle();
   const XKey shift{Qt::Key_Shift, 50}, ctrl{Qt::Key_Control, 37};
   const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
   struct Case {
@@ -258,14 +261,14 @@ TEST_F(WindowsTest, KeysAreThePhysicalKeysWhateverTheLayout) {
       {"a key the program posts itself", {{Qt::Key_F1, 0}}, "112"},
   };
   for (const Case& c : cases) {
-    for (const XKey& k : c.keys) press(picture, k);
+    for (const XKey& k : c.keys) press(window, k);
     EXPECT_EQ(run("(GRWINKEY 'W)"), c.inkey) << c.what;
     EXPECT_EQ(run("(GRWINKEY 'W)"), "0") << c.what;
   }
   // Shift alone stays for the next key.
-  press(picture, shift);
+  press(window, shift);
   EXPECT_EQ(run("(GRWINKEY 'W)"), "0");
-  press(picture, {0x424, 38});
+  press(window, {0x424, 38});
   EXPECT_EQ(run("(GRWINKEY 'W)"), "577");
 }
 
