@@ -21,6 +21,17 @@ inline Atom* MakeFixed(Machine& m, int64_t v) {
   return makeFixedAtom(m, v);
 }
 
+// The FIXED atom of a computed value, for a caller that holds it at once:
+// a value beyond the small table may enter the object list loose, leaving
+// it as soon as nothing refers to it (objlist.h), so that a sum running
+// through millions of values does not pile them up until a trim.
+Ref makeFixedResult(Machine& m, int64_t v);
+inline Ref FixedResult(Machine& m, int64_t v) {
+  if (v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax)
+    if (Atom* a = m.smallFixed[std::size_t(v - Machine::SmallFixedMin)]) return a;
+  return makeFixedResult(m, v);
+}
+
 // The FIXED atom of a canonical integer text ("-" and digits without leading
 // zeros, as the integer routines make): MakeAtom's atom without its reading.
 Atom* MakeFixedText(Machine& m, TextView canonical);

@@ -92,11 +92,13 @@ void forgetFixed(Machine& m, const std::vector<Atom*>& removed) {
 }
 
 // Unused atoms leave the object list; one that something besides the list
-// still holds stays, so its name keeps meaning the same atom.
+// still holds stays, so its name keeps meaning the same atom. A loose atom
+// is held by something else whenever it is in the list.
 int removeAtoms(Machine& m) {
   std::vector<Atom*> unused;
   m.objList.forEach([&](Atom* a) {
-    if (!(a->tag & Tag::Mark) && !(a->cls & KeptClasses) && !(a->tag & Tag::Dynamic) && a->refs == 1)
+    if (!(a->tag & Tag::Mark) && !(a->cls & KeptClasses) && !(a->tag & Tag::Dynamic) && a->refs == 1 &&
+        !a->loose)
       unused.push_back(a);
   });
   forgetFixed(m, unused);
@@ -116,8 +118,8 @@ void TrimAtoms(Machine& m) {
   constexpr uint32_t Trimmed = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float | Cls::Complex;
   std::vector<Atom*> unused;
   m.objList.forEach([&](Atom* a) {
-    if (a->refs == 1 && (a->cls & Trimmed) && !(a->cls & ~Trimmed) && !a->plist && !a->value &&
-        !(a->tag & Tag::Dynamic))
+    if (a->refs == 1 && !a->loose && (a->cls & Trimmed) && !(a->cls & ~Trimmed) && !a->plist &&
+        !a->value && !(a->tag & Tag::Dynamic))
       unused.push_back(a);
   });
   forgetFixed(m, unused);

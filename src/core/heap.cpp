@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "core/objlist.h"
+
 namespace ql {
 
 namespace {
@@ -89,6 +91,7 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
     return head;
   }
   Atom* a = asAtom(o);
+  if (a->loose && looseOwner_->keepsUnreferenced(a)) return nullptr;
   dropChild(a->value);
   dropChild(a->plist);
   dropChild(a->context);

@@ -36,6 +36,7 @@ inline void unpoisonSlot(void* p, std::size_t n) {
 }
 
 class Heap;
+class ObjList;
 
 class SlabPool {
  public:
@@ -134,6 +135,9 @@ class Heap {
   // without the general walk; whatever else dies is destroyed as usual.
   void releaseContext(Obj* ctx);
 
+  // The list asked when a loose atom loses its last reference (objlist.h).
+  void watchLooseAtoms(ObjList* list) { looseOwner_ = list; }
+
   int32_t cellCount() const { return pairs_.live(); }
   int32_t atomCount() const { return atoms_.live(); }
   template <class F>
@@ -156,6 +160,7 @@ class Heap {
 
   SlabPool pairs_;
   SlabPool atoms_;
+  ObjList* looseOwner_ = nullptr;
   std::vector<Obj*> pending_;
   bool draining_ = false;
   bool closing_ = false;

@@ -24,8 +24,6 @@ constexpr uint32_t Numeric = Fixed | Bits | Float | Rational | Complex;
 // Tag bits, on pairs and atoms alike.
 namespace Tag {
 constexpr uint8_t Mark = 1, Protected = 2, Breakpoint = 4, Dynamic = 0x80;
-// An atom that ObjList::removeAll is taking out, for the length of that call.
-constexpr uint8_t Leaving = 0x40;
 }
 
 enum class Kind : uint8_t { Pair = 0, Atom = 1, Free = 0xFF };
@@ -52,9 +50,13 @@ struct Atom : Obj {
   int16_t trace = 0;         // flgTrace
   NumCache numCache = NumCache::None;
   bool keyword = false;      // the name starts with ":", so the atom stands for itself
+  // A number result that the object list holds no reference to: it leaves
+  // the list when its last reference goes (ObjList::addLooseNumber).
+  bool loose = false;
   uint32_t cls = 0;          // cProp
   static constexpr int32_t Unresolved = -2, NoBuiltin = -1;
   int32_t builtin = Unresolved;  // builtin id of the upper-case name, looked up once
+  uint32_t listPos = 0;      // the atom's place in the object list's order
   Obj* value = nullptr;      // aProp: constant value, definition, resource object
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing

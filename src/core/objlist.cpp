@@ -89,19 +89,59 @@ std::size_t ObjList::numberSlotOf(int64_t value) const {
   return numbers_.probe(runHash(uint64_t(value)), [value](const NumberSlot& s) { return s.value == value; });
 }
 
+// A loose atom found by any way but addLooseNumber: the list holds it from
+// now on, so a pointer handed out stays good as long as the list keeps it.
+Atom* ObjList::fasten(Atom* a) {
+  if (a->loose) {
+    a->loose = false;
+    retain(a);
+  }
+  return a;
+}
+
+void ObjList::append(Atom* a) {
+  if (walks_ == 0 && holes_ > 64 && holes_ * 2 > order_.size()) compact();
+  a->listPos = uint32_t(order_.size());
+  order_.push_back(a);
+}
+
+void ObjList::leaveOrder(Atom* a) {
+  order_[a->listPos] = nullptr;
+  ++holes_;
+}
+
 template <class Name>
-Atom* ObjList::addValued(int64_t value, uint32_t cls, Name name) {
+Atom* ObjList::addValued(int64_t value, uint32_t cls, Name name, bool loose) {
   numbers_.makeRoomForOne();
   std::size_t i = numberSlotOf(value);
-  if (const NumberSlot* s = numbers_.at(i)) return s->atom;
+  if (const NumberSlot* s = numbers_.at(i)) return loose ? s->atom : fasten(s->atom);
   Atom* a = heap_.newAtom(name(), cls);  // the list keeps this reference
+  if (loose) {
+    a->loose = true;
+    a->refs = 0;
+  }
   numbers_.fill(i, NumberSlot{value, a});
-  order_.push_back(a);
+  append(a);
   return a;
 }
 
 Atom* ObjList::addNumber(int64_t value, uint32_t cls) {
   return addValued(value, cls, [value] { return decimalText(value); });
+}
+
+Ref ObjList::addLooseNumber(int64_t value) {
+  return addValued(value, Cls::Fixed, [value] { return decimalText(value); }, true);
+}
+
+bool ObjList::keepsUnreferenced(Atom* a) {
+  a->loose = false;
+  if (a->value || a->plist || (a->tag & Tag::Dynamic) || a->cls != Cls::Fixed) {
+    a->refs = 1;
+    return true;
+  }
+  unindex(a);
+  leaveOrder(a);
+  return false;
 }
 
 Atom* ObjList::add(TextView name, uint32_t cls) {
@@ -112,14 +152,14 @@ Atom* ObjList::add(TextView name, uint32_t cls) {
   if (const Slot* s = index_.at(i)) return s->atom;
   Atom* a = heap_.newAtom(Text(name), cls);  // the list keeps this reference
   index_.fill(i, Slot{a, hash});
-  order_.push_back(a);
+  append(a);
   return a;
 }
 
 Atom* ObjList::find(TextView name) const {
   if (int64_t value; valueOfName(name, value)) {
     const NumberSlot* s = numbers_.at(numberSlotOf(value));
-    return s ? s->atom : nullptr;
+    return s ? fasten(s->atom) : nullptr;
   }
   const Slot* s = index_.at(slotOf(name, keyHash(name)));
   return s ? s->atom : nullptr;
@@ -145,40 +185,43 @@ bool ObjList::unindex(Atom* a) {
 
 void ObjList::compact() const {
   if (holes_ == 0) return;
-  std::erase(order_, nullptr);
+  std::size_t kept = 0;
+  for (Atom* a : order_)
+    if (a) {
+      a->listPos = uint32_t(kept);
+      order_[kept++] = a;
+    }
+  order_.resize(kept);
   holes_ = 0;
 }
 
 Atom* ObjList::item(std::size_t position) const {
-  compact();
-  return position >= 1 && position <= order_.size() ? order_[position - 1] : nullptr;
+  if (walks_ == 0) compact();
+  if (holes_ == 0) return position >= 1 && position <= order_.size() ? fasten(order_[position - 1]) : nullptr;
+  for (Atom* a : order_)
+    if (a && --position == 0) return fasten(a);
+  return nullptr;
 }
 
 void ObjList::remove(TextView name) {
   Atom* a = find(name);
   if (!a) return;
   unindex(a);
-  *std::find(order_.begin(), order_.end(), a) = nullptr;
-  if (++holes_ > 64 && holes_ * 2 > order_.size()) compact();
+  leaveOrder(a);
   release(a);
 }
 
 void ObjList::removeAll(const std::vector<Atom*>& atoms) {
   if (atoms.empty()) return;
-  std::vector<Atom*> leaving;
-  leaving.reserve(atoms.size());
-  for (Atom* a : atoms)
-    if (unindex(a)) leaving.push_back(a);
+  for (Atom* a : atoms) {
+    unindex(a);
+    leaveOrder(a);
+  }
   // The trim of number atoms can empty most of the text index. The value
   // index keeps its size: the numbers of the next round refill it, and
   // growing it anew would clear its pages again.
   index_.shrinkToFit();
-  // A flag on each leaving atom: the scan stays one test an atom beside a
-  // million atoms that stay.
-  for (Atom* a : leaving) a->tag |= Tag::Leaving;
-  std::erase_if(order_, [](Atom* a) { return a && (a->tag & Tag::Leaving); });
-  for (Atom* a : leaving) a->tag &= uint8_t(~Tag::Leaving);
-  compact();
+  if (walks_ == 0) compact();
   for (Atom* a : atoms) release(a);
 }
 
@@ -188,6 +231,13 @@ void ObjList::clear() {
   index_.clear();
   numbers_.clear();
   holes_ = 0;
+  // Loose atoms are not the list's to release; they go on as plain atoms
+  // while something holds them.
+  for (Atom*& a : atoms)
+    if (a && a->loose) {
+      a->loose = false;
+      a = nullptr;
+    }
   for (Atom* a : atoms) release(a);
 }
 

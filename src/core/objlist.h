@@ -6,6 +6,11 @@
 // no "-0") are indexed by their value, apart from the other names:
 // arithmetic makes and drops such atoms by the million, and a value finds
 // its atom without making or hashing its text.
+// An arithmetic result may enter loose (addLooseNumber): indexed and in the
+// order like any atom, but the list holds no reference to it, so it leaves
+// the list the moment nothing else refers to it instead of waiting for a
+// trim. Every other way to an atom (add, find, item) fastens a loose atom:
+// the list then holds it as any other.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +23,7 @@ namespace ql {
 
 class ObjList {
  public:
-  explicit ObjList(Heap& heap) : heap_(heap) {}
+  explicit ObjList(Heap& heap) : heap_(heap) { heap.watchLooseAtoms(this); }
   ~ObjList() { clear(); }
   ObjList(const ObjList&) = delete;
   ObjList& operator=(const ObjList&) = delete;
@@ -29,6 +34,12 @@ class ObjList {
   // (see fitsValueIndex); a new one with the class when absent.
   Atom* addNumber(int64_t value, uint32_t cls);
   static bool fitsValueIndex(int64_t value) { return value > -MaxIndexedValue && value < MaxIndexedValue; }
+  // The same atom, held by the caller's reference alone when it is new.
+  Ref addLooseNumber(int64_t value);
+  // A loose atom lost its last reference. True when it stays, held by the
+  // list from now on, as a trim would keep it (it gained a value or
+  // properties); false when it has left the list and may be freed.
+  bool keepsUnreferenced(Atom* a);
   Atom* find(TextView name) const;
   bool keyExist(TextView name) const { return find(name) != nullptr; }
   Atom* item(std::size_t position) const;  // 1-based
@@ -38,10 +49,17 @@ class ObjList {
   void removeAll(const std::vector<Atom*>& atoms);
   void clear();
 
+  // Atoms that leave while fn runs (a loose one whose last reference fn
+  // drops) are skipped from then on; the order is not compacted meanwhile.
   template <class F>
   void forEach(F&& fn) const {
-    for (Atom* a : order_)
-      if (a) fn(a);
+    struct Walk {
+      int& walks;
+      explicit Walk(int& w) : walks(++w) {}
+      ~Walk() { --walks; }
+    } walk(walks_);
+    for (std::size_t i = 0; i < order_.size(); ++i)
+      if (Atom* a = order_[i]) fn(a);
   }
 
  private:
@@ -65,7 +83,10 @@ class ObjList {
   std::size_t slotOf(TextView name, std::size_t hash) const;
   std::size_t numberSlotOf(int64_t value) const;
   template <class Name>
-  Atom* addValued(int64_t value, uint32_t cls, Name name);
+  Atom* addValued(int64_t value, uint32_t cls, Name name, bool loose = false);
+  static Atom* fasten(Atom* a);
+  void append(Atom* a);
+  void leaveOrder(Atom* a);
   bool unindex(Atom* a);
   void compact() const;
 
@@ -74,6 +95,7 @@ class ObjList {
   FlatIndex<NumberSlot> numbers_;  // canonical integer names, by value
   mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
+  mutable int walks_ = 0;  // forEach calls running: no compaction meanwhile
 };
 
 }  // namespace ql

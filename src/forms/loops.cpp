@@ -104,7 +104,7 @@ class TimesCounter {
   explicit TimesCounter(const Atom* limit)
       : small_(limit->numCache == NumCache::Int), limit_(limit->num.i), limitText_(atomText(limit)) {}
   bool none() const { return small_ ? limit_ <= 0 : BigCmp(limitText_, u"0") <= 0; }
-  Atom* atom(Machine& m) const { return small_ ? MakeFixed(m, i_) : MakeAtom(m, text_); }
+  Ref atom(Machine& m) const { return small_ ? FixedResult(m, i_) : Ref(MakeAtom(m, text_)); }
   // Counts one up; true once the limit is reached.
   bool next() {
     if (small_) return ++i_ >= limit_;
@@ -130,13 +130,13 @@ Ref doTimes(Machine& m, Obj* args) {
   if (counter.none()) return resultOf(m, resultForm);
 
   Ref savedLex = m.lexCtx;
-  pushBinding(m, m.lexCtx, var, counter.atom(m));
+  pushBinding(m, m.lexCtx, var, counter.atom(m).get());
   Ref result;
   for (;;) {
     // The variable is a copy of the private counter, set afresh every pass.
-    Atom* n = counter.atom(m);
-    if (Pair* b = findBinding(m.lexCtx.get(), var)) setBindingValue(m, b, n, b->tag);
-    watchAssign(m, var, n);
+    Ref n = counter.atom(m);
+    if (Pair* b = findBinding(m.lexCtx.get(), var)) setBindingValue(m, b, n.get(), b->tag);
+    watchAssign(m, var, n.get());
     if (walkBody(m, rest(args), result, false) != Stop::None) break;
     if (counter.next()) {
       result = resultOf(m, resultForm);

@@ -70,7 +70,7 @@ Atom* failArgument(Machine& m, TextView name);
 // The atom of an exact or complex number text, or the failure.
 Ref textResult(Machine& m, TextView name, BigStatus status, TextView text);
 
-inline Ref smallResult(Machine& m, int64_t v) { return MakeFixed(m, v); }
+inline Ref smallResult(Machine& m, int64_t v) { return FixedResult(m, v); }
 // The pattern of a BITS name: its first eight hexadecimal digits, read
 // unsigned, so a four-digit &HFFFF is 65535 as BIT2FIX gives it.
 uint32_t bitsPattern(TextView name);

@@ -215,5 +215,80 @@ TEST(Gc, LargeNumbersAreFoundByValueUntilTrimmed) {
   }
 }
 
+// Arithmetic results beyond the small table enter the object list loose:
+// one atom per value while held, gone from the list once nothing holds
+// them, kept as any atom once a name, a position or properties reach them.
+TEST(Gc, LooseNumbersLeaveWithTheirLastReference) {
+  Machine m;
+  const std::size_t before = m.objList.count();
+  const int32_t atomsBefore = m.atomCount();
+  {
+    Ref sum = FixedResult(m, 5000050000);
+    EXPECT_EQ(FixedResult(m, 5000050000), sum);
+    EXPECT_EQ(asAtom(sum.get())->num.i, 5000050000);
+    EXPECT_EQ(m.objList.count(), before + 1);
+    EXPECT_EQ(m.atomCount(), atomsBefore + 1);
+    // Held once, it survives a collection and a trim as the same atom.
+    CollectGarbage(m);
+    TrimAtoms(m);
+    EXPECT_EQ(FixedResult(m, 5000050000), sum);
+    EXPECT_EQ(m.objList.count(), before + 1);
+  }
+  EXPECT_EQ(m.objList.count(), before);
+  EXPECT_EQ(m.atomCount(), atomsBefore);
+
+  // A list of loose atoms dropped whole, its values at the table's edge,
+  // of 18 digits and negative; the order of the rest stays right.
+  {
+    Ref list = m.nil;
+    for (int64_t v : {int64_t(8192), int64_t(-1025), int64_t(999999999999990000), int64_t(-77777777)})
+      for (int k = 0; k < 3000; ++k) list = m.cons(FixedResult(m, v + (v < 0 ? -k : k)).get(), list.get());
+    EXPECT_EQ(m.objList.count(), before + 12000);
+    Atom* symbol = MakeAtom(m, u"AFTER-THE-NUMBERS");
+    list = nullptr;
+    EXPECT_EQ(m.objList.count(), before + 1);
+    EXPECT_EQ(m.objList.item(before + 1), symbol);
+    EXPECT_EQ(m.objList.find(u"8192"), nullptr);
+  }
+
+  // Reached by name, by position or given properties, it stays in the list.
+  Ref read = FixedResult(m, 123456789);
+  EXPECT_EQ(MakeAtom(m, u"123456789"), read);
+  Ref listed = FixedResult(m, 987654321);
+  Atom* byPosition = m.objList.item(m.objList.count());
+  EXPECT_EQ(byPosition, listed);
+  Ref withPlist = FixedResult(m, 55555555);
+  assign(asAtom(withPlist.get())->plist, m.cons(m.t, nullptr).get());
+  read = listed = withPlist = nullptr;
+  for (const char16_t* name : {u"123456789", u"987654321", u"55555555"})
+    EXPECT_NE(m.objList.find(name), nullptr) << toUtf8(name);
+  EXPECT_NE(asAtom(m.objList.find(u"55555555"))->plist, nullptr);
+
+  // One that outlives the list's emptying goes on as a plain atom.
+  Ref survivor = FixedResult(m, 31415926);
+  m.objList.clear();
+  EXPECT_EQ(m.objList.count(), 0u);
+  EXPECT_EQ(asAtom(survivor.get())->storedName, u"31415926");
+}
+
+// A walk over the list that drops the last reference to loose atoms skips
+// them and visits every other atom once.
+TEST(Gc, WalkSurvivesLooseAtomsLeaving) {
+  Machine m;
+  std::vector<Ref> held;
+  for (int k = 0; k < 500; ++k) held.push_back(FixedResult(m, 100000 + k));
+  std::size_t visited = 0, loose = 0;
+  const std::size_t count = m.objList.count();
+  m.objList.forEach([&](Atom* a) {
+    ++visited;
+    if (a->loose) ++loose;
+    if (visited == 10) held.clear();
+  });
+  EXPECT_EQ(visited, count - 500 + loose);
+  EXPECT_EQ(m.objList.count(), count - 500);
+  Atom* later = MakeAtom(m, u"LATER");
+  EXPECT_EQ(m.objList.item(m.objList.count()), later);
+}
+
 }  // namespace
 }  // namespace ql
