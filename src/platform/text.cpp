@@ -224,10 +224,11 @@ std::size_t cutHead(std::string_view bytes) {
   return n;
 }
 
-// Whether the bytes read as UTF-8: none of them, the cut letters at the
-// ends set aside, belongs to no letter, or whole letters outnumber those
-// that do. Old Windows-1251 text can hold a few byte pairs that are UTF-8
-// letters ("СЁ", "Т»"), never many.
+// Whether the bytes read as UTF-8: whole letters of two bytes or more
+// outnumber the bytes that belong to no letter (the cut letters at the
+// ends set aside). Old Windows-1251 text can hold a few byte pairs that are
+// UTF-8 letters ("СЁ", "Т»"), never many; and bytes without one whole
+// letter ("м" alone is a cut lead byte) are Windows-1251.
 bool readsAsUtf8(std::string_view bytes, std::size_t head) {
   std::size_t letters = 0, foreign = 0;
   for (std::size_t pos = head; pos < bytes.size();) {
@@ -240,7 +241,7 @@ bool readsAsUtf8(std::string_view bytes, std::size_t head) {
       ++pos;
     }
   }
-  return foreign == 0 || letters > foreign;
+  return letters > foreign;
 }
 
 }  // namespace

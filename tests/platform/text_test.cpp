@@ -118,8 +118,11 @@ TEST(BytesToText, KeepsWholeUtf8LettersAndReadsOld1251) {
       {"whole UTF-8", privet + "\t\"", u"Привет\t\""},
       {"a letter cut by the end", privet.substr(0, 11), u"Приве"},
       {"a letter cut by the start", privet.substr(1), u"ривет"},
-      {"a field inside one letter", privet.substr(0, 1), u""},
-      {"an emoji cut after three bytes", "ok \xF0\x9F\x98", u"ok "},
+      {"an emoji cut after three bytes", "ё ok \xF0\x9F\x98", u"ё ok "},
+      // without one whole UTF-8 letter the bytes are Windows-1251
+      {"a lone 1251 letter", "\xEC", u"м"},
+      {"a 1251 letter after ASCII", "ok \xEC", u"ok м"},
+      {"a field inside one letter", privet.substr(0, 1), u"Р"},
       // "СЁ" and "ЩЁ" are byte pairs that UTF-8 could read
       {"pure 1251", "\xAB\xC2\xD1\xA8\xBB \xC5\xD9\xA8", u"«ВСЁ» ЕЩЁ"},
       {"1251 ending in a lead byte", "\xEC\xE8\xF0", u"мир"},
