@@ -331,7 +331,7 @@ class Iteration {
     if (!stringPart(form, name)) return false;
     std::filesystem::path path = programPath(name);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!isWholePath(path) || !std::filesystem::exists(path, ec)) {
       m_.fail(u"Iter: файл " + name + u" не существует");
       return false;
     }

@@ -149,7 +149,7 @@ Ref grwSavePic(Machine& m, Obj* args) {
 // A file GRWLOADPIC may read: an existing regular file, not hidden.
 bool loadableFile(const std::filesystem::path& path) {
   std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && path.filename().string().rfind('.', 0) != 0;
+  return isWholePath(path) && std::filesystem::is_regular_file(path, error) && path.filename().string().rfind('.', 0) != 0;
 }
 
 Ref grwLoadPic(Machine& m, Obj* args) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/paths.h"
+
 namespace ql {
 
 namespace fs = std::filesystem;
@@ -34,6 +36,7 @@ bool wanted(const FoundEntry& entry, uint32_t asked) {
 // Calls `take` with each wanted entry until it answers false.
 template <class Take>
 void search(const fs::path& pattern, uint32_t asked, Take take, int* failure = nullptr) {
+  if (!isWholePath(pattern)) return;
   const Text namePattern = fromUtf8(pattern.filename().string());
   if (!hasWildcards(namePattern)) {
     FoundEntry entry;
@@ -84,7 +87,7 @@ bool wildcardMatch(TextView pattern, TextView name) {
 
 bool pathAttributes(const fs::path& path, uint32_t& attributes) {
   FoundEntry entry;
-  if (!statEntry(path, fromUtf8(path.filename().string()), entry)) return false;
+  if (!isWholePath(path) || !statEntry(path, fromUtf8(path.filename().string()), entry)) return false;
   attributes = entry.attributes;
   return true;
 }

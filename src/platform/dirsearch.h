@@ -3,7 +3,7 @@
 // counting; `*.*` every name), with their attributes as Lisp programs see
 // them. An entry is yielded only when each of its hidden, system and
 // folder bits was asked for, so a search for normal files skips folders
-// and dot-files.
+// and dot-files. A name with a NUL inside names nothing.
 #pragma once
 
 #include <cstdint>

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -56,11 +59,13 @@ int32_t WaitProcessExit(pid_t pid, const std::function<void()>& pump) {
 int16_t lowWord(int32_t code) { return int16_t(uint16_t(uint32_t(code) & 0xFFFF)); }
 
 bool runAndWait(std::vector<std::string> words, int16_t& exitCode, const std::function<void()>& pump) {
+  // A word cut at a NUL would run something else.
+  const bool whole = std::all_of(words.begin(), words.end(), [](const std::string& w) { return isWholePath(w); });
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (words.empty() || posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  if (words.empty() || !whole || posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
     exitCode = -1;
     return false;
   }

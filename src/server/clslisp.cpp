@@ -237,7 +237,8 @@ void ClsLisp::publishArgs() {
 }
 
 void ClsLisp::setHomeDir(TextView d) {
-  if (::chdir(toUtf8(d).c_str()) == 0) m_.workingHome = Text(d);
+  const std::string path = toUtf8(d);
+  if (isWholePath(path) && ::chdir(path.c_str()) == 0) m_.workingHome = Text(d);
 }
 
 Text ClsLisp::statText() const {

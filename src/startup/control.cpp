@@ -104,7 +104,7 @@ Ref lspDumpStar(Machine& m, Obj* args) {
   Text path = fromUtf8(lispFilePath(m, name).string());
   closeDumpFile(m);
   m.dumpOn = false;
-  m.dump.file = std::fopen(toUtf8(path).c_str(), "a");
+  m.dump.file = isWholePath(toUtf8(path)) ? std::fopen(toUtf8(path).c_str(), "a") : nullptr;
   if (!m.dump.file) {
     m.dump.fileName.clear();
     m.host->onDumpSwitched(false);

@@ -22,6 +22,7 @@
 #include "core/handlers.h"
 #include "core/printer.h"
 #include "platform/faultguard.h"
+#include "platform/paths.h"
 #include "text/blobs.h"
 #include "text/strings.h"
 
@@ -64,7 +65,8 @@ LoadedLibrary* libraryOf(Obj* x) {
 
 Ref apiLoadLibrary(Machine& m, Obj* args) {
   const Text name = nameArg(m, first(args));
-  void* handle = ::dlopen(toUtf8(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string path = toUtf8(name);
+  void* handle = isWholePath(path) ? ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
   if (!handle) return m.fail(u"LOADLIBRARY: ошибка при загрузке библиотеки " + name);
   auto& table = libraries();
   std::size_t slot = table.size();

@@ -17,6 +17,7 @@
 #include "numeric/numutil.h"
 #include "platform/dirsearch.h"
 #include "platform/failures.h"
+#include "platform/paths.h"
 #include "system/sysinfo.h"
 #include "text/strings.h"
 
@@ -32,6 +33,9 @@ fs::path pathOf(Obj* x) { return fs::path(toUtf8(stringText(x))); }
 
 Text code(int err, const fs::path& path = {}) { return decimalText(failureNumber(err, path)); }
 
+// The failure code of a name the system would see cut at a NUL.
+Text cutNameCode() { return decimalText(Failure::BadFileName); }
+
 bool isBitsArg(Obj* x) { return x && x->isAtom() && (asAtom(x)->cls & Cls::Bits); }
 
 // A BITS argument's value; false beyond 16 bits.
@@ -44,7 +48,7 @@ Ref changeDir(Machine& m, Obj* args) {
   if (m.isNil(args)) return m.fail(u"Опущен аргумент sysChDir");
   Obj* path = first(args);
   if (!isStringAtom(path)) return m.fail(u"Аргумент sysChDir - не строка");
-  if (::chdir(pathOf(path).c_str()) != 0)
+  if (!isWholePath(pathOf(path)) || ::chdir(pathOf(path).c_str()) != 0)
     return m.fail(u"sysChDir - ошибка при смене директории (" + stringText(path) + u")");
   std::error_code ec;
   m.workingHome = fromUtf8(fs::current_path(ec).string());
@@ -56,6 +60,7 @@ Ref sysChDir(Machine& m, Obj* args) { return withDumpNames(m, args, u"sysChDir",
 Ref sysMkDir(Machine& m, Obj* args) {
   Obj* path = first(args);
   if (!isStringAtom(path)) return m.fail(u"sysMkDir - параметр должен быть строкой");
+  if (!isWholePath(pathOf(path))) return m.fail(u"sysMkDir - ошибка. Код=" + cutNameCode());
   if (::mkdir(pathOf(path).c_str(), 0777) != 0) return m.fail(u"sysMkDir - ошибка. Код=" + code(errno, pathOf(path)));
   return m.t;
 }
@@ -99,6 +104,7 @@ Ref sysCopy(Machine& m, Obj* args) {
     return m.errState;
   std::error_code ec;
   const fs::path target = pathOf(argAt(args, 1));
+  if (!isWholePath(target)) return m.fail(u"sysCopy - ошибка при копии Код=" + cutNameCode());
   fs::copy_file(pathOf(first(args)), target, fs::copy_options::overwrite_existing, ec);
   if (ec) return m.fail(u"sysCopy - ошибка при копии Код=" + code(ec.value(), target));
   return m.t;
@@ -121,6 +127,7 @@ Ref sysRename(Machine& m, Obj* args) {
   if (!twoPaths(m, args, u"sysRename", u"sysRename "))
     return m.errState;
   const fs::path target = pathOf(argAt(args, 1));
+  if (!isWholePath(target)) return m.fail(u"sysRename - ошибка при переименовании Код=" + cutNameCode());
   if (const int err = renameNoReplace(pathOf(first(args)), target))
     return m.fail(u"sysRename - ошибка при переименовании Код=" + code(err, target));
   return m.t;

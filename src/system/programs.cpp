@@ -42,7 +42,8 @@ fs::path findProgram(const std::string& name) {
 Ref sysShell(Machine& m, Obj* args) {
   Obj* doc = first(args);
   if (!isStringAtom(doc)) return m.fail(u"sysShell - параметр должен быть строкой");
-  const int32_t code = m.host->shellOpen(stringText(doc));
+  // A NUL would cut the name the desktop is given: such a file is not found.
+  const int32_t code = isWholePath(toUtf8(stringText(doc))) ? m.host->shellOpen(stringText(doc)) : 2;
   if (code <= 32) return m.fail(u"sysShell - ошибка. Код=" + decimalText(code));
   return m.t;
 }

@@ -155,6 +155,7 @@ Ref sysTmpFile(Machine& m, Obj* args) {
     const uint32_t candidate = (start + k) & 0xFFFF;
     if (candidate == 0) continue;
     const Text name = tmpFileName(stringText(folder), stringText(prefix), candidate);
+    if (!isWholePath(toUtf8(name))) break;
     const int fd = ::open(toUtf8(name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
@@ -273,8 +274,9 @@ Ref byteCount(Machine& m, uint64_t v) {
 Ref diskSpace(Machine& m, Obj* args) {
   const Atom* root = rootArg(m, args, u"SYSGETDISKSPACE");
   if (!root) return m.errState;
+  const std::string path = toUtf8(stringText(root));
   struct statvfs s {};
-  if (statvfs(toUtf8(stringText(root)).c_str(), &s) != 0) return m.nil;
+  if (!isWholePath(path) || statvfs(path.c_str(), &s) != 0) return m.nil;
   const uint64_t unit = s.f_frsize;
   return listOf(m, {byteCount(m, s.f_bavail * unit), byteCount(m, s.f_blocks * unit), byteCount(m, s.f_bfree * unit)});
 }
@@ -297,7 +299,7 @@ bool removableDevice(dev_t dev) {
 int32_t driveType(const std::string& path) {
   struct statfs fsInfo {};
   struct stat st {};
-  if (statfs(path.c_str(), &fsInfo) != 0 || stat(path.c_str(), &st) != 0) return 1;
+  if (!isWholePath(path) || statfs(path.c_str(), &fsInfo) != 0 || stat(path.c_str(), &st) != 0) return 1;
   switch (uint32_t(fsInfo.f_type)) {
     case 0x01021994u:  // tmpfs
     case 0x858458F6u:  // ramfs

@@ -97,6 +97,20 @@ TEST_F(PicturesTest, LoadChecksAndModes) {
   EXPECT_EQ(run("(GRWPOINT 'W 39 29)"), "&HFF0000");
 }
 
+// A NUL would cut the name the system sees: the picture of the cut name is
+// neither replaced nor loaded.
+TEST_F(PicturesTest, ANameCutByANulNamesNoFile) {
+  QImage small(4, 2, QImage::Format_RGB32);
+  small.fill(qRgb(255, 0, 0));
+  small.save(QString::fromStdString(file("red.png")), "PNG");
+  run("(SETQ N (STRCAT " + quoted("red.png") + " (STRCHR 0) \".bmp\"))");
+  EXPECT_EQ(run("(GRWSAVEPIC 'W 0 N)"), "W");
+  EXPECT_EQ(host.messages, std::vector<std::string>{"Ошибка сохранение файла в поток"});
+  EXPECT_EQ(read("red.png").size(), QSize(4, 2));
+  EXPECT_TRUE(run("(GRWLOADPIC 'W N 0)").starts_with("error: grwLoadPic: не найден файл "));
+  EXPECT_EQ(run("(GRWPOINT 'W 0 0)"), "&HFFFFFF");
+}
+
 TEST_F(PicturesTest, SaveCommandByTheNamesEnding) {
   host.saveAnswer = fromUtf8(file("p.png"));
   saveFromMenu(m, *form("W"));

@@ -126,6 +126,49 @@ TEST_F(Files, ANameWithANulNamesNoFile) {
   EXPECT_EQ(readFile("nul.txt"), "kept\n");
 }
 
+// The same everywhere else a name reaches the system: each builtin refuses
+// or misses the name, and the file or folder of the cut name is untouched.
+TEST_F(Files, NamesCutByANulAreRefusedByEveryBuiltin) {
+  writeFile("nul.txt", "kept\n");
+  ASSERT_EQ(::mkdir(path("dir").c_str(), 0700), 0);
+  writeFile("dir/a.txt", "a\n");
+  InitLisp(m);
+  run("(SYSCHDIR (SYSHOME))");
+  run("(SETQ Z (STRCHR 0))");
+  struct Case {
+    const char* input;
+    const char* begins;  // what the answer begins
+    const char* ends = "";  // and ends with
+  };
+  const Case cases[] = {
+      {"(SYSMKDIR (STRCAT \"new\" Z \"x\"))", "error: sysMkDir - ошибка. Код=52"},
+      {"(SYSCHDIR (STRCAT \"dir\" Z \"x\"))", "error: sysChDir - ошибка при смене директории"},
+      {"(SYSERASE (STRCAT \"nul.txt\" Z \".bak\"))", "error: sysErase - ошибка. Код=53"},
+      {"(SYSRMDIR (STRCAT \"dir\" Z \"x\"))", "error: sysRmDir - директория dir", "не существует"},
+      {"(SYSCOPY \"nul.txt\" (STRCAT \"new\" Z \"x\"))", "error: sysCopy - ошибка при копии Код=52"},
+      {"(SYSRENAME \"nul.txt\" (STRCAT \"new\" Z \"x\"))", "error: sysRename - ошибка при переименовании Код=52"},
+      {"(SYSSETATTR (STRCAT \"nul.txt\" Z \".bak\") &H1)", "error: sysSetAttr - файл/директория nul.txt"},
+      {"(SYSGETATTR (STRCAT \"nul.txt\" Z \".bak\"))", "NIL"},
+      {"(SYSDIR (STRCAT \"dir\" Z \"/*\") &H3F)", "NIL"},
+      {"(SYSDISKSPACE (STRCAT \"/\" Z \"x\"))", "NIL"},
+      {"(SYSDRIVETYPE (STRCAT \"/\" Z \"x\"))", "1"},
+      {"(SYSTMPFILE (SYSHOME) (STRCAT \"n\" Z \"x\") 0)", "\"\""},
+      {"(LOADLIBRARY (STRCAT \"libc.so.6\" Z \"x\"))", "error: LOADLIBRARY: ошибка при загрузке библиотеки"},
+      {"(DUMP* (STRCAT \"nul.txt\" Z \".bak\"))", "error: DUMP*: Не удалось открыть файл"},
+      {"(ITER (FOR L IN-FILE (STRCAT \"nul.txt\" Z \".bak\")) (COLLECTING L))", "error: Iter: файл nul.txt", "не существует"},
+      {"(SYSSHELL (STRCAT \"nul.txt\" Z \".bak\"))", "error: sysShell - ошибка. Код=2"},
+      {"(SYSEXEC \"true\" (STRCAT \"a\" Z \"b\"))", "error: sysExec - ошибка при запуске"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = run(c.input);
+    EXPECT_TRUE(answer.starts_with(c.begins) && answer.ends_with(c.ends)) << c.input << " gave " << answer;
+  }
+  EXPECT_EQ(readFile("nul.txt"), "kept\n");
+  EXPECT_EQ(run("(SYSGETATTR \"nul.txt\")").find("&H21"), std::string::npos);  // not made read-only
+  EXPECT_EQ(run("(LIST (SYSGETATTR \"new\") (SYSGETATTR \"n\"))"), "(NIL NIL)");  // nothing made under a cut name
+  EXPECT_EQ(run("(SYSDIR \"dir/*\" &H3F)"), "(\"a.txt\")");
+}
+
 // The line table grows with the lines found, not with a guess from the
 // first block: a 3 GB file whose first MB is all line feeds takes a few MB,
 // and its last line, 3 GB long, is refused without being read.
