@@ -344,27 +344,55 @@ const uint8_t* nextHit(const uint8_t* at, const uint8_t* end, std::span<const ui
   return static_cast<const uint8_t*>(memmem(at, std::size_t(end - at), what.data(), what.size()));
 }
 
-enum class Replaced { Done, TooLong, NoMemory };
+enum class Replaced { Done, TooLong, NoMemory, Stopped };
+
+// A long walk over a BLOB's bytes polls Break and the time limit. Events
+// may run at a poll, so the walk goes on only while the BLOB still holds
+// the very buffer it began with.
+class BlobWalk {
+ public:
+  BlobWalk(Machine& m, const Obj* blob, const Bytes& d) : m_(m), blob_(blob), data_(d.data()), size_(d.size()) {}
+  // Whether the walk must stop: broken off, out of time, or the BLOB changed.
+  bool stopped() {
+    if (!m_.pollDue()) return false;
+    if (m_.interrupted()) return true;
+    const BlobSlot* s = blobSlot(m_, blob_);
+    return !s || s->data.data() != data_ || s->data.size() != size_;
+  }
+
+ private:
+  Machine& m_;
+  const Obj* blob_;
+  const uint8_t* data_;
+  std::size_t size_;
+};
 
 // The bytes from `start` on with every occurrence of `what` replaced, found
 // left to right without overlap. The new length is counted before anything
-// is allocated.
+// is allocated; the second pass writes no further than that length, even
+// if an event changed the bytes in place between the passes.
 Replaced replaced(const Bytes& d, int64_t start, std::span<const uint8_t> what, std::span<const uint8_t> with,
-                  Bytes& out) {
+                  BlobWalk& walk, Bytes& out) {
   const uint8_t* from = d.data() + std::min<int64_t>(start - 1, int64_t(d.size()));
   const uint8_t* end = d.data() + d.size();
   uint64_t hits = 0;
-  for (const uint8_t* h = nextHit(from, end, what); h; h = nextHit(h + what.size(), end, what)) ++hits;
+  for (const uint8_t* h = nextHit(from, end, what); h; h = nextHit(h + what.size(), end, what)) {
+    ++hits;
+    if (walk.stopped()) return Replaced::Stopped;
+  }
   const uint64_t size = uint64_t(end - from) - hits * what.size() + hits * with.size();
   if (size > uint64_t(MaxBlobLength)) return Replaced::TooLong;
   if (!out.zeroed(std::size_t(size))) return Replaced::NoMemory;
   uint8_t* w = out.data();
+  const uint8_t* const outEnd = w + size;
   const uint8_t* p = from;
   for (const uint8_t* h = nextHit(p, end, what); h; h = nextHit(p, end, what)) {
+    if (walk.stopped() || std::size_t(h - p) + with.size() > std::size_t(outEnd - w)) return Replaced::Stopped;
     w = std::copy(p, h, w);
     w = std::copy(with.begin(), with.end(), w);
     p = h + what.size();
   }
+  if (end - p != outEnd - w) return Replaced::Stopped;
   std::copy(p, end, w);
   return Replaced::Done;
 }
@@ -396,11 +424,15 @@ Ref replaceInBlob(Machine& m, Obj* args) {
   BlobSlot* s = blobSlot(m, b);
   if (!s) return m.nil;
   Bytes out;
-  switch (replaced(s->data, start, bytesOf(utf8Of(search)), bytesOf(utf8Of(repl)), out)) {
+  BlobWalk walk(m, b, s->data);
+  switch (replaced(s->data, start, bytesOf(utf8Of(search)), bytesOf(utf8Of(repl)), walk, out)) {
     case Replaced::TooLong: return m.fail(u"bloReplace: недопустимый размер BLOB");
     case Replaced::NoMemory: return outOfMemory(m, u"bloReplace");
+    // Broken off, or an event changed the BLOB meanwhile: it keeps what it holds.
+    case Replaced::Stopped: return m.brkFlag ? m.stateAtom() : Ref(m.nil);
     case Replaced::Done: break;
   }
+  s = blobSlot(m, b);
   const bool resized = out.size() != s->data.size();
   s->data = std::move(out);
   Atom* a = asAtom(b);
