@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/dispatch.h"
+#include "core/memguard.h"
 
 namespace ql {
 
@@ -27,6 +28,7 @@ void startTicker() {
 }  // namespace
 
 Machine::Machine(NameFilter omits) : registryOmits(omits), host(nullptr) {
+  useThrowingGmpAllocation();
   startTicker();
   host = ownHost.get();
   createSystemAtoms();

@@ -1,11 +1,29 @@
 #include "core/memguard.h"
 
+#include <gmp.h>
+
+#include <cstdlib>
+#include <mutex>
+
 #include "core/eval.h"
 #include "platform/failures.h"
 
 namespace ql {
 
 namespace {
+
+// GMP's frames are C with unwind tables, and a failed allocation leaves the
+// number being written as it was: the throw passes through them safely
+// (at worst a temporary block of GMP is lost).
+void* gmpAllocate(std::size_t n) {
+  if (void* p = std::malloc(n)) return p;
+  throw std::bad_alloc();
+}
+void* gmpReallocate(void* p, std::size_t, std::size_t n) {
+  if (void* q = std::realloc(p, n)) return q;
+  throw std::bad_alloc();
+}
+void gmpFree(void* p, std::size_t) { std::free(p); }
 
 // What an unwound evaluation may leave unbalanced.
 struct EvalMark {
@@ -45,6 +63,11 @@ void EvalDepths::restore(Machine& m) const {
   if (m.loopStack.size() > loops) m.loopStack.resize(loops);
   m.progSignal = progSignal;
   m.loopSignal = loopSignal;
+}
+
+void useThrowingGmpAllocation() {
+  static std::once_flag once;
+  std::call_once(once, [] { mp_set_memory_functions(gmpAllocate, gmpReallocate, gmpFree); });
 }
 
 Atom* failOutOfMemory(Machine& m) { return m.fail(failureDescription(Failure::OutOfMemory)); }

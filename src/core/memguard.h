@@ -43,6 +43,11 @@ inline Ref guardedCall(Machine& m, Call&& call) {
   }
 }
 
+// Makes GMP's allocations throw std::bad_alloc when memory runs out, as
+// ours do, where GMP's own would end the process. Called once per process
+// before any number is made; the machine's constructor does it.
+void useThrowingGmpAllocation();
+
 // EVAL for an evaluation begun from outside the evaluator: the read-eval-
 // print cycles, event handlers, the timer's tick.
 Ref guardedEval(Machine& m, Obj* x);

@@ -63,6 +63,21 @@ void bindStar(Machine& m) {
   }
 }
 
+// What the output box gains for the evaluation's result or error.
+void printResult(Machine& m, Host& host) {
+  if (m.errFlag) {
+    if (m.isNil(m.topResult.get())) m.topResult = m.errState;
+    host.appendResult(m.pendingOutput + u"\n" + m.errText + u"\n==> " +
+                      ExprToStr(m, m.topResult.get()) + u"\n\n");
+  } else if (!m.clsFlag) {
+    // The journal gets the result as the box does, without "==> ".
+    Text result = ExprToStr(m, m.topResult.get()) + extraValues(m) + u"\n";
+    if (!m.noteText.empty()) result += u";; " + m.noteText + u"\n";
+    host.appendResult(m.pendingOutput + u"\n==> " + result);
+    journalRecord(m, result);
+  }
+}
+
 }  // namespace
 
 // The extra values of a VALUES call, one line each after an empty line.
@@ -158,17 +173,14 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
     m.lexCtx = savedLex;
     m.globCtx = savedGlob;
   }
-  // Print.
-  if (m.errFlag) {
-    if (m.isNil(m.topResult.get())) m.topResult = m.errState;
-    host.appendResult(m.pendingOutput + u"\n" + m.errText + u"\n==> " +
-                      ExprToStr(m, m.topResult.get()) + u"\n\n");
-  } else if (!m.clsFlag) {
-    // The journal gets the result as the box does, without "==> ".
-    Text result = ExprToStr(m, m.topResult.get()) + extraValues(m) + u"\n";
-    if (!m.noteText.empty()) result += u";; " + m.noteText + u"\n";
-    host.appendResult(m.pendingOutput + u"\n==> " + result);
-    journalRecord(m, result);
+  // Print. A result whose text finds no memory ends as the evaluation
+  // would have: with the out-of-memory error.
+  try {
+    printResult(m, host);
+  } catch (const std::bad_alloc&) {
+    m.topResult = failOutOfMemory(m);
+    m.pendingOutput.clear();
+    printResult(m, host);
   }
   m.pendingOutput.clear();
   // The variable `*`, also after errors and breaks.

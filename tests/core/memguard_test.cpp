@@ -5,6 +5,14 @@
 #include "core/memguard.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmp.h>
+
+#include <fstream>
+#include <utility>
 
 #include "core/eval.h"
 #include "core/reader.h"
@@ -72,6 +80,61 @@ TEST_F(MemGuard, AGuardedEvaluationIsPutBackToWhereItBegan) {
   EXPECT_EQ(m.evalDepth, 3);
   m.evalDepth = 0;
 }
+
+// The result's text is made after the evaluation; when it finds no memory
+// the input ends with the same error.
+TEST_F(MemGuard, AResultWithoutRoomForItsTextEndsWithTheError) {
+  struct RefusingHost : HeadlessHost {
+    HeadlessHost& kept;
+    bool refuse = true;
+    explicit RefusingHost(HeadlessHost& h) : kept(h) {}
+    void appendResult(TextView text) override {
+      if (std::exchange(refuse, false)) throw std::bad_alloc();
+      kept.appendResult(text);
+    }
+  } refusing(host);
+  m.host = &refusing;
+  EXPECT_EQ(cycle("(LIST 1 2)"), "\nНедостаточно памяти\n==> ERRSTATE\n\n");
+  EXPECT_EQ(cycle("(+ 1 2)"), "\n==> 3\n");
+  m.host = &host;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space this process has mapped.
+rlim_t mappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// GMP's own allocation would end the process when memory runs out: with
+// the machine's it throws, as every allocation of ours does. Run in a
+// child whose address space ends 64 MB above what it has mapped (the
+// sanitizers map more than such a limit leaves: plain builds only).
+TEST_F(MemGuard, GmpWithoutRoomThrowsInsteadOfEndingTheProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = mappedBytes() + (64 << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    mpz_t n;
+    mpz_init(n);
+    try {
+      mpz_realloc2(n, mp_bitcnt_t(1) << 33);  // 1 GB
+      _exit(2);
+    } catch (const std::bad_alloc&) {
+    }
+    _exit(cycle("(+ 1 2)") == "\n==> 3\n" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace ql

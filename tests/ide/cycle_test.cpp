@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "core/builtin_types.h"
 #include "ide/ide_test.h"
 
 namespace ql {
@@ -108,6 +109,20 @@ class CycleTest : public QObject {
     QVERIFY2(ide.output().endsWith("\nCALLAPI: аварийное завершение функции strlen (нарушение доступа к памяти, "
                                    "SIGSEGV); библиотека могла остаться в неисправном состоянии\n==> ERRSTATE\n\n"),
              qPrintable(ide.output()));
+    ide.enter("(+ 1 2)");
+    QVERIFY(ide.output().endsWith("(+ 1 2)\n\n==> 3\n"));
+    QCOMPARE(ide.window.history.count(), std::size_t(2));
+  }
+
+  // An allocation that fails ends the input with the out-of-memory error;
+  // the window, its history and the session go on.
+  void aFailedAllocationKeepsTheSession() {
+    Ide ide;
+    BuiltinEntry& strrev = ide.m.builtins[std::size_t(ide.m.builtinIds.at(u"STRREV"))];
+    strrev.direct = {};
+    strrev.handler = [](Machine&, Obj*) -> Ref { throw std::bad_alloc(); };
+    ide.enter("(LIST (STRREV \"ab\"))");
+    QVERIFY2(ide.output().endsWith("\nНедостаточно памяти\n==> ERRSTATE\n\n"), qPrintable(ide.output()));
     ide.enter("(+ 1 2)");
     QVERIFY(ide.output().endsWith("(+ 1 2)\n\n==> 3\n"));
     QCOMPARE(ide.window.history.count(), std::size_t(2));
