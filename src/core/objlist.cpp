@@ -139,7 +139,9 @@ bool ObjList::keepsUnreferenced(Atom* a) {
     a->refs = 1;
     return true;
   }
-  unindex(a);
+  // A loose atom always carries its value: no need to read it from the name.
+  const std::size_t i = numberSlotOf(a->num.i);
+  if (const NumberSlot* s = numbers_.at(i); s && s->atom == a) numbers_.erase(i);
   leaveOrder(a);
   return false;
 }
