@@ -355,6 +355,28 @@ TEST_F(DumpStar, TraceOfAFunctionCallStaysLineForLine) {
   EXPECT_EQ(callTrace("f.dmp", "EVAL вход: (FIB 1)"), kFibFullTrace);
 }
 
+
+// The lexical contexts a full dump shows, in order, through nested calls,
+// LET, PROG, TRY, LABELS and a closure.
+TEST_F(DumpStar, FullDumpShowsEveryLexicalContext) {
+  m.settings.mgc = 1;
+  for (const char16_t* input :
+       {u"(DEFUN IN (C) (+ C 1))",
+        u"(DEFUN OUT (A) (LET ((B (IN A))) (PROG (P) (SETQ P (TRY (LABELS ((SQ (Y) (* Y B))) (SQ (CAR A))) "
+        u"EXCEPT (FUNCALL (FUNCTION (LAMBDA (Z) (+ Z B))) A))) (RETURN P))))",
+        u"(DUMP* \"c\" T)", u"(OUT 2)", u"(UNDUMP*)"})
+    runCycle(m, input, input);
+  auto l = lines(home_ / "c.dmp");
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i + 2 < l.size(); ++i)
+    if (l[i] == "Лексический контекст:") shown.push_back(l[i + 2]);
+  std::string distinct;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (i == 0 || shown[i] != shown[i - 1]) distinct += shown[i] + "\n";
+  EXPECT_EQ(distinct,
+            "NIL\n((A 2))\nNIL\n((C 2))\n((B 3) (A 2))\n((P) (B 3) (A 2))\n((B 3))\n"
+            "((Z 2) (B 3))\n((P 5) (B 3) (A 2))\nNIL\n");
+}
 using Journal = StartupTest;
 
 TEST_F(Journal, LogStarOpensOnceAndUnlogStarCloses) {
