@@ -113,7 +113,7 @@ Ref lspBackQuote(Machine& m, Obj* args) { return BackQuote(m, args); }
 Ref lspContext(Machine& m, Obj* args) {
   if (m.isNil(args)) {
     Ref glob = m.cons(m.globCtx.get(), nullptr);
-    return m.cons(m.lexCtx.get(), glob.get());
+    return m.cons(lexContext(m), glob.get());
   }
   Obj* x = first(args);
   if (x && x->isAtom()) return m.isNil(asAtom(x)->context) ? m.nil : asAtom(x)->context;

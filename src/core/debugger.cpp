@@ -224,7 +224,7 @@ void dbgWatchStop(Machine& m, Atom* var, Obj* value) {
 
 void DbgShowContexts(Machine& m) {
   Debugger& d = debuggerOf(m);
-  printContext(m, m.lexCtx.get(), d.lexItems);
+  printContext(m, lexContext(m), d.lexItems);
   printContext(m, m.globCtx.get(), d.globItems);
   m.host->debuggerRefresh(d);
 }
@@ -424,14 +424,16 @@ std::optional<Text> EvalInContext(Machine& m, TextView text) {
 }
 
 Text debuggerCommand(Machine& m) {
-  Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+  LexMark savedLex = saveLex(m);
+  const uint32_t base = m.frames.size();
+  Ref savedGlob = m.globCtx;
   m.pendingOutput.clear();
   m.noteText.clear();
   m.errText.clear();
   m.clsFlag = false;
   Ref result = dbgDebug(m, m.nil);
   if (m.anyFlag()) {
-    m.lexCtx = savedLex;
+    restoreLex(m, savedLex, base);
     m.globCtx = savedGlob;
     int glob = ListLen(m, m.globCtx.get());
     m.globCount = glob < 1 ? 0 : glob;

@@ -45,7 +45,7 @@ bool fullDump(const Machine& m) { return m.dumpOn && m.dump.all; }
 
 // The nine lines after an entry line that show both contexts.
 [[gnu::noinline]] void dumpContexts(Machine& m) {
-  const Text lines[] = {u"", u"Лексический контекст:", u"", printDiag(m, m.lexCtx.get()), u"",
+  const Text lines[] = {u"", u"Лексический контекст:", u"", printDiag(m, lexContext(m)), u"",
                         u"Глобальный контекст:", u"", printDiag(m, m.globCtx.get()), u""};
   for (const Text& line : lines) dumpLine(m, line);
 }
@@ -157,6 +157,31 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
   return findBindingFar(c, var);
 }
 
+Obj* lexContext(Machine& m) {
+  const uint32_t top = m.frames.size();
+  for (uint32_t i = m.lexFrom; i < top; ++i) {
+    BindSlot& s = m.frames.at(i);
+    // The pairs first: a failed allocation leaves the slot as it was.
+    Ref spine = m.cons(nullptr, nullptr), binding = m.cons(nullptr, nullptr);
+    Ref cell = s.binding.cdr == &s.cell ? m.cons(nullptr, nullptr) : nullptr;
+    Pair* b = asPair(binding.get());
+    b->car = std::exchange(s.binding.car, nullptr);
+    b->cdr = std::exchange(s.binding.cdr, nullptr);  // a later cell, or none
+    b->tag = s.binding.tag;
+    if (cell) {
+      asPair(cell.get())->car = std::exchange(s.cell.car, nullptr);
+      b->cdr = cell.detach();
+    }
+    asPair(spine.get())->car = binding.detach();
+    asPair(spine.get())->cdr = m.lexTail.detach();
+    retain(spine.get());
+    s.spine = spine.get();
+    m.lexTail = std::move(spine);
+  }
+  m.lexFrom = top;
+  return m.lexTail.get();
+}
+
 Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
 
 // ---- EVAL -----------------------------------------------------------------
@@ -168,8 +193,10 @@ namespace {
 // the state and dump tests at entry are known to fail.
 template <bool unwatched = false>
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args);
+// EVLAM in a scope its caller opened (a function's own context).
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
+Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole);
 bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result);
 }  // namespace
 
@@ -278,7 +305,7 @@ namespace {
 
 // A variable's binding: in the lexical context, then in the global one.
 [[gnu::always_inline]] inline Pair* bindingOf(Machine& m, Atom* a) {
-  Pair* b = findBinding(m.lexCtx.get(), a);
+  Pair* b = findLexBinding(m, a);
   return b ? b : findBinding(m.globCtx.get(), a);
 }
 
@@ -367,7 +394,6 @@ namespace {
 [[gnu::noinline]] Ref applyClosure(Machine& m, Pair* fn, Obj* args) {
   if (fn->tag != Tag::Protected) return m.fail(u"Apply_: Недопустимое употребление CLOSURE");
   Obj* second = argAt(fn, 1);
-  Ref savedLex = m.lexCtx;
   Ref lambda;
   Obj* ctx;
   Atom* named = second && second->isAtom() && second != m.nil ? asAtom(second) : nullptr;
@@ -384,12 +410,11 @@ namespace {
     lambda = m.cons(second, argAt(fn, 2));
     ctx = argAt(fn, 3);
   }
-  m.lexCtx = ctx;
+  LexScope scope(m, ctx);
   Ref evaluated = EVLIS(m, args);
   if (named) traceCallEntry(m, named, evaluated.get());
-  Ref result = EVLAM(m, lambda.get(), evaluated.get(), fn);
+  Ref result = lambdaInScope(m, lambda.get(), evaluated.get(), fn);
   if (named) traceCallExit(m, named, result.get());
-  m.lexCtx = savedLex;
   return result;
 }
 
@@ -524,19 +549,20 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
     inArray = true;
   if (m.errFlag) {
     PopFunc(m);
-    m.lexCtx = nullptr;
+    enterLexContext(m, nullptr);
     return m.errState;
   }
   traceCallEntry(m, a, evaluated.get());
-  Ref savedLex = std::move(m.lexCtx);
-  m.lexCtx = a->context;
-  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
-  Ref result = inArray ? lambdaCall(m, lambda, nullptr, [&] { bindValues(m, first(lambda), held.values, held.count); })
-                       : EVLAM(m, lambda, evaluated.get(), nullptr);
-  PopFunc(m);
-  m.lexCtx = std::move(savedLex);
+  Ref result;
+  {
+    LexScope scope(m, a->context);
+    if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
+    result = inArray ? lambdaCall(m, lambda, nullptr, [&] { bindValues(m, first(lambda), held.values, held.count); })
+                     : lambdaInScope(m, lambda, evaluated.get(), nullptr);
+    PopFunc(m);
+  }
   if (m.errFlag) {
-    m.lexCtx = nullptr;
+    enterLexContext(m, nullptr);
     if (a->trace) m.traceIndent -= 2;
     return m.errState;
   }
@@ -547,12 +573,13 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
 [[gnu::noinline]] Ref callFexpr(Machine& m, Atom* a, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
   traceCallEntry(m, a, args);
-  Ref savedLex = std::move(m.lexCtx);
-  m.lexCtx = a->context;
-  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
-  Ref result = EVLAM(m, a->value, args, nullptr);
-  PopFunc(m);
-  m.lexCtx = savedLex;
+  Ref result;
+  {
+    LexScope scope(m, a->context);
+    if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
+    result = lambdaInScope(m, a->value, args, nullptr);
+    PopFunc(m);
+  }
   traceCallExit(m, a, result.get());
   return result;
 }
@@ -564,15 +591,17 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
                      printDiag(m, args) + u"\n");
     m.traceIndent += 2;
   }
-  Ref savedLex = m.lexCtx;
-  Ref expansion = EVLAM(m, a->value, args, a);
-  if (a->trace)
-    traceLine(m, u"Макрорасширение: \n" + printDiag(m, expansion.get()) + u"\n\n");
-  m.lexCtx = savedLex;
-  if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
-  Ref result = EVAL(m, expansion.get());
-  PopFunc(m);
-  m.lexCtx = savedLex;
+  Ref result;
+  {
+    // The expansion runs in the caller's context, as the macro's body did.
+    LexScope scope(m);
+    Ref expansion = EVLAM(m, a->value, args, a);
+    if (a->trace)
+      traceLine(m, u"Макрорасширение: \n" + printDiag(m, expansion.get()) + u"\n\n");
+    if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
+    result = EVAL(m, expansion.get());
+    PopFunc(m);
+  }
   if (Atom* s = m.stateAtom()) {
     if (a->trace) m.traceIndent -= 2;
     return s;
@@ -594,7 +623,7 @@ Ref quoteForm(Machine& m, Obj* args) {
 [[gnu::noinline]] Ref makeClosure(Machine& m, Obj* args) {
   Ref body = CopyTree(m, rest(args));
   Ref params = CopyTree(m, first(args));
-  Ref closure = m.cons(m.lexCtx.get(), nullptr);
+  Ref closure = m.cons(lexContext(m), nullptr);
   closure = m.cons(body.get(), closure.get());
   closure = m.cons(params.get(), closure.get());
   closure = m.cons(m.closure, closure.get());
@@ -794,7 +823,7 @@ void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
 namespace {
 
 // EVLAM with its binding step given: PairLis of an argument list, or the
-// binding of values held in an array.
+// binding of values held in an array. The caller's scope pops the slots.
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   if (Atom* s = m.stateAtom()) return s;
@@ -804,7 +833,7 @@ Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   bool dump = fullDump(m);
   if (dump)
     dumpIn(m, u"EVLAM вход: A1=", lambda, u" A2=", args);
-  Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+  Ref savedGlob = m.globCtx;
   bind();
   if (m.isNil(lambda) || m.isNil(rest(lambda)))
     return failWith(m, u"EVLAM: опущен список параметров или тело лямбда-выражения");
@@ -824,16 +853,20 @@ Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
       if (Atom* s = step(form)) return s;
     }
   }
-  m.heap.releaseContext(std::exchange(m.lexCtx, std::move(savedLex)).detach());
   if (!(m.globCtx == savedGlob)) keepNewGlobals(m, std::exchange(m.globCtx, savedGlob), savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }
 
+Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
+  return lambdaCall(m, lambda, args, [&] { PairLis(m, first(lambda), args, whole); });
+}
+
 }  // namespace
 
 Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
-  return lambdaCall(m, lambda, args, [&] { PairLis(m, first(lambda), args, whole); });
+  LexScope scope(m);
+  return lambdaInScope(m, lambda, args, whole);
 }
 
 }  // namespace ql
@@ -844,10 +877,8 @@ namespace {
 
 // (EVAL x): the value of x evaluated once more, in an empty lexical context.
 Ref lspEval(Machine& m, Obj* args) {
-  Ref savedLex = std::move(m.lexCtx);
-  Ref result = EVAL(m, first(args));
-  m.lexCtx = std::move(savedLex);
-  return result;
+  LexScope scope(m, nullptr);
+  return EVAL(m, first(args));
 }
 
 const Binding evalBindings[] = {{u"EVAL", lspEval}};

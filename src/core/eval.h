@@ -61,6 +61,86 @@ inline void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
 // The binding pair (variable value) of a variable in a context, or nullptr.
 Pair* findBinding(Obj* ctx, const Obj* var);
 
+// ---- the lexical context ---------------------------------------------------
+// Bindings live in slots of m.frames until something reads the context as
+// a list: lexContext then makes the list of today from them, and from then
+// on they live there.
+
+// The lexical context as a list, its slots made into pairs first.
+Obj* lexContext(Machine& m);
+// Makes `list` the lexical context; no slot belongs to it yet.
+inline void enterLexContext(Machine& m, Obj* list) {
+  m.lexTail = list;
+  m.lexFrom = m.frames.size();
+}
+// A variable's lexical binding, in a slot or on the list; nullptr if none.
+[[gnu::always_inline]] inline Pair* findLexBinding(Machine& m, const Obj* var) {
+  for (uint32_t i = m.frames.size(); i > m.lexFrom;) {
+    BindSlot& s = m.frames.at(--i);
+    if (s.binding.car == var) return &s.binding;
+  }
+  return findBinding(m.lexTail.get(), var);
+}
+// Binds a variable, taking over the caller's reference to the value: in a
+// slot, a dynamic variable on the global context.
+[[gnu::always_inline]] inline void bindTaking(Machine& m, Obj* var, Obj* value) {
+  if (var->tag & Tag::Dynamic) pushBindingTaking(m, m.globCtx, var, value);
+  else m.frames.push(var, value);
+}
+inline void bind(Machine& m, Obj* var, Obj* value) {
+  retain(value);
+  bindTaking(m, var, value);
+}
+// Binds a variable in a slot even when it is dynamic (the loops' variables).
+inline void pushLexical(Machine& m, Obj* var, Obj* value) {
+  retain(value);
+  m.frames.push(var, value);
+}
+
+// The lexical context a scope began in, given back when it ends: its slots
+// are popped; slots below that a callee made into a list (a macro's body,
+// a LAMBDA form share the caller's context) stay that list.
+struct LexMark {
+  Ref tail;
+  uint32_t from;
+};
+inline LexMark saveLex(const Machine& m) { return {m.lexTail, m.lexFrom}; }
+inline void restoreLex(Machine& m, LexMark& mark, uint32_t base) {
+  m.frames.popTo(base);
+  m.lexTail = std::move(mark.tail);
+  m.lexFrom = mark.from;
+  const uint32_t top = m.frames.size();
+  if (m.lexFrom < top) [[likely]] {
+    // Made into a list while a callee shared the context: a list is made
+    // of every slot from lexFrom to the top, so the top one tells.
+    if (Obj* spine = m.frames.at(top - 1).spine) [[unlikely]] {
+      m.lexTail = spine;
+      m.lexFrom = top;
+    }
+  } else if (m.lexFrom > top) [[unlikely]] {  // the stack was emptied under the scope (a reset)
+    m.lexFrom = top;
+  }
+}
+
+// The scope of a form or call that binds lexical variables.
+class LexScope {
+ public:
+  explicit LexScope(Machine& m) : m_(m), mark_(saveLex(m)), base_(m.frames.size()) {}
+  // A scope in the context `list` (a function's own, a closure's).
+  LexScope(Machine& m, Obj* list)
+      : m_(m), mark_{std::move(m.lexTail), m.lexFrom}, base_(m.frames.size()) {
+    enterLexContext(m, list);
+  }
+  ~LexScope() { restoreLex(m_, mark_, base_); }
+  LexScope(const LexScope&) = delete;
+  LexScope& operator=(const LexScope&) = delete;
+
+ private:
+  Machine& m_;
+  LexMark mark_;
+  uint32_t base_;
+};
+
 // Dump lines of the evaluator: an entry line raises the depth.
 void dumpEnter(Machine& m, TextView text);
 void dumpLeave(Machine& m, TextView text, bool always = false);

@@ -45,7 +45,8 @@ void markRoots(Machine& m) {
     MarkTree(m, a->plist, 1);
     MarkTree(m, a->context, 1);
   });
-  MarkTree(m, m.lexCtx.get(), 1);
+  MarkTree(m, m.lexTail.get(), 1);
+  m.frames.forEachHeld([&m](Obj* o) { MarkTree(m, o, 1); });
   MarkTree(m, m.globCtx.get(), 1);
   MarkTree(m, m.labelsCtx.get(), 1);
   MarkTree(m, m.iterCtx.get(), 1);

@@ -116,30 +116,4 @@ void Heap::destroy(Obj* o) {
   draining_ = false;
 }
 
-void Heap::releaseContext(Obj* ctx) {
-  while (ctx && ctx->isPair() && ctx->refs == 1 && !closing_) {
-    Pair* cell = asPair(ctx);
-    Obj* binding = cell->car;
-    ctx = cell->cdr;  // the dying cell's reference passes to its rest
-    freePair(cell);
-    releaseBinding(binding);
-  }
-  release(ctx);
-}
-
-void Heap::releaseBinding(Obj* b) {
-  if (!b || !b->isPair() || b->refs != 1) return release(b);
-  Pair* binding = asPair(b);
-  Obj* var = binding->car;
-  Obj* cell = binding->cdr;
-  freePair(binding);
-  release(var);
-  if (!cell || !cell->isPair() || cell->refs != 1) return release(cell);
-  Obj* value = asPair(cell)->car;
-  Obj* tail = asPair(cell)->cdr;
-  freePair(asPair(cell));
-  release(value);
-  release(tail);
-}
-
 }  // namespace ql

@@ -130,11 +130,6 @@ class Heap {
   void reservePairs(std::size_t n) { pairs_.reserve(n); }
 
   void destroy(Obj* o);
-  // Drops a reference to a context list. The cells and (variable value)
-  // bindings that die with it, as when a call returns, are freed here
-  // without the general walk; whatever else dies is destroyed as usual.
-  void releaseContext(Obj* ctx);
-
   // The list asked when a loose atom loses its last reference (objlist.h).
   void watchLooseAtoms(ObjList* list) { looseOwner_ = list; }
 
@@ -153,7 +148,6 @@ class Heap {
     p->~Pair();
     pairs_.give(p);
   }
-  void releaseBinding(Obj* b);
   void dropChild(Obj* o) {
     if (o && --o->refs == 0) pending_.push_back(o);
   }

@@ -88,6 +88,7 @@ Machine::~Machine() {
   if (timerInterval > 0) host->armTimer(0, nullptr);  // its ticks would reach a dead machine
   for (auto& owner : resources) owner.reset();
   if (journal) std::fclose(journal);
+  frames.popTo(0);
   objList.clear();
 }
 

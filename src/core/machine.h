@@ -18,6 +18,7 @@
 
 #include "core/builtin_types.h"
 #include "core/dump.h"
+#include "core/frames.h"
 #include "core/heap.h"
 #include "core/lexemes.h"
 #include "core/host.h"
@@ -108,7 +109,11 @@ class Machine {
 
   // Evaluator state (eval.h).
   Host* host;
-  Ref lexCtx, globCtx, labelsCtx;  // binding lists, newest first
+  // The lexical context is the list lexTail under the slots of `frames`
+  // from lexFrom up (eval.h: lexContext); the others are lists.
+  Ref lexTail, globCtx, labelsCtx;  // binding lists, newest first
+  uint32_t lexFrom = 0;
+  BindStack frames;
   Ref iterCtx;  // IterContext: the hidden accumulators of the innermost ITER
   bool mvFlag = false;
   Ref mvList;

@@ -28,12 +28,14 @@ void gmpFree(void* p, std::size_t) { std::free(p); }
 // What an unwound evaluation may leave unbalanced.
 struct EvalMark {
   explicit EvalMark(const Machine& m)
-      : depths(m), lex(m.lexCtx), glob(m.globCtx), labels(m.labelsCtx), iter(m.iterCtx),
+      : depths(m), lex(saveLex(m)), lexBase(m.frames.size()), glob(m.globCtx), labels(m.labelsCtx),
+        iter(m.iterCtx),
         gcBusy(m.gcBusy), timerTickBusy(m.timerTickBusy) {}
 
   void restore(Machine& m) const {
     depths.restore(m);
-    m.lexCtx = lex;
+    LexMark again = lex;
+    restoreLex(m, again, lexBase);
     m.globCtx = glob;
     m.labelsCtx = labels;
     m.iterCtx = iter;
@@ -44,7 +46,9 @@ struct EvalMark {
   }
 
   EvalDepths depths;
-  Ref lex, glob, labels, iter;
+  LexMark lex;
+  uint32_t lexBase;
+  Ref glob, labels, iter;
   bool gcBusy, timerTickBusy;
 };
 

@@ -172,7 +172,7 @@ struct Binder {
   Obj* whole;
 
   void bind(Obj* var, Obj* value) {
-    pushBinding(m, var->tag & Tag::Dynamic ? m.globCtx : m.lexCtx, var, value);
+    ql::bind(m, var, value);
     DbgOnAssign(m, asAtom(var), value);
   }
 
@@ -332,7 +332,7 @@ void dumpBlock(Machine& m, TextView head, Obj* formals, Obj* actuals) {
   Text prefixOnly;
   const Text lines[] = {Text(head) + u"A1=" + printDiag(m, formals) + u" A2=" +
                             printDiag(m, actuals) + u" Flg=",
-                        u"Лексический контекст:", printDiag(m, m.lexCtx.get()),
+                        u"Лексический контекст:", printDiag(m, lexContext(m)),
                         u"Глобальный контекст:", printDiag(m, m.globCtx.get())};
   for (const Text& line : lines) {
     dumpLine(m, line);
@@ -363,7 +363,7 @@ void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
     Obj* f = formals;
     for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
       Obj* var = asPair(f)->car;
-      pushBindingTaking(m, var->tag & Tag::Dynamic ? m.globCtx : m.lexCtx, var, values[i]);
+      bindTaking(m, var, values[i]);
       DbgOnAssign(m, asAtom(var), values[i]);
     }
     n = 0;
@@ -386,7 +386,7 @@ void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {
   if (kind >= 100) {
     Obj* var = argAt(formals, 1);
     Ref wholeList = m.cons(m.isNil(whole) ? m.nil : whole, actuals);
-    pushBinding(m, var->tag & Tag::Dynamic ? m.globCtx : m.lexCtx, var, wholeList.get());
+    ql::bind(m, var, wholeList.get());
     formals = rest(rest(formals));
     b.formals = formals;
     kind -= 100;

@@ -164,13 +164,15 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   // Evaluate under the time limit.
   m.startTimeLimit();
   m.topResult = nullptr;
-  Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+  LexMark savedLex = saveLex(m);
+  const uint32_t base = m.frames.size();
+  Ref savedGlob = m.globCtx;
   auto start = std::chrono::steady_clock::now();
   m.topResult = guardedEval(m, m.topExpr.get());
   m.lastEvalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.stopTimeLimit();
   if (m.anyFlag()) {
-    m.lexCtx = savedLex;
+    restoreLex(m, savedLex, base);
     m.globCtx = savedGlob;
   }
   // Print. A result whose text finds no memory ends as the evaluation

@@ -64,24 +64,22 @@ Ref lspGo(Machine& m, Obj* args) {
 // One PROG activation: its variables, its labels and the walk of its body.
 class Prog {
  public:
-  Prog(Machine& m, Obj* args) : m_(m), args_(args), savedLex_(m.lexCtx) {}
+  Prog(Machine& m, Obj* args) : m_(m), args_(args), scope_(m) {}
 
   Ref run() {
     formEnter(m_, u"PROG", args_);
     pushed_ = enterBlock(m_, ProgBlock);
     if (!bindVariables()) {
       leaveBlock();
-      m_.lexCtx = savedLex_;
       return m_.errState;
     }
     Ref result = walkBody();
     if (stateExit_) {
-      leaveBlock();  // the catcher restores the contexts
+      leaveBlock();
       return result;
     }
     formLeave(m_, u"PROG", result.get());
     leaveBlock();
-    m_.lexCtx = savedLex_;
     return result;
   }
 
@@ -112,8 +110,7 @@ class Prog {
         m_.fail(u"PROG: Один из аргументов списка параметров - не атом");
         return false;
       }
-      Ref binding = m_.cons(var ? var : m_.nil, nullptr);
-      m_.lexCtx = m_.cons(binding.get(), m_.lexCtx.get());
+      m_.frames.push(var ? var : m_.nil, nullptr, false);
     }
     return true;
   }
@@ -159,7 +156,7 @@ class Prog {
 
   Machine& m_;
   Obj* args_;
-  Ref savedLex_;
+  LexScope scope_;  // the variables' slots, gone with the activation
   bool pushed_ = false;
   bool stateExit_ = false;
 };

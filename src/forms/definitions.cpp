@@ -4,6 +4,7 @@
 // atom as an EXPR, a FEXPR or a MACRO with the lexical context of the
 // definition.
 #include "core/builtins.h"
+#include "core/eval.h"
 #include "core/defstore.h"
 #include "core/pairlis.h"
 #include "forms/support.h"
@@ -42,7 +43,8 @@ Text checkAndStore(Machine& m, const Storer& s, Obj* args) {
   if (a->cls & ~(Cls::Expr | Cls::Fexpr | Cls::Macro))
     return who + u"Неверен тип первого аргумента" + (s.cls == Cls::Fexpr ? u" FEXPR" : u"");
   PUT(m, a, (a->cls & ~s.otherBits) | s.cls, asPair(lambda)->cdr);
-  assign(a->context, m.isNil(m.lexCtx.get()) ? nullptr : m.lexCtx.get());
+  Obj* context = lexContext(m);
+  assign(a->context, m.isNil(context) ? nullptr : context);
   return {};
 }
 

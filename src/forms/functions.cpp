@@ -57,7 +57,7 @@ Ref capture(Machine& m, std::vector<Atom*>& free, Ref ctx) {
       ctx = m.cons(global ? CopyTree(m, binding).get() : binding, ctx.get());
     }
   };
-  take(m.lexCtx.get(), false);
+  take(lexContext(m), false);
   take(m.globCtx.get(), true);
   return ctx;
 }
@@ -125,7 +125,7 @@ Ref lspLabels(Machine& m, Obj* args) {
     }
     Atom* a = asAtom(name);
     ownContexts.emplace_back(a, a->context);
-    assign(a->context, m.lexCtx.get());
+    assign(a->context, lexContext(m));
     Ref cell = m.cons(d, nullptr);
     if (tail) assign(tail->cdr, cell.get());
     else head = cell;

@@ -26,7 +26,9 @@ namespace ql {
 namespace {
 
 Ref& contextOf(Machine& m, IterScope scope) {
-  return scope == IterScope::Private ? m.iterCtx : m.lexCtx;
+  if (scope == IterScope::Private) return m.iterCtx;
+  lexContext(m);  // bindings go on the list, above every slot
+  return m.lexTail;
 }
 
 const Text& nameText(const Obj* o) {
@@ -193,10 +195,10 @@ class Iteration {
     if (m_.isNil(args_)) {
       result = m_.fail(u"Iter: опущены аргументы");
     } else {
-      Ref savedLex = m_.lexCtx, savedIter = m_.iterCtx;
+      LexScope scope(m_);
+      Ref savedIter = m_.iterCtx;
       m_.iterCtx = nullptr;
       result = m_.errFlag ? Ref(m_.errState) : setUp() ? passes() : stateResult();
-      m_.lexCtx = savedLex;
       m_.iterCtx = savedIter;
     }
     if (pushed) PopLoop(m_);

@@ -25,15 +25,26 @@ bool isDefinition(Obj* form) {
   return false;
 }
 
+// Whether a form of the body may define a function: only then is the
+// frozen copy of the context taken.
+bool hasDefinition(Obj* body) {
+  for (RestWalk walk(body); Pair* p = walk.pair(); walk.next())
+    if (isDefinition(p->car)) return true;
+  return false;
+}
+
 class LetForm {
  public:
   LetForm(Machine& m, Obj* args, bool sequential)
       : m_(m), args_(args), sequential_(sequential), name_(sequential ? u"LET*" : u"LET") {}
 
   Ref run() {
-    Ref savedLex = m_.lexCtx, savedGlob = m_.globCtx;
-    Ref result = bindVariables() ? runBody() : Ref(m_.errState);
-    m_.lexCtx = savedLex;
+    Ref savedGlob = m_.globCtx;
+    Ref result;
+    {
+      LexScope scope(m_);
+      result = bindVariables() ? runBody() : Ref(m_.errState);
+    }
     restoreGlobals(savedGlob);
     return result;
   }
@@ -49,7 +60,8 @@ class LetForm {
       return false;
     }
     Ref specs = CopyTree(m_, first(args_));
-    std::vector<Ref> lexical, dynamic;
+    std::vector<std::pair<Obj*, Ref>> lexical;
+    std::vector<Ref> dynamic;
     for (Obj* p = specs.get(); !m_.isNil(p); p = asPair(p)->cdr) {
       Obj* spec = m_.car(p);
       Obj* var = m_.errFlag ? nullptr : m_.car(spec);
@@ -66,14 +78,14 @@ class LetForm {
       Ref value = m_.isNil(rest(spec)) ? Ref(m_.nil) : EVAL(m_, argAt(spec, 1));
       if (m_.errFlag) return false;
       watchAssign(m_, a, value.get());
-      Ref binding = m_.cons(a, m_.cons(value.get(), nullptr).get());
-      bool isDynamic = a->tag & Tag::Dynamic;
       if (sequential_)
-        push(isDynamic ? m_.globCtx : m_.lexCtx, binding.get());
+        bindTaking(m_, a, value.detach());
+      else if (a->tag & Tag::Dynamic)
+        dynamic.push_back(m_.cons(a, m_.cons(value.get(), nullptr).get()));
       else
-        (isDynamic ? dynamic : lexical).push_back(binding);
+        lexical.emplace_back(a, std::move(value));
     }
-    for (const Ref& b : lexical) push(m_.lexCtx, b.get());
+    for (auto& [var, value] : lexical) bindTaking(m_, var, value.detach());
     for (const Ref& b : dynamic) push(m_.globCtx, b.get());
     return true;
   }
@@ -83,9 +95,9 @@ class LetForm {
   // Stops on an error and on a RETURN for a loop; a GO or a RETURN for a
   // PROG does not stop the body.
   Ref runBody() {
-    Ref definitionCtx = CopyTree(m_, m_.lexCtx.get());
-    bool protectedCtx = false;
     Obj* body = rest(args_);
+    Ref definitionCtx = hasDefinition(body) ? CopyTree(m_, lexContext(m_)) : nullptr;
+    bool protectedCtx = false;
     if (m_.isNil(body)) return refuse(u"Тело функции пусто");
     Ref r;
     for (Obj* p = body; !m_.isNil(p); p = asPair(p)->cdr) {

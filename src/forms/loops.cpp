@@ -129,13 +129,13 @@ Ref doTimes(Machine& m, Obj* args) {
   TimesCounter counter(asAtom(count.get()));
   if (counter.none()) return resultOf(m, resultForm);
 
-  Ref savedLex = m.lexCtx;
-  pushBinding(m, m.lexCtx, var, counter.atom(m).get());
+  LexScope scope(m);
+  pushLexical(m, var, counter.atom(m).get());
   Ref result;
   for (;;) {
     // The variable is a copy of the private counter, set afresh every pass.
     Ref n = counter.atom(m);
-    if (Pair* b = findBinding(m.lexCtx.get(), var)) setBindingValue(m, b, n.get(), b->tag);
+    if (Pair* b = findLexBinding(m, var)) setBindingValue(m, b, n.get(), b->tag);
     watchAssign(m, var, n.get());
     if (walkBody(m, rest(args), result, false) != Stop::None) break;
     if (counter.next()) {
@@ -143,7 +143,6 @@ Ref doTimes(Machine& m, Obj* args) {
       break;
     }
   }
-  m.lexCtx = savedLex;
   return result;
 }
 
@@ -158,26 +157,28 @@ Ref doList(Machine& m, Obj* args) {
   Obj* var = first(spec);
   Ref list = EVAL(m, argAt(spec, 1));
   if (Atom* s = m.stateAtom()) return s;
-  Ref savedLex = m.lexCtx;
   Ref result;
   // Every element gets a binding of its own on the context DOLIST found;
   // the result form still sees the last one.
+  LexMark found = saveLex(m);
+  const uint32_t base = m.frames.size();
   for (Ref r = list;; r = asPair(r.get())->cdr) {
     if (m.isNil(r.get())) {
       result = resultOf(m, argAt(spec, 2));
       break;
     }
-    m.lexCtx = savedLex;
+    LexMark again = found;
+    restoreLex(m, again, base);
     Obj* e = m.car(r.get());
     if (m.errFlag) {
       result = m.errState;
       break;
     }
-    pushBinding(m, m.lexCtx, var, e);
+    pushLexical(m, var, e);
     watchAssign(m, var, e);
     if (walkBody(m, rest(args), result, false) != Stop::None) break;
   }
-  m.lexCtx = savedLex;
+  restoreLex(m, found, base);
   return result;
 }
 
@@ -207,10 +208,8 @@ class DoForm {
       : m_(m), args_(args), sequential_(sequential), name_(sequential ? u"DO*" : u"DO") {}
 
   Ref run() {
-    Ref savedLex = m_.lexCtx;
-    Ref result = passes();
-    m_.lexCtx = savedLex;
-    return result;
+    LexScope scope(m_);
+    return passes();
   }
 
  private:
@@ -245,30 +244,34 @@ class DoForm {
     if (form) steps_.push_back({var, form});
   }
 
-  // The binding (var value), or (var) when there is no initial form.
-  Ref initialBinding(Obj* var, Obj* spec) {
+  // A variable and its initial value; bound as (var) when there is no initial form.
+  struct Initial {
+    Obj* var;
+    Ref value;
+    bool given;
+  };
+  Initial initialBinding(Obj* var, Obj* spec) {
     Obj* init = spec && spec->isPair() ? argAt(spec, 1) : nullptr;
-    if (m_.isNil(init)) return m_.cons(var, nullptr);
-    Ref value = EVAL(m_, init);
-    return m_.cons(var, m_.cons(value.get(), nullptr).get());
+    if (m_.isNil(init)) return {var, nullptr, false};
+    return {var, EVAL(m_, init), true};
   }
+  void bindInitial(Initial& i) { m_.frames.push(i.var, i.value.detach(), i.given); }
 
   // The initial forms see none of the new bindings; no flag test follows
   // them (the end test meets the flag).
   bool bindInParallel() {
-    std::vector<Ref> bindings;
+    std::vector<Initial> bindings;
     for (Obj* p = first(args_); !m_.isNil(p); p = asPair(p)->cdr) {
       Obj* spec = m_.car(p);
       if (m_.errFlag) return false;
       Obj* var = spec && spec->isPair() ? asPair(spec)->car : spec;
-      for (const Ref& b : bindings)
-        if (first(b.get()) == var) return refuseRepeat();
+      for (const Initial& b : bindings)
+        if (b.var == var) return refuseRepeat();
       bindings.push_back(initialBinding(var, spec));
-      watchAssign(m_, var, argAt(bindings.back().get(), 1));
+      watchAssign(m_, var, bindings.back().value.get());
       noteStep(var, spec);
     }
-    for (std::size_t i = bindings.size(); i-- > 0;)
-      m_.lexCtx = m_.cons(bindings[i].get(), m_.lexCtx.get());
+    for (std::size_t i = bindings.size(); i-- > 0;) bindInitial(bindings[i]);
     return true;
   }
 
@@ -281,8 +284,8 @@ class DoForm {
       for (Obj* s : seen)
         if (s == var) return refuseRepeat();
       seen.push_back(var);
-      Ref binding = initialBinding(var, spec);
-      m_.lexCtx = m_.cons(binding.get(), m_.lexCtx.get());
+      Initial binding = initialBinding(var, spec);
+      bindInitial(binding);
       noteStep(var, spec);
     }
     return true;
@@ -294,7 +297,7 @@ class DoForm {
   }
 
   void assignStep(Obj* var, Obj* value) {
-    if (Pair* b = findBinding(m_.lexCtx.get(), var)) setBindingValue(m_, b, value, b->tag);
+    if (Pair* b = findLexBinding(m_, var)) setBindingValue(m_, b, value, b->tag);
   }
 
   // Every step sees the values of this pass; the assignments follow.

@@ -14,7 +14,7 @@ namespace {
 Ref lspTry(Machine& m, Obj* args) {
   if (argAt(args, 1) != m.except) return m.fail(u"TRY: Второй аргумент - не атом EXCEPT");
   if (m.isNil(rest(rest(args)))) return m.fail(u"TRY: Отсутствует обработчик после EXCEPT");
-  Ref lex = CopyTree(m, m.lexCtx.get());
+  Ref lex = CopyTree(m, lexContext(m));
   Ref glob = CopyTree(m, m.globCtx.get());
   Ref labels = m.labelsCtx;
   Ref v = EVAL(m, first(args));
@@ -22,7 +22,7 @@ Ref lspTry(Machine& m, Obj* args) {
   // A RETURN or GO that the error overtook is dropped with it.
   m.errFlag = false;
   clearSignals(m);
-  m.lexCtx = CopyTree(m, lex.get());
+  enterLexContext(m, CopyTree(m, lex.get()).get());
   m.globCtx = CopyTree(m, glob.get());
   m.labelsCtx = labels;
   Ref result = EVAL(m, argAt(args, 2));

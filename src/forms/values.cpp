@@ -25,7 +25,7 @@ Ref lspValues(Machine& m, Obj* args) {
 Ref lspMultipleValueBind(Machine& m, Obj* args) {
   if (IsCircular(first(args))) return m.fail(u"MULTIPLE-VALUE-BIND: Список переменных зациклен");
   EVAL(m, argAt(args, 1));
-  Ref savedLex = m.lexCtx;
+  LexScope scope(m);
   Ref frame;
   Pair* tail = nullptr;
   Obj* values = m.mvList.get();
@@ -39,14 +39,13 @@ Ref lspMultipleValueBind(Machine& m, Obj* args) {
     tail = asPair(cell.get());
   }
   if (tail) {
-    assign(tail->cdr, m.lexCtx.get());
-    m.lexCtx = frame;
+    assign(tail->cdr, lexContext(m));
+    enterLexContext(m, frame.get());
   }
   m.mvFlag = false;
   Ref result = m.nil;
   for (Obj* p = rest(rest(args)); p && p->isPair(); p = asPair(p)->cdr)
     result = EVAL(m, asPair(p)->car);
-  m.lexCtx = savedLex;
   return result;
 }
 

@@ -26,7 +26,7 @@ void noteGlobal(Machine& m, const Atom* var, bool marked) {
 // global binding with the note.
 void assignVariable(Machine& m, Atom* var, Obj* value) {
   watchAssign(m, var, value);
-  if (Pair* b = findBinding(m.lexCtx.get(), var)) {
+  if (Pair* b = findLexBinding(m, var)) {
     setBindingValue(m, b, value, b->tag);
   } else if (Pair* g = findBinding(m.globCtx.get(), var)) {
     setBindingValue(m, g, value, 0);
@@ -132,7 +132,7 @@ Ref lspCsetq(Machine& m, Obj* args) {
       result = m.fail(u"CSETQ: первый аргумент - не атом");
     else if (isStringOrNumberName(m, asAtom(name)) || (asAtom(name)->cls & Cls::Apval))
       result = m.fail(u"CSETQ: попытка изменить значение константы");
-    else if (findBinding(m.lexCtx.get(), name))
+    else if (findLexBinding(m, name))
       result = m.fail(u"Csetq - попытка превратить переменную в константу");
     else if (findBinding(m.globCtx.get(), name))
       result = m.fail(u"CSETQ: попытка превратить переменную в константу");

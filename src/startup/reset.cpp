@@ -58,7 +58,9 @@ void ResetMachine(Machine& m) {
   dumpOff(m);
   host.statusProgress(0);
   m.topExpr = m.topResult = nullptr;
-  m.lexCtx = m.globCtx = m.labelsCtx = m.iterCtx = nullptr;
+  m.frames.popTo(0);
+  enterLexContext(m, nullptr);
+  m.globCtx = m.labelsCtx = m.iterCtx = nullptr;
   m.mvFlag = false;
   m.mvList = nullptr;
   m.globCount = 0;

@@ -79,12 +79,12 @@ class Table {
 };
 
 Ref lspVarList(Machine& m, Obj* args) {
-  if (ListLen(m, m.lexCtx.get()) < 1 && ListLen(m, m.globCtx.get()) < 1) {
+  if (ListLen(m, lexContext(m)) < 1 && ListLen(m, m.globCtx.get()) < 1) {
     m.noteText = u"Переменных нет";
     return m.nil;
   }
   Table table(m, hasArg(args, 0) ? argumentText(m, first(args)) : Text());
-  table.addContext(m.lexCtx.get(), true);
+  table.addContext(lexContext(m), true);
   table.addContext(m.globCtx.get(), false);
   if (m.brkFlag) return m.brkState;
   m.pendingOutput += u"\n" + border() + heading() + border() + table.text + border();

@@ -17,7 +17,8 @@ namespace {
 struct InterruptedState {
   explicit InterruptedState(Machine& m)
       : m(m),
-        lexCtx(m.lexCtx),
+        lex(saveLex(m)),
+        lexBase(m.frames.size()),
         globCtx(m.globCtx),
         labelsCtx(m.labelsCtx),
         mvList(m.mvList),
@@ -33,7 +34,7 @@ struct InterruptedState {
   // one's. After a failure the global context rolls back as after a failed
   // input, keeping the global variables made.
   void restore(bool failed) {
-    m.lexCtx = lexCtx;
+    restoreLex(m, lex, lexBase);
     m.labelsCtx = labelsCtx;
     if (failed) {
       Ref made = m.globCtx;
@@ -52,7 +53,9 @@ struct InterruptedState {
   }
 
   Machine& m;
-  Ref lexCtx, globCtx, labelsCtx, mvList;
+  LexMark lex;
+  uint32_t lexBase;
+  Ref globCtx, labelsCtx, mvList;
   Text errText, noteText;
   bool mvFlag, busyFlag, dbgStepMode;
   int dbgState;

@@ -218,24 +218,23 @@ Ref hashClear(Machine& m, Obj* args) {
 // form or a closure; any other list is skipped. The lexical context is
 // restored afterwards.
 void callWithEntry(Machine& m, Obj* fn, Obj* entry) {
-  Ref saved = m.lexCtx;
+  LexScope scope(m);
   if (isAtomArg(fn)) {
     Atom* f = fn ? asAtom(fn) : m.nil;
-    m.lexCtx = f->context;
+    enterLexContext(m, f->context);
     EVLAM(m, f->value, entry, nullptr);
   } else if (first(fn) == m.lambda) {
     EVLAM(m, rest(fn), entry, nullptr);
   } else if (first(fn) == m.closure) {
     Obj* named = argAt(fn, 1);
     if (isAtomArg(named)) {
-      m.lexCtx = argAt(fn, 2);
+      enterLexContext(m, argAt(fn, 2));
       EVLAM(m, named ? asAtom(named)->value : nullptr, entry, nullptr);
     } else {
-      m.lexCtx = argAt(fn, 3);
+      enterLexContext(m, argAt(fn, 3));
       Apply_(m, fn, quotedArgs(m, entry).get());
     }
   }
-  m.lexCtx = saved;
 }
 
 Ref hashMap(Machine& m, Obj* args) {

@@ -87,7 +87,7 @@ Text evaluate(Machine& m, TextView request, Obj* expr, KeptContexts& kept) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Text value = resultText(m, result.get());
   if (m.anyFlag()) {
-    m.lexCtx = lexKept;
+    enterLexContext(m, lexKept.get());
     m.globCtx = globKept;
   }
   kept.spent.push_back(std::move(lexKept));  // freed after the reply
@@ -201,7 +201,7 @@ Text StripRequestComments(TextView text) {
 void KeepContexts(Machine& m, KeptContexts& kept) {
   kept.spent.clear();
   if (kept.ready) return;
-  kept.lex = kept.copier.copy(m, m.lexCtx.get());
+  kept.lex = kept.copier.copy(m, lexContext(m));
   kept.glob = kept.copier.copy(m, m.globCtx.get());
   kept.ready = true;
 }

@@ -122,7 +122,7 @@ Text patternOf(Machine& m, Obj* args) { return hasArg(args, 0) ? argumentText(m,
 const Column varColumns[3] = {{u"50", u"Символ"}, {u"10", u"Тип"}, {u"40", u"Значение"}};
 
 Ref lspVarListWeb(Machine& m, Obj* args) {
-  if (ListLen(m, m.lexCtx.get()) < 1 && ListLen(m, m.globCtx.get()) < 1) {
+  if (ListLen(m, lexContext(m)) < 1 && ListLen(m, m.globCtx.get()) < 1) {
     m.noteText = u"Переменных нет";
     return m.nil;
   }
@@ -144,7 +144,7 @@ Ref lspVarListWeb(Machine& m, Obj* args) {
       return true;
     });
   };
-  rows(m.lexCtx.get(), true);
+  rows(lexContext(m), true);
   rows(m.globCtx.get(), false);
   std::string path = newPage("asso");
   webHost(m).varSnapshot = path;

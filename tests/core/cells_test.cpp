@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/atoms.h"
+#include "core/convert.h"
 #include "core/eval.h"
 #include "core/printer.h"
+#include "core/structure.h"
 
 namespace ql {
 namespace {
@@ -69,28 +71,57 @@ TEST(Cells, CountsReturnWhenObjectsAreDropped) {
   EXPECT_EQ(m.objList.find(u"A"), nullptr);
 }
 
-// A context dropped when a call returns frees the bindings that die with
-// it; a binding or value held elsewhere (a closure's context) stays whole.
-TEST(Cells, ADroppedContextFreesOnlyWhatDiesWithIt) {
+// Bindings in slots take no pairs. Read as a list they become the pairs a
+// context list has; an assignment after that acts on the list, and the
+// list outlives the slots for whoever holds it (a closure).
+TEST(Cells, SlotBindingsTakePairsOnlyWhenReadAsAList) {
   Machine m;
-  Ref base;
-  pushBinding(m, base, MakeAtom(m, u"A"), MakeAtom(m, u"1"));
   const int32_t cells = m.cellCount();
-  Ref shared = m.cons(m.t, nullptr);
-  Ref ctx = base;
-  pushBinding(m, ctx, MakeAtom(m, u"X"), shared.get());
-  pushBinding(m, ctx, MakeAtom(m, u"Y"), m.cons(m.t, m.t).get());
-  pushBinding(m, ctx, MakeAtom(m, u"Z"), MakeAtom(m, u"3"));
-  Ref kept = asPair(asPair(ctx.get())->cdr)->car;  // Y's binding
-  EXPECT_EQ(m.cellCount(), cells + 1 + 9 + 1);
-  m.heap.releaseContext(ctx.detach());
-  // Y's binding (two pairs) and its value (one) stay; A's context is untouched.
-  EXPECT_EQ(m.cellCount(), cells + 1 + 3);
-  EXPECT_EQ(printDiag(m, kept.get()), u"(Y (T . T))");
-  EXPECT_EQ(printDiag(m, base.get()), u"((A 1))");
-  EXPECT_EQ(shared->refs, 1u);
+  Atom* x = MakeAtom(m, u"X");
+  Atom* y = MakeAtom(m, u"Y");
+  Ref kept;
+  {
+    LexScope scope(m);
+    bind(m, x, MakeAtom(m, u"1"));
+    bind(m, y, m.cons(m.t, m.t).get());
+    EXPECT_EQ(m.cellCount(), cells + 1);  // Y's value alone
+    kept = lexContext(m);
+    EXPECT_EQ(printDiag(m, kept.get()), u"((Y (T . T)) (X 1))");
+    EXPECT_EQ(m.cellCount(), cells + 1 + 6);
+    Pair* b = findLexBinding(m, x);
+    ASSERT_NE(b, nullptr);
+    assign(b->cdr, m.cons(m.t, nullptr).get());
+    bind(m, x, m.nil);  // a newer X in a slot hides the listed one
+    EXPECT_EQ(first(findLexBinding(m, x)->cdr), m.nil);
+  }
+  EXPECT_EQ(m.lexTail.get(), nullptr);
+  EXPECT_EQ(m.frames.size(), 0u);
+  EXPECT_EQ(printDiag(m, kept.get()), u"((Y (T . T)) (X T))");
   kept = nullptr;
-  EXPECT_EQ(m.cellCount(), cells + 1);
+  EXPECT_EQ(m.cellCount(), cells);
+}
+
+// The stack moves its slots as it grows: a binding whose cell is its own
+// slot's, one whose cell an assignment replaced and a PROG variable without
+// a cell all keep their values.
+TEST(Cells, SlotsKeepTheirValuesAsTheStackGrows) {
+  Machine m;
+  {
+    LexScope scope(m);
+    Atom* a = MakeAtom(m, u"A");
+    Atom* b = MakeAtom(m, u"B");
+    Atom* p = MakeAtom(m, u"P");
+    bind(m, a, MakeAtom(m, u"1"));
+    bind(m, b, MakeAtom(m, u"2"));
+    assign(findLexBinding(m, b)->cdr, m.cons(MakeAtom(m, u"3"), nullptr).get());
+    m.frames.push(p, nullptr, false);
+    for (int i = 0; i < 1000; ++i) bind(m, MakeAtom(m, u"V" + decimalText(i)), m.t);
+    EXPECT_EQ(printDiag(m, findLexBinding(m, a)), u"(A 1)");
+    EXPECT_EQ(printDiag(m, findLexBinding(m, b)), u"(B 3)");
+    EXPECT_EQ(printDiag(m, findLexBinding(m, p)), u"(P)");
+    EXPECT_EQ(ListLen(m, lexContext(m)), 1003);
+  }
+  EXPECT_EQ(m.frames.size(), 0u);
 }
 
 TEST(Cells, DroppingAMillionPairListDoesNotRecurse) {

@@ -50,7 +50,7 @@ TEST_F(MemGuard, AFailedAllocationEndsTheInputAndTheNextIsAnswered) {
         ++m.evalDepth;
         PushFunc(m, m.t);
         m.traceIndent += 2;
-        m.lexCtx = nullptr;
+        enterLexContext(m, nullptr);
         throw std::bad_alloc();
       },
   };
@@ -61,6 +61,7 @@ TEST_F(MemGuard, AFailedAllocationEndsTheInputAndTheNextIsAnswered) {
     EXPECT_EQ(m.evalDepth, 0);
     EXPECT_TRUE(m.funcStack.empty());
     EXPECT_EQ(m.traceIndent, 0);
+    EXPECT_EQ(m.frames.size(), 0u);
     EXPECT_EQ(cycle("(+ 1 2)"), "\n==> 3\n");
     EXPECT_EQ(cycle("(BOUNDP 'Y)"), "\n==> NIL\n");
   }

@@ -56,7 +56,7 @@ TEST_F(StateTest, UnsetAndBoundpSeeTheGlobalContextOnly) {
   pushBinding(m, m.globCtx, x, atom("1"));
   pushBinding(m, m.globCtx, y, atom("2"));
   pushBinding(m, m.globCtx, x, atom("3"));
-  pushBinding(m, m.lexCtx, atom("Z"), atom("4"));
+  pushLexical(m, atom("Z"), atom("4"));
   x->tag |= Tag::Dynamic;
   EXPECT_EQ(run("BOUNDP", "(X)"), "T");
   EXPECT_EQ(run("BOUNDP", "(Z)"), "NIL");

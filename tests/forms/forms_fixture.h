@@ -53,12 +53,14 @@ struct FormsTest : ::testing::Test {
   std::string eval(const std::string& text) {
     Ref x = read(text);
     ClearLoopStack(m);
-    Ref savedLex = m.lexCtx, savedGlob = m.globCtx;
+    LexMark savedLex = saveLex(m);
+    const uint32_t base = m.frames.size();
+    Ref savedGlob = m.globCtx;
     Ref r = EVAL(m, x.get());
     if (!m.anyFlag()) return print(r.get());
     std::string message = "error: " + toUtf8(m.errText);
     m.clearFlags();
-    m.lexCtx = savedLex;
+    restoreLex(m, savedLex, base);
     m.globCtx = savedGlob;
     return message;
   }

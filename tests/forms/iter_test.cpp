@@ -19,11 +19,12 @@ TEST_F(IterTest, EveryExitRestoresTheBlockAndContexts) {
   };
   eval("(SETQ OUTER 1)");
   for (const char* form : forms) {
-    Ref lexBefore = m.lexCtx;
+    Ref lexBefore = m.lexTail;
     eval(std::string("(PROG () (TRY ") + form + " EXCEPT NIL) (RETURN 'DONE))");
     EXPECT_TRUE(m.loopStack.empty()) << form;
     EXPECT_EQ(m.iterCtx.get(), nullptr) << form;
-    EXPECT_EQ(m.lexCtx.get(), lexBefore.get()) << form;
+    EXPECT_EQ(m.lexTail.get(), lexBefore.get()) << form;
+    EXPECT_EQ(m.frames.size(), 0u) << form;
     EXPECT_EQ(m.progSignal, 0) << form;
     EXPECT_EQ(m.loopSignal, 0) << form;
   }

@@ -104,7 +104,7 @@ FINGERPRINT_WALK uint64_t fingerprintOf(Machine& m) {
   Fingerprint f;
   {
     Walk walk(f);
-    for (Obj* root : {m.globCtx.get(), m.lexCtx.get(), m.labelsCtx.get(), m.iterCtx.get(), m.mvList.get(),
+    for (Obj* root : {m.globCtx.get(), m.lexTail.get(), m.labelsCtx.get(), m.iterCtx.get(), m.mvList.get(),
                       m.timerExpr.get()})
       walk.from(root);
     m.objList.forEach([&](Atom* a) {
@@ -119,7 +119,7 @@ FINGERPRINT_WALK uint64_t fingerprintOf(Machine& m) {
                      uint64_t(m.printUnlimited), uint64_t(m.echoFlag), uint64_t(m.iterInFile),
                      uint64_t(m.dumpOn), uint64_t(m.dbgStepMode), uint64_t(m.decimalSep),
                      uint64_t(m.regex.created), uint64_t(m.journal != nullptr), uint64_t(m.debugger != nullptr),
-                     uint64_t(m.builtins.size())})
+                     uint64_t(m.builtins.size()), uint64_t(m.frames.size())})
     f.add(v);
   std::mt19937 rnd = m.rnd;  // its next number tells whether an input drew any
   f.add(uint64_t(rnd()));

@@ -47,8 +47,8 @@ struct TimerTest : ::testing::Test {
 TEST_F(TimerTest, AFailingTickLeavesTheInterruptedEvaluationAlone) {
   store("(PROGN (SETQ MADE 1) (SETQ Y 7) (PROG () (LOOP (CAR 'A))))");
   Atom* y = MakeAtom(m, u"Y");
-  pushBinding(m, m.lexCtx, y, MakeFixed(m, 5));
-  Ref lex = m.lexCtx, glob = m.globCtx;
+  pushLexical(m, y, MakeFixed(m, 5));
+  Ref glob = m.globCtx;
   m.errText = u"earlier message";
   m.noteText = u"earlier note";
   m.loopStack = {1, -1};
@@ -59,14 +59,15 @@ TEST_F(TimerTest, AFailingTickLeavesTheInterruptedEvaluationAlone) {
   EXPECT_FALSE(m.errFlag);
   EXPECT_EQ(toUtf8(m.errText), "earlier message");
   EXPECT_EQ(toUtf8(m.noteText), "earlier note");
-  EXPECT_EQ(m.lexCtx.get(), lex.get());
+  EXPECT_EQ(m.lexTail.get(), nullptr);
+  EXPECT_EQ(m.frames.size(), 1u);
   EXPECT_EQ(m.loopStack, (std::vector<int16_t>{1, -1}));
   EXPECT_EQ(m.loopSignal, -1);
   EXPECT_EQ(m.dump.depth, 3);
   EXPECT_TRUE(m.busyFlag);
   EXPECT_FALSE(m.timerTickBusy);
   // Y was lexical: the tick's assignment went into the interrupted binding.
-  EXPECT_EQ(toUtf8(printDiag(m, argAt(findBinding(m.lexCtx.get(), y), 1))), "7");
+  EXPECT_EQ(toUtf8(printDiag(m, argAt(findLexBinding(m, y), 1))), "7");
   EXPECT_EQ(valueOf("MADE"), "1");
   EXPECT_NE(findBinding(m.globCtx.get(), MakeAtom(m, u"MADE")), nullptr);
   EXPECT_EQ(host.ticked, 1);

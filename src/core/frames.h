@@ -1,0 +1,84 @@
+// The binding stack: the lexical bindings of calls, LET, PROG and the loops,
+// held in slots rather than in pairs of the context list. A slot embeds the
+// binding pair (variable . cell) and the cell (value), so a lookup gives a
+// Pair* as a binding on the list does, and an assignment works on either.
+// A binding found in a slot is used at once: a push may move the slots.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/object.h"
+
+namespace ql {
+
+struct BindSlot {
+  Pair binding;  // (variable . &cell), (variable) for a PROG variable, or a new cell after SETQ
+  Pair cell;     // (value)
+  Obj* spine = nullptr;  // counted: the context-list pair of this binding, once made
+};
+
+class BindStack {
+ public:
+  BindStack() = default;
+  BindStack(const BindStack&) = delete;
+  BindStack& operator=(const BindStack&) = delete;
+
+  uint32_t size() const { return top_; }
+  BindSlot& at(uint32_t i) { return slots_[i]; }
+
+  // A new slot binding `var` (counted anew) to `value` (the caller's
+  // reference taken over); without a cell when `cell` is false.
+  BindSlot& push(Obj* var, Obj* value, bool cell = true) {
+    if (top_ == capacity_) [[unlikely]]
+      grow();
+    BindSlot& s = slots_[top_++];
+    retain(var);
+    s.binding.car = var;
+    s.binding.cdr = cell ? &s.cell : nullptr;
+    s.binding.refs = 1;
+    s.binding.tag = 0;
+    s.cell.car = value;
+    s.cell.refs = 2;  // the slot's and the binding's: an assignment that drops the cell never frees it
+    s.cell.tag = 0;
+    return s;
+  }
+
+  // Calls fn on every object the live slots hold (the collector's roots).
+  template <class F>
+  void forEachHeld(F&& fn) {
+    for (uint32_t i = 0; i < top_; ++i) {
+      BindSlot& s = slots_[i];
+      for (Obj* o : {s.binding.car, s.binding.cdr == &s.cell ? nullptr : s.binding.cdr, s.cell.car, s.spine})
+        if (o) fn(o);
+    }
+  }
+
+  // Pops the slots above `n`, releasing what they hold.
+  void popTo(uint32_t n) {
+    while (top_ > n) {
+      BindSlot& s = slots_[--top_];
+      Obj* var = s.binding.car;
+      Obj* cell = s.binding.cdr;
+      Obj* value = s.cell.car;
+      Obj* spine = s.spine;
+      s.spine = nullptr;
+      release(var);
+      if (cell != &s.cell) release(cell);
+      release(value);
+      release(spine);
+    }
+  }
+
+ private:
+  // Moves the slots to an array twice as large. A binding pointing at its
+  // own slot's cell is pointed at the cell's new place; the binding pairs
+  // the evaluator finds are used before anything can push a slot.
+  void grow();
+
+  std::unique_ptr<BindSlot[]> slots_;
+  uint32_t top_ = 0, capacity_ = 0;
+};
+
+}  // namespace ql
