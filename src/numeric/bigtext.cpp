@@ -4,12 +4,15 @@
 #include <gmp.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/numtext.h"
 
@@ -39,10 +42,11 @@ size_t lastDigitsStart(TextView t, size_t count) {
 
 // ---- reading operands ----
 
-// The values of the last long integers made, beside their texts: a result
-// read back as an operand, as in a loop that multiplies on, is not converted
-// from its digits again. Only texts well within the digit limit are kept, so
-// a recalled operand needs no other check.
+// The last long integers made, as texts, with their values where they were
+// computed in binary: a result read back as an operand, as in a loop that
+// multiplies on, is neither scanned nor converted from its digits again.
+// Only canonical texts well within the digit limit are kept, so a recalled
+// operand needs no other check.
 class RecentValues {
  public:
   static constexpr size_t Slots = 4;
@@ -67,20 +71,27 @@ class RecentValues {
     }
     return -1;
   }
-  mpz_srcptr magnitude(int slot) const { return slots_[size_t(slot)].magnitude; }
-  // `text` is the canonical text of `value`.
+  // The slot's magnitude, or nullptr for a text made on its digits.
+  mpz_srcptr magnitude(int slot) const {
+    const Slot& s = slots_[size_t(slot)];
+    return s.valued ? s.magnitude : nullptr;
+  }
+  // `text` is the canonical text of `value`, or of a result made on its
+  // digits when `value` is nullptr.
   void remember(const Text& text, mpz_srcptr value) {
     if (text.size() < ShortestKept || text.size() > LongestKept || find(text) >= 0) return;
     Slot& s = slots_[next_];
     next_ = (next_ + 1) % Slots;
     s.text = text;
-    mpz_abs(s.magnitude, value);
+    s.valued = value != nullptr;
+    if (value) mpz_abs(s.magnitude, value);
   }
 
  private:
   struct Slot {
     Text text;
     mpz_t magnitude;
+    bool valued = false;
   };
   Slot slots_[Slots];
   size_t next_ = 0;
@@ -95,7 +106,7 @@ struct Reading {
   size_t start = 0;        // where the digits begin in the text
   size_t digits = 0;       // leading zeros included
   size_t significant = 0;  // leading zeros left out
-  int recalled = -1;       // the slot of RecentValues that holds its magnitude
+  mpz_srcptr recalled = nullptr;  // its magnitude, kept by RecentValues
 
   bool zero() const { return significant == 0; }
 };
@@ -110,7 +121,7 @@ Reading readInteger(TextView t) {
     r.negative = t[0] == u'-';
     r.start = r.negative ? 1 : 0;
     r.digits = r.significant = t.size() - r.start;
-    r.recalled = slot;
+    r.recalled = recent.magnitude(slot);
     return r;
   }
   size_t i = skipBlanks(t, 0);
@@ -212,8 +223,8 @@ void loadMagnitude(Small& v, TextView t, const Reading& r) {
 // The digit values go to GMP's limb conversion directly: every operation
 // on a long number reads its text again.
 void loadMagnitude(Big& v, TextView t, const Reading& r) {
-  if (r.recalled >= 0) {
-    mpz_set(v.get(), recent.magnitude(r.recalled));
+  if (r.recalled) {
+    mpz_set(v.get(), r.recalled);
     return;
   }
   if (r.zero()) {
@@ -274,6 +285,8 @@ void appendNumber(Text& out, const Big& v) {
 // A sum, difference or product made: its text and value, kept when long.
 void remember(const Text&, Small) {}
 void remember(const Text& text, const Big& v) { recent.remember(text, v.get()); }
+// A result made on the digits themselves.
+void remember(const Text& text) { recent.remember(text, nullptr); }
 
 template <class N>
 void load(N& v, TextView t, const Reading& r) {
@@ -291,45 +304,42 @@ void makeAbs(N& v) {
 // themselves, eight at a time: a loop that adds on or multiplies on by small
 // numbers converts nothing to binary and back.
 
-// Four digit characters as a number, a word at a time: the first digit sits
-// in the lowest lane; neighbouring lanes join in pairs, then the pairs.
-uint64_t fourDigits(const char16_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  w -= 0x0030003000300030ull;
-  w = (w * 10 + (w >> 16)) & 0x000000FF000000FFull;
-  return (w * 100 + (w >> 32)) & 0xFFFF;
-}
-
+// Eight digit characters as a number and back, in vector lanes where the
+// processor has them: a long number's digits are read and written eight at
+// a time on every step of a loop that multiplies on.
+#if defined(__SSE2__)
 uint64_t eightDigits(const char16_t* p) {
-  if constexpr (std::endian::native != std::endian::little) {
-    uint64_t v = 0;
-    for (int k = 0; k < 8; ++k) v = v * 10 + uint64_t(p[k] - u'0');
-    return v;
-  }
-  return fourDigits(p) * 10000 + fourDigits(p + 4);
+  const __m128i digits = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16('0'));
+  // Neighbours join into pairs (first digit times ten), then the pairs into fours.
+  const __m128i pairs = _mm_madd_epi16(digits, _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
+  const __m128i fours = _mm_madd_epi16(_mm_packs_epi32(pairs, pairs), _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+  const auto high = uint32_t(_mm_cvtsi128_si32(fours)), low = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(fours, 4)));
+  return uint64_t(high) * 10000 + low;
 }
 
-// The characters of 00 to 99, two to an entry.
-struct DigitPairs {
-  char16_t pair[100][2];
-  constexpr DigitPairs() : pair() {
-    for (int i = 0; i < 100; ++i) {
-      pair[i][0] = char16_t(u'0' + i / 10);
-      pair[i][1] = char16_t(u'0' + i % 10);
-    }
-  }
-};
-constexpr DigitPairs digitPairs;
-
-// A value below 10^8 as eight digits, leading zeros kept.
+// A value below 10^8 as eight digits, leading zeros kept. Its two halves
+// of four digits split in 32-bit lanes into pairs, the pairs in 16-bit lanes
+// into digits, one byte each, which widen to characters.
 void putEightDigits(char16_t* p, uint32_t v) {
-  const uint32_t high = v / 10000, low = v % 10000;
-  std::memcpy(p, digitPairs.pair[high / 100], 4);
-  std::memcpy(p + 2, digitPairs.pair[high % 100], 4);
-  std::memcpy(p + 4, digitPairs.pair[low / 100], 4);
-  std::memcpy(p + 6, digitPairs.pair[low % 100], 4);
+  const uint64_t halves = uint64_t(v / 10000) | uint64_t(v % 10000) << 32;
+  const uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Full;  // /100 below 43699
+  const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // /10 below 179
+  const uint64_t bytes = (tens | (pairs - tens * 10) << 8) + 0x3030303030303030ull;
+  const __m128i chars = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bytes)), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), chars);
 }
+#else
+uint64_t eightDigits(const char16_t* p) {
+  uint64_t v = 0;
+  for (int k = 0; k < 8; ++k) v = v * 10 + uint64_t(p[k] - u'0');
+  return v;
+}
+
+void putEightDigits(char16_t* p, uint32_t v) {
+  for (int k = 7; k >= 0; --k, v /= 10) p[k] = char16_t(u'0' + v % 10);
+}
+#endif
 
 constexpr uint64_t kEightDigits = 100'000'000;
 
@@ -351,19 +361,44 @@ struct LowDigits {
   int64_t one(size_t k) const { return k < t.size() ? t[t.size() - 1 - k] - u'0' : 0; }
 };
 
+// Room for a result's digits, written from the right: kept from call to
+// call and never filled (a character fill is a loop a unit at a time), as
+// every digit taken is written first.
+char16_t* digitRoom(size_t n) {
+  static thread_local std::unique_ptr<char16_t[]> room;
+  static thread_local size_t size = 0;
+  if (size < n) {
+    room = std::make_unique_for_overwrite<char16_t[]>(n);
+    size = n;
+  }
+  return room.get();
+}
+
+// The digits without their leading zeros, after a "-" when negative; zero
+// is "0" without it.
+void appendSignificant(const char16_t* from, const char16_t* end, bool negative, Text& out) {
+  while (from < end && *from == u'0') ++from;
+  if (from == end) {
+    out = u"0";
+    return;
+  }
+  if (negative) out.push_back(u'-');
+  out.append(from, end);
+}
+
 // |a| + |b|, or |a| - |b| where |a| >= |b|, after a "-" when `negative`;
 // zero is "0" without it.
 void addMagnitudes(TextView a, TextView b, bool subtract, bool negative, Text& out) {
   constexpr int64_t Chunk = int64_t(kEightDigits);
   const LowDigits x{a}, y{b}, longer = a.size() >= b.size() ? x : y;
   const size_t n = longer.t.size(), common = std::min(a.size(), b.size());
-  Text digits(n + 1, u'0');
+  char16_t* digits = digitRoom(n + 1);
   int64_t carry = 0;  // -1 (a borrow), 0 or 1
   size_t k = 0;
   auto eightMore = [&](int64_t v) {
     v += carry;
     carry = v < 0 ? -1 : v / Chunk;
-    putEightDigits(digits.data() + n + 1 - k - 8, uint32_t(v - carry * Chunk));
+    putEightDigits(digits + n + 1 - k - 8, uint32_t(v - carry * Chunk));
     k += 8;
   };
   auto oneMore = [&](int64_t v) {
@@ -377,13 +412,7 @@ void addMagnitudes(TextView a, TextView b, bool subtract, bool negative, Text& o
   while (k + 8 <= n) eightMore(longer.eight(k));
   while (k < n) oneMore(longer.one(k));
   digits[0] = char16_t(u'0' + carry);  // a difference ends without a borrow
-  const size_t first = digits.find_first_not_of(u'0');
-  if (first == Text::npos) {
-    out = u"0";
-    return;
-  }
-  if (negative) out.push_back(u'-');
-  out.append(digits, first);
+  appendSignificant(digits, digits + n + 1, negative, out);
 }
 
 // a + b for operands written as digits without blanks, signs apart.
@@ -399,15 +428,16 @@ void addSigned(TextView a, bool aNegative, TextView b, bool bNegative, Text& out
 constexpr size_t kShortFactorDigits = 9;
 
 void mulByShort(TextView t, const Reading& r, uint64_t factor, bool negative, Text& out) {
-  Text digits(r.digits + kShortFactorDigits + 1, u'0');
-  size_t at = digits.size();
+  const size_t size = r.digits + kShortFactorDigits + 1;
+  char16_t* digits = digitRoom(size);
+  size_t at = size;
   uint64_t carry = 0;  // below 10^9: eight digits times the factor plus it fit
   size_t i = t.size();
   if (blankFree(t, r))
     for (; i >= r.start + 8; i -= 8) {
       const uint64_t v = eightDigits(t.data() + i - 8) * factor + carry;
       at -= 8;
-      putEightDigits(digits.data() + at, uint32_t(v % kEightDigits));
+      putEightDigits(digits + at, uint32_t(v % kEightDigits));
       carry = v / kEightDigits;
     }
   while (i-- > r.start) {
@@ -417,8 +447,7 @@ void mulByShort(TextView t, const Reading& r, uint64_t factor, bool negative, Te
     carry = v / 10;
   }
   for (; carry != 0; carry /= 10) digits[--at] = char16_t(u'0' + carry % 10);
-  if (negative) out.push_back(u'-');
-  out.append(digits, digits.find_first_not_of(u'0', at));  // the operand's leading zeros go
+  appendSignificant(digits + at, digits + size, negative, out);  // the operand's leading zeros go
 }
 
 // ---- integer routines ----
@@ -443,9 +472,10 @@ BigStatus addOrSub(TextView a, TextView b, bool subtract, Text& out) {
   TextView x, y;
   if (fitsSmall(ra, rb))
     addAs<Small>(a, ra, b, rb, subtract, result);
-  else if (plainDigits(a, ra, x) && plainDigits(b, rb, y))
+  else if (plainDigits(a, ra, x) && plainDigits(b, rb, y)) {
     addSigned(x, ra.negative, y, rb.negative != subtract, result);
-  else
+    remember(result);
+  } else
     addAs<Big>(a, ra, b, rb, subtract, result);
   return deliver(result, out);
 }
@@ -685,6 +715,7 @@ BigStatus BigMul(TextView a, TextView b, Text& product) {
     Small factor;
     loadMagnitude(factor, aLong ? b : a, aLong ? rb : ra);
     mulByShort(aLong ? a : b, aLong ? ra : rb, uint64_t(factor), ra.negative != rb.negative, result);
+    remember(result);
   } else {
     mulAs<Big>(a, ra, b, rb, result);
   }
