@@ -8,6 +8,9 @@
 #include <string>
 
 #include <gmp.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/machine.h"
 
@@ -159,7 +162,7 @@ bool IsNumericText(TextView text, char16_t decimalSep) {
 std::size_t digitRunEnd(TextView text, std::size_t i) {
   // Four characters a word: a lane below '0' or above '9' sets its top bit
   // in one of the two differences (a borrow only follows a lane that did).
-  // Two words a pass while both hold digits, then one to find the lane.
+  // Long runs go faster, then a word a pass finds the lane.
   constexpr uint64_t zeros = 0x0030003000300030ull, nines = 0x0039003900390039ull,
                      tops = 0x8000800080008000ull;
   auto outside = [&](std::size_t at) {
@@ -167,8 +170,21 @@ std::size_t digitRunEnd(TextView text, std::size_t i) {
     std::memcpy(&w, text.data() + at, sizeof w);
     return ((w - zeros) | (nines - w)) & tops;
   };
+#if defined(__SSE2__)
+  // Sixteen a pass in vector lanes: a lane holds a digit when its distance
+  // above '0', taken unsigned, is at most 9.
+  auto notDigits = [&](std::size_t at) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    return _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16('0')), _mm_set1_epi16(9));
+  };
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i over = _mm_or_si128(notDigits(i), notDigits(i + 8));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) break;
+  }
+#else
   for (; i + 8 <= text.size(); i += 8)
     if (outside(i) | outside(i + 4)) break;
+#endif
   for (; i + 4 <= text.size(); i += 4)
     if (outside(i)) break;
   while (i < text.size() && isDigit(text[i])) ++i;
