@@ -318,8 +318,8 @@ Ref rxExecute(Machine& m, Obj* args) {
   std::vector<Ref> matches;
   bool done = forEachMatch(m, search, [&] {
     matches.push_back(makeList(m, {MakeString(m, search.group(0)),
-                                   fixedResult(m, int64_t(search.start()) + 1),
-                                   fixedResult(m, int64_t(search.end() - search.start()))}));
+                                   MakeFixed(m, int64_t(search.start()) + 1),
+                                   MakeFixed(m, int64_t(search.end() - search.start()))}));
     return true;
   });
   if (!done) return m.stateAtom();

@@ -33,12 +33,6 @@ Ref stringResult(Machine& m, TextView who, TextView text) {
   return MakeString(m, text);
 }
 
-Atom* fixedResult(Machine& m, int64_t value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return MakeAtom(m, ascii(std::string_view(buf, r.ptr - buf)));
-}
-
 namespace {
 
 bool isFixedAtom(const Obj* o) {
@@ -172,7 +166,7 @@ Ref strLen(Machine& m, Obj* args) {
                        {u"STRLEN: опущен параметр", u"STRLEN: параметр - не атом",
                         u"STRLEN: параметр - не строка"});
   if (!s) return m.errState;
-  return fixedResult(m, int64_t(stringView(s).size()));
+  return MakeFixed(m, int64_t(stringView(s).size()));
 }
 
 Ref strAsc(Machine& m, Obj* args) {
@@ -184,7 +178,7 @@ Ref strAsc(Machine& m, Obj* args) {
   if (text.empty()) return m.fail(u"STRASC: аргумент - пустая строка");
   // BLO2STR keeps a double quote of its bytes as character 3.
   char16_t c = text[0] == 3 ? u'"' : text[0];
-  return fixedResult(m, c);
+  return MakeFixed(m, c);
 }
 
 // Drops one leading sign.
@@ -286,7 +280,7 @@ Ref strCmp(Machine& m, Obj* args) {
   if (!isStringAtom(a) || !isStringAtom(b))
     return m.fail(u"STRCMP: один из аргументов - не строка");
   int order = stringText(a).compare(stringText(b));
-  return fixedResult(m, order < 0 ? -1 : order > 0 ? 1 : 0);
+  return MakeFixed(m, order < 0 ? -1 : order > 0 ? 1 : 0);
 }
 
 Ref strInd(Machine& m, Obj* args) {
@@ -299,9 +293,9 @@ Ref strInd(Machine& m, Obj* args) {
   if (!isStringAtom(s) || !isStringAtom(t))
     return m.fail(u"STRIND: один или оба параметра - не строки");
   Text text = stringText(s);
-  if (text.empty()) return fixedResult(m, 0);
+  if (text.empty()) return MakeFixed(m, 0);
   std::size_t at = text.find(stringText(t));
-  return fixedResult(m, at == Text::npos ? 0 : int64_t(at) + 1);
+  return MakeFixed(m, at == Text::npos ? 0 : int64_t(at) + 1);
 }
 
 // The checks STRDEL, STRINJ and STRMID share for their first two

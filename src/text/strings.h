@@ -26,7 +26,5 @@ Text stringText(const Obj* o);
 bool tooLong(Machine& m, TextView who, TextView text);
 // The string atom of a text, or that failure.
 Ref stringResult(Machine& m, TextView who, TextView text);
-// The FIXED atom of an integer.
-Atom* fixedResult(Machine& m, int64_t value);
 
 }  // namespace ql
