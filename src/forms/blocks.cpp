@@ -51,8 +51,8 @@ Ref lspReturn(Machine& m, Obj* args) {
 // between stop on the signal and pass it on.
 Ref lspGo(Machine& m, Obj* args) {
   const auto& stack = m.loopStack;
-  bool progBelow = std::any_of(stack.begin(), stack.end(), [](int16_t id) { return id > 0; });
-  if (stack.empty() || (stack.back() < 0 && !progBelow)) return m.fail(u"GO: Вызов вне PROG");
+  auto progBelow = [&] { return std::any_of(stack.begin(), stack.end(), [](int16_t id) { return id > 0; }); };
+  if (stack.empty() || (stack.back() < 0 && !progBelow())) return m.fail(u"GO: Вызов вне PROG");
   if (m.isNil(args)) return m.fail(u"GO: Не задана метка");
   if (stack.back() < 0) m.loopSignal = 0;
   formEnter(m, u"GO", args);

@@ -32,8 +32,8 @@ Ref andOr(Machine& m, Obj* args, bool isAnd) {
 Ref lspAnd(Machine& m, Obj* args) { return andOr(m, args, true); }
 Ref lspOr(Machine& m, Obj* args) { return andOr(m, args, false); }
 
-// One form of a clause, as clauseForms treats it.
-Ref clauseForm(Machine& m, Obj* form) {
+// One form of a clause, as clauseForms treats it. Inline: IF ends in it.
+[[gnu::always_inline]] inline Ref clauseForm(Machine& m, Obj* form) {
   Ref r = EVAL(m, form);
   if (signalPending(m)) return r;
   if (Atom* s = m.stateAtom()) return s;

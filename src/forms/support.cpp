@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "core/atoms.h"
-#include "core/debugger.h"
 #include "core/eval.h"
 #include "core/printer.h"
 
@@ -17,27 +16,15 @@ void formLeaveLine(Machine& m, TextView name, Obj* result) {
   dumpLeave(m, Text(name) + u" выход: Рез=" + printDiag(m, result), true);
 }
 
-void watchAssign(Machine& m, Obj* var, Obj* value) {
-  if (var && var->isAtom()) DbgOnAssign(m, asAtom(var), value ? value : m.nil);
-}
-
-void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
+void giveBindingCell(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
   Ref cell = m.cons(value, nullptr);
   cell->tag = tag;
   assign(binding->cdr, cell.get());
 }
 
-int countArgs(Machine& m, Obj* list, Obj** firsts, int most) {
-  int n = 0;
-  for (Obj* p = list; !m.isNil(p); p = asPair(p)->cdr) {
-    if (p->isAtom()) {
-      m.cdr(p);
-      return -1;
-    }
-    if (n < most) firsts[n] = asPair(p)->car;
-    ++n;
-  }
-  return n;
+int dottedEnd(Machine& m, Obj* end) {
+  m.cdr(end);
+  return -1;
 }
 
 Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->storedName : Text(); }

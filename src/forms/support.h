@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/convert.h"
+#include "core/debugger.h"
 #include "core/machine.h"
 
 namespace ql {
@@ -23,16 +24,41 @@ inline void formLeave(Machine& m, const Name& name, Obj* result) {
 }
 
 // Shows a variable's new value to the debugger, when one is attached.
-void watchAssign(Machine& m, Obj* var, Obj* value);
+// Inline: every assignment passes here.
+inline void watchAssign(Machine& m, Obj* var, Obj* value) {
+  if (var && var->isAtom()) DbgOnAssign(m, asAtom(var), value ? value : m.nil);
+}
 
 // Gives a binding (variable value) a new value cell holding the value, so
 // that every holder of the binding sees it; the cell gets the tag given.
-void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag);
+void giveBindingCell(Machine& m, Pair* binding, Obj* value, uint8_t tag);
+// The same, where a cell (value) that only the binding holds takes the
+// value in place: nothing else can tell it from a new one, and a loop's
+// assignment then makes no pair.
+inline void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
+  Obj* cell = binding->cdr;
+  if (cell && cell->refs == 1 && cell->isPair() && !asPair(cell)->cdr) [[likely]] {
+    cell->tag = tag;
+    assign(asPair(cell)->car, value);
+    return;
+  }
+  giveBindingCell(m, binding, value, tag);
+}
 
 // The elements of an argument list, the first `most` of them copied to
 // `firsts`. A list ending in an atom other than NIL raises the error of
-// reading that atom's rest and gives -1.
-int countArgs(Machine& m, Obj* list, Obj** firsts = nullptr, int most = 0);
+// reading that atom's rest and gives -1 (dottedEnd). Inline: IF counts
+// its arguments on every pass.
+int dottedEnd(Machine& m, Obj* end);
+inline int countArgs(Machine& m, Obj* list, Obj** firsts = nullptr, int most = 0) {
+  int n = 0;
+  for (Obj* p = list; !m.isNil(p); p = asPair(p)->cdr) {
+    if (p->isAtom()) [[unlikely]] return dottedEnd(m, p);
+    if (n < most) firsts[n] = asPair(p)->car;
+    ++n;
+  }
+  return n;
+}
 
 // The name of an object in messages: an atom's stored name, "" for a pair.
 Text nameOf(const Obj* o);

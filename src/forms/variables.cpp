@@ -22,18 +22,23 @@ void noteGlobal(Machine& m, const Atom* var, bool marked) {
   else m.noteText += (marked ? u"\n;; " : u"\n") + line;
 }
 
-// Assigns a variable: its lexical binding, else its global one, else a new
-// global binding with the note.
-void assignVariable(Machine& m, Atom* var, Obj* value) {
-  watchAssign(m, var, value);
-  if (Pair* b = findLexBinding(m, var)) {
-    setBindingValue(m, b, value, b->tag);
-  } else if (Pair* g = findBinding(m.globCtx.get(), var)) {
+// Assigns a variable that has no lexical binding: its global one, else a
+// new global binding with the note.
+[[gnu::noinline]] void assignGlobal(Machine& m, Atom* var, Obj* value) {
+  if (Pair* g = findBinding(m.globCtx.get(), var)) {
     setBindingValue(m, g, value, 0);
   } else {
     pushBinding(m, m.globCtx, var, value);
     noteGlobal(m, var, true);
   }
+}
+
+// Assigns a variable: its lexical binding, else a global one. Inline with
+// the lexical case, the one of every loop.
+inline void assignVariable(Machine& m, Atom* var, Obj* value) {
+  watchAssign(m, var, value);
+  if (Pair* b = findLexBinding(m, var)) setBindingValue(m, b, value, b->tag);
+  else assignGlobal(m, var, value);
 }
 
 bool isKeyword(const Atom* a) { return atomText(a).starts_with(u':'); }
@@ -46,7 +51,7 @@ bool hasValueClass(const Atom* a) {
 
 // The refusal of SETQ, DEFVAR and DEFGLOB for a constant or a number or
 // string atom; false (error raised) when refused.
-bool mayAssign(Machine& m, const Atom* a, TextView who) {
+[[gnu::noinline]] bool mayAssignSlow(Machine& m, const Atom* a, TextView who) {
   if (isKeyword(a) || (a->cls & Cls::Apval)) {
     m.fail(Text(who) + u": Попытка превратить константу " + a->storedName + u" в переменную");
     return false;
@@ -57,9 +62,16 @@ bool mayAssign(Machine& m, const Atom* a, TextView who) {
   }
   return true;
 }
+// Inline for the usual variable, which has none of the bits that refuse it
+// (a keyword's name starts with ":", the only name isKeyword sees here).
+inline bool mayAssign(Machine& m, const Atom* a, const char16_t* who) {
+  constexpr uint32_t refusing = Cls::Apval | Cls::Fixed | Cls::Float | Cls::Bits | Cls::String;
+  if (!(a->cls & refusing) && !a->keyword) [[likely]] return true;
+  return mayAssignSlow(m, a, who);
+}
 
 // The pair count of SETQ and SET: even, and at least one pair.
-bool evenCount(Machine& m, Obj* args, TextView who) {
+[[gnu::noinline]] bool countsEven(Machine& m, Obj* args, TextView who) {
   int n = countArgs(m, args);
   if (m.errFlag) return false;
   if (m.isNil(args) || n % 2 != 0) {
@@ -68,6 +80,15 @@ bool evenCount(Machine& m, Obj* args, TextView who) {
   }
   return true;
 }
+// Inline for the usual one pair, already a proper list. The names are
+// measured only on the slow paths.
+inline bool evenCount(Machine& m, Obj* args, const char16_t* who) {
+  if (Obj* second = rest(args); second && second->isPair() && !asPair(second)->cdr) [[likely]]
+    return true;
+  return countsEven(m, args, who);
+}
+
+[[gnu::noinline]] Atom* setqNotAtom(Machine& m) { return m.fail(u"SETQ: первый аргумент пары - не атом"); }
 
 Ref lspSetq(Machine& m, Obj* args) {
   Ref result = m.nil;
@@ -75,7 +96,7 @@ Ref lspSetq(Machine& m, Obj* args) {
     for (Obj* p = args; !m.isNil(p); p = rest(rest(p))) {
       Obj* var = first(p);
       if (!var || var->isPair()) {
-        result = m.fail(u"SETQ: первый аргумент пары - не атом");
+        result = setqNotAtom(m);
         break;
       }
       if (!mayAssign(m, asAtom(var), u"SETQ")) {
@@ -88,7 +109,7 @@ Ref lspSetq(Machine& m, Obj* args) {
         break;
       }
       assignVariable(m, asAtom(var), value.get());
-      result = value;
+      result = std::move(value);
     }
   } else {
     result = m.errState;
