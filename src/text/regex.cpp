@@ -17,7 +17,11 @@ namespace ql {
 // The pattern compiled twice: `code` matches any subject, treating invalid
 // UTF-16 as a barrier, but checks the subject from the start offset on at
 // every call, which makes a global loop quadratic; `validCode` matches the
-// same way without that check, for subjects known to be valid.
+// same way without that check, for subjects known to be valid. The match
+// data and the match context (its limits and machine-code stack) are made
+// once with it: a search reads a match's offsets before the next match, and
+// polls events only between matches, so searches one inside another (an
+// event handler's) can share them.
 struct CompiledRegex {
   // The machine code's stack: room for a repeated group over the longest text.
   static constexpr std::size_t JitStackStart = 32 * 1024, JitStackMost = 16 * 1024 * 1024;
@@ -27,8 +31,16 @@ struct CompiledRegex {
         options(o),
         code(c),
         validCode(v),
-        jitStack(pcre2_jit_stack_create(JitStackStart, JitStackMost, nullptr)) {}
+        jitStack(pcre2_jit_stack_create(JitStackStart, JitStackMost, nullptr)),
+        matchData(pcre2_match_data_create_from_pattern(c, nullptr)),
+        matchContext(pcre2_match_context_create(nullptr)) {
+    pcre2_set_match_limit(matchContext, MatchLimit);
+    pcre2_set_depth_limit(matchContext, DepthLimit);
+    pcre2_jit_stack_assign(matchContext, nullptr, jitStack);
+  }
   ~CompiledRegex() {
+    pcre2_match_data_free(matchData);
+    pcre2_match_context_free(matchContext);
     pcre2_code_free(code);
     pcre2_code_free(validCode);
     pcre2_jit_stack_free(jitStack);
@@ -36,11 +48,18 @@ struct CompiledRegex {
   CompiledRegex(const CompiledRegex&) = delete;
   CompiledRegex& operator=(const CompiledRegex&) = delete;
 
+  // A pattern that backtracks without end stops with an error instead; the
+  // depth leaves room for a repeated group over the longest string.
+  static constexpr uint32_t MatchLimit = 10'000'000;
+  static constexpr uint32_t DepthLimit = 100'000;
+
   Text pattern;
   uint32_t options;
   pcre2_code* code;
   pcre2_code* validCode;  // nullptr if it failed to compile
   pcre2_jit_stack* jitStack;  // nullptr when it could not be made: the default stack serves
+  pcre2_match_data* matchData;
+  pcre2_match_context* matchContext;
 };
 
 RegexSettings::RegexSettings() = default;
@@ -55,10 +74,6 @@ namespace {
 constexpr uint32_t BaseOptions = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
                                  PCRE2_MATCH_UNSET_BACKREF | PCRE2_ALLOW_EMPTY_CLASS |
                                  PCRE2_DOLLAR_ENDONLY;
-// A pattern that backtracks without end stops with an error instead; the
-// depth leaves room for a repeated group over the longest string.
-constexpr uint32_t MatchLimit = 10'000'000;
-constexpr uint32_t DepthLimit = 100'000;
 // A global loop lets the host run and the time limit strike this often.
 constexpr int PollEvery = 64;
 
@@ -129,18 +144,8 @@ class Search {
       : regex_(regex),
         subject_(subject),
         valid_(regex.validCode && isValidUtf16(subject)),
-        data_(pcre2_match_data_create_from_pattern(regex.code, nullptr)),
-        context_(pcre2_match_context_create(nullptr)) {
-    pcre2_set_match_limit(context_, MatchLimit);
-    pcre2_set_depth_limit(context_, DepthLimit);
-    pcre2_jit_stack_assign(context_, nullptr, regex.jitStack);
-  }
-  ~Search() {
-    pcre2_match_data_free(data_);
-    pcre2_match_context_free(context_);
-  }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
+        data_(regex.matchData),
+        context_(regex.matchContext) {}
 
   // 1 for a match at or after `from`, 0 for none, a PCRE2 error code below 0.
   // A valid subject searched from a character's start needs no check; a

@@ -181,5 +181,30 @@ TEST_F(RegexTest, GlobalLoopsYieldToABreak) {
   m.host = m.ownHost.get();
 }
 
+// An event handler that searches while a global loop polls between
+// matches: both see their own matches (they share the match data).
+struct SearchingHost : HeadlessHost {
+  RegexTest* test = nullptr;
+  std::string inner;
+  int pumps = 0;
+  void pump() override {
+    if (pumps++ == 0) inner = test->run("RXEXECUTE", {"\"xaxa\""});
+  }
+};
+
+TEST_F(RegexTest, SearchesDuringAGlobalLoopKeepTheirOwnMatches) {
+  SearchingHost host;
+  host.test = this;
+  m.host = &host;
+  std::string pairs;
+  for (int i = 0; i < 200; ++i) pairs += "ab";
+  std::string replaced;
+  for (int i = 0; i < 200; ++i) replaced += "-b";
+  EXPECT_EQ(with({"\"a\"", "T"}, "RXREPLACE", {"\"" + pairs + "\"", "\"-\""}), "\"" + replaced + "\"");
+  EXPECT_EQ(host.pumps, 1);
+  EXPECT_EQ(host.inner, "((\"a\" 2 1) (\"a\" 4 1))");
+  m.host = m.ownHost.get();
+}
+
 }  // namespace
 }  // namespace ql
