@@ -22,6 +22,12 @@ namespace ql {
 // once with it: a search reads a match's offsets before the next match, and
 // polls events only between matches, so searches one inside another (an
 // event handler's) can share them.
+inline std::size_t machineCodeSize(const pcre2_code* code) {
+  std::size_t size = 0;
+  pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &size);
+  return size;
+}
+
 struct CompiledRegex {
   // The machine code's stack: room for a repeated group over the longest text.
   static constexpr std::size_t JitStackStart = 32 * 1024, JitStackMost = 16 * 1024 * 1024;
@@ -31,6 +37,7 @@ struct CompiledRegex {
         options(o),
         code(c),
         validCode(v),
+        validJit(v && machineCodeSize(v) > 0),
         jitStack(pcre2_jit_stack_create(JitStackStart, JitStackMost, nullptr)),
         matchData(pcre2_match_data_create_from_pattern(c, nullptr)),
         matchContext(pcre2_match_context_create(nullptr)) {
@@ -57,6 +64,7 @@ struct CompiledRegex {
   uint32_t options;
   pcre2_code* code;
   pcre2_code* validCode;  // nullptr if it failed to compile
+  bool validJit;          // validCode was compiled to machine code
   pcre2_jit_stack* jitStack;  // nullptr when it could not be made: the default stack serves
   pcre2_match_data* matchData;
   pcre2_match_context* matchContext;
@@ -149,13 +157,16 @@ class Search {
 
   // 1 for a match at or after `from`, 0 for none, a PCRE2 error code below 0.
   // A valid subject searched from a character's start needs no check; a
-  // \C match can leave `from` inside a surrogate pair.
+  // \C match can leave `from` inside a surrogate pair. Such a search goes
+  // straight to the machine code where there is some: the general entry's
+  // checks cost as much as a short match.
   int find(std::size_t from) {
     bool unchecked = valid_ && !(from < subject_.size() && isLowSurrogate(subject_[from]));
-    int rc = unchecked ? pcre2_match(regex_.validCode, units(subject_), subject_.size(), from,
-                                     PCRE2_NO_UTF_CHECK, data_, context_)
-                       : pcre2_match(regex_.code, units(subject_), subject_.size(), from, 0,
-                                     data_, context_);
+    int rc = !unchecked       ? pcre2_match(regex_.code, units(subject_), subject_.size(), from, 0, data_, context_)
+             : regex_.validJit ? pcre2_jit_match(regex_.validCode, units(subject_), subject_.size(), from, 0,
+                                                 data_, context_)
+                               : pcre2_match(regex_.validCode, units(subject_), subject_.size(), from,
+                                             PCRE2_NO_UTF_CHECK, data_, context_);
     return rc == PCRE2_ERROR_NOMATCH ? 0 : rc < 0 ? rc : 1;
   }
   TextView subject() const { return subject_; }
