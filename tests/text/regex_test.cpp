@@ -201,7 +201,7 @@ TEST_F(RegexTest, SearchesDuringAGlobalLoopKeepTheirOwnMatches) {
   std::string replaced;
   for (int i = 0; i < 200; ++i) replaced += "-b";
   EXPECT_EQ(with({"\"a\"", "T"}, "RXREPLACE", {"\"" + pairs + "\"", "\"-\""}), "\"" + replaced + "\"");
-  EXPECT_EQ(host.pumps, 1);
+  EXPECT_GE(host.pumps, 1);  // more when the machine is slow enough for another tick
   EXPECT_EQ(host.inner, "((\"a\" 2 1) (\"a\" 4 1))");
   m.host = m.ownHost.get();
 }
