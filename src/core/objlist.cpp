@@ -85,10 +85,6 @@ std::size_t ObjList::slotOf(TextView name, std::size_t hash) const {
   });
 }
 
-std::size_t ObjList::numberSlotOf(int64_t value) const {
-  return numbers_.probe(runHash(uint64_t(value)), [value](const NumberSlot& s) { return s.value == value; });
-}
-
 // A loose atom found by any way but addLooseNumber: the list holds it from
 // now on, so a pointer handed out stays good as long as the list keeps it.
 Atom* ObjList::fasten(Atom* a) {
@@ -112,15 +108,16 @@ void ObjList::leaveOrder(Atom* a) {
 
 template <class Name>
 Atom* ObjList::addValued(int64_t value, uint32_t cls, Name name, bool loose) {
+  if (Atom* found = numbers_.find(value)) return loose ? found : fasten(found);
   numbers_.makeRoomForOne();
-  std::size_t i = numberSlotOf(value);
-  if (const NumberSlot* s = numbers_.at(i)) return loose ? s->atom : fasten(s->atom);
   Atom* a = heap_.newAtom(name(), cls);  // the list keeps this reference
   if (loose) {
     a->loose = true;
     a->refs = 0;
+    numbers_.addRecent(value, a);
+  } else {
+    numbers_.add(value, a);
   }
-  numbers_.fill(i, NumberSlot{value, a});
   append(a);
   return a;
 }
@@ -140,8 +137,7 @@ bool ObjList::keepsUnreferenced(Atom* a) {
     return true;
   }
   // A loose atom always carries its value: no need to read it from the name.
-  const std::size_t i = numberSlotOf(a->num.i);
-  if (const NumberSlot* s = numbers_.at(i); s && s->atom == a) numbers_.erase(i);
+  numbers_.remove(a->num.i, a);
   leaveOrder(a);
   return false;
 }
@@ -160,8 +156,8 @@ Atom* ObjList::add(TextView name, uint32_t cls) {
 
 Atom* ObjList::find(TextView name) const {
   if (int64_t value; valueOfName(name, value)) {
-    const NumberSlot* s = numbers_.at(numberSlotOf(value));
-    return s ? fasten(s->atom) : nullptr;
+    Atom* a = numbers_.find(value);
+    return a ? fasten(a) : nullptr;
   }
   const Slot* s = index_.at(slotOf(name, keyHash(name)));
   return s ? s->atom : nullptr;
@@ -171,13 +167,7 @@ Atom* ObjList::find(TextView name) const {
 // atom under its name, or none.
 bool ObjList::unindex(Atom* a) {
   const TextView name = a->storedName;
-  if (int64_t value; valueOfName(name, value)) {
-    std::size_t i = numberSlotOf(value);
-    const NumberSlot* s = numbers_.at(i);
-    if (!s || s->atom != a) return false;
-    numbers_.erase(i);
-    return true;
-  }
+  if (int64_t value; valueOfName(name, value)) return numbers_.remove(value, a);
   std::size_t i = slotOf(name, keyHash(name));
   const Slot* s = index_.at(i);
   if (!s || s->atom != a) return false;

@@ -6,10 +6,10 @@
 // no "-0") are indexed by their value, apart from the other names:
 // arithmetic makes and drops such atoms by the million, and a value finds
 // its atom without making or hashing its text.
-// An arithmetic result may enter loose (addLooseNumber): indexed and in the
-// order like any atom, but the list holds no reference to it, so it leaves
-// the list the moment nothing else refers to it instead of waiting for a
-// trim. Every other way to an atom (add, find, item) fastens a loose atom:
+// An arithmetic result may enter loose (addLooseNumber): indexed (first
+// among the recent values, see numberindex.h) and in the order like any
+// atom, but the list holds no reference to it, so it leaves the list the
+// moment nothing else refers to it instead of waiting for a trim. Every other way to an atom (add, find, item) fastens a loose atom:
 // the list then holds it as any other.
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include "core/flatindex.h"
 #include "core/heap.h"
+#include "core/numberindex.h"
 
 namespace ql {
 
@@ -70,18 +71,11 @@ class ObjList {
     bool used() const { return atom != nullptr; }
     std::size_t hash() const { return nameHash; }
   };
-  struct NumberSlot {
-    int64_t value = 0;
-    Atom* atom = nullptr;
-    bool used() const { return atom != nullptr; }
-    std::size_t hash() const { return runHash(uint64_t(value)); }
-  };
   static constexpr int64_t MaxIndexedValue = 1000000000000000000;  // 10^18
   static bool valueOfName(TextView name, int64_t& value);
   static std::size_t keyHash(TextView name);
   static bool keyEqual(TextView a, TextView b);
   std::size_t slotOf(TextView name, std::size_t hash) const;
-  std::size_t numberSlotOf(int64_t value) const;
   template <class Name>
   Atom* addValued(int64_t value, uint32_t cls, Name name, bool loose = false);
   static Atom* fasten(Atom* a);
@@ -92,7 +86,7 @@ class ObjList {
 
   Heap& heap_;
   FlatIndex<Slot> index_;         // names that are no indexed value
-  FlatIndex<NumberSlot> numbers_;  // canonical integer names, by value
+  NumberIndex numbers_;           // canonical integer names, by value
   mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
   mutable int walks_ = 0;  // forEach calls running: no compaction meanwhile

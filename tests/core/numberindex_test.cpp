@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "core/numberindex.h"
+
+namespace ql {
+namespace {
+
+// The value whose bucket hash is h: mixBits undone step by step.
+int64_t valueHashingTo(uint64_t h) {
+  constexpr uint64_t c = 0xFF51AFD7ED558CCDull;
+  uint64_t inverse = c;  // Newton's step doubles the bits right each time
+  for (int k = 0; k < 6; ++k) inverse *= 2 - c * inverse;
+  h ^= h >> 33;
+  h *= inverse;
+  h ^= h >> 33;
+  return int64_t(h << 3);
+}
+
+// Values that share one bucket of counts and one place among the recent
+// values, more than a count can hold.
+std::vector<int64_t> crowdedValues(std::size_t n) {
+  std::vector<int64_t> values;
+  for (uint64_t k = 1; values.size() < n; ++k) {
+    const uint64_t h = k << 20;
+    const int64_t v = valueHashingTo(h);
+    if (v >= 0 && mixBits(uint64_t(v) >> 3) == h) values.push_back(v);  // no bits lost
+  }
+  return values;
+}
+
+TEST(NumberIndexTest, CrowdedBucketKeepsEveryValueFindable) {
+  const std::vector<int64_t> values = crowdedValues(300);
+  std::vector<Atom> atoms(values.size());
+  NumberIndex index;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    ASSERT_EQ(index.find(values[k]), nullptr);
+    index.makeRoomForOne();
+    index.addRecent(values[k], &atoms[k]);  // each moves the one before on
+  }
+  EXPECT_EQ(index.size(), values.size());
+  EXPECT_FALSE(index.remove(values[0], &atoms[1]));  // not this atom's value
+  for (std::size_t k = 10; k < values.size(); ++k) ASSERT_TRUE(index.remove(values[k], &atoms[k]));
+  EXPECT_EQ(index.size(), 10u);
+  for (std::size_t k = 0; k < values.size(); ++k)
+    EXPECT_EQ(index.find(values[k]), k < 10 ? &atoms[k] : nullptr) << k;
+}
+
+TEST(NumberIndexTest, AgreesWithAMapThroughAddsAndRemovals) {
+  // Counting runs, negatives, far values and a crowded bucket.
+  std::vector<int64_t> values = crowdedValues(40);
+  for (int64_t v = 8000; v < 14000; ++v) values.push_back(v);
+  for (int64_t v = -3000; v < -1000; ++v) values.push_back(v);
+  std::mt19937_64 rnd(55);
+  for (int k = 0; k < 3000; ++k) values.push_back(int64_t(rnd() % 999999999999999999ull));
+  std::vector<Atom> atoms(values.size());
+  std::unordered_map<int64_t, Atom*> model;
+  NumberIndex index;
+  for (int step = 0; step < 200000; ++step) {
+    const std::size_t k = rnd() % values.size();
+    const int64_t v = values[k];
+    if (model.count(v)) {
+      ASSERT_EQ(index.find(v), model[v]) << v;
+      if (rnd() % 2) {
+        ASSERT_TRUE(index.remove(v, model[v]));
+        model.erase(v);
+      }
+    } else {
+      ASSERT_EQ(index.find(v), nullptr) << v;
+      index.makeRoomForOne();
+      if (step % 5 == 0) index.add(v, &atoms[k]);
+      else index.addRecent(v, &atoms[k]);
+      model[v] = &atoms[k];
+    }
+    ASSERT_EQ(index.size(), model.size());
+  }
+  for (std::size_t k = 0; k < values.size(); ++k)
+    ASSERT_EQ(index.find(values[k]), model.count(values[k]) ? model[values[k]] : nullptr);
+  index.clear();
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_EQ(index.find(values[0]), nullptr);
+}
+
+}  // namespace
+}  // namespace ql
