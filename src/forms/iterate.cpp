@@ -107,7 +107,7 @@ Ref exactResult(Machine& m, TextView who, ExactOp op, const Obj* x, const Obj* y
   int64_t i, j, r;
   if (smallValue(a, i) && smallValue(b, j)) {
     bool over = op == ExactOp::Add ? __builtin_add_overflow(i, j, &r) : __builtin_mul_overflow(i, j, &r);
-    if (!over) return MakeFixed(m, r);
+    if (!over) return FixedResult(m, r);  // loose, as arithmetic makes it: a counter leaves no trail
   }
   Text out;
   BigStatus status;
