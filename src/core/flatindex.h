@@ -32,6 +32,9 @@ inline std::size_t runHash(uint64_t v) { return std::size_t(mixBits(v >> 3) << 3
 // kernel (already zero, huge pages where it can), small ones from malloc.
 void* allocateZeroed(std::size_t bytes);
 void freeZeroed(void* p, std::size_t bytes);
+// Zeroed pages from the kernel that take memory only once written.
+void* allocatePages(std::size_t bytes);
+void freePages(void* p, std::size_t bytes);
 
 template <class Slot>
 class FlatIndex {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "core/flatindex.h"
 #include "core/object.h"
@@ -19,7 +19,12 @@ namespace ql {
 
 class NumberIndex {
  public:
-  NumberIndex() : recent_(RecentSize), counts_(BucketCount) {}
+  // The tables take memory only as values reach them: a program that
+  // makes no large numbers pays nothing for them.
+  NumberIndex() { allocateTables(); }
+  ~NumberIndex() { freeTables(); }
+  NumberIndex(const NumberIndex&) = delete;
+  NumberIndex& operator=(const NumberIndex&) = delete;
 
   Atom* find(int64_t value) const;
   // Call before adding an atom: the adds below then allocate nothing.
@@ -49,8 +54,17 @@ class NumberIndex {
     return big_.probe(runHash(uint64_t(v)), [v](const Slot& s) { return s.value == v; });
   }
 
-  std::vector<Slot> recent_;
-  std::vector<uint8_t> counts_;  // the big index's values per bucket
+  void allocateTables() {
+    recent_ = static_cast<Slot*>(allocatePages(RecentSize * sizeof(Slot)));
+    counts_ = static_cast<uint8_t*>(allocatePages(BucketCount));
+  }
+  void freeTables() {
+    freePages(std::exchange(recent_, nullptr), RecentSize * sizeof(Slot));
+    freePages(std::exchange(counts_, nullptr), BucketCount);
+  }
+
+  Slot* recent_ = nullptr;
+  uint8_t* counts_ = nullptr;  // the big index's values per bucket
   FlatIndex<Slot> big_;
   std::size_t recentUsed_ = 0;
 };
@@ -92,8 +106,8 @@ inline bool NumberIndex::remove(int64_t value, const Atom* a) {
 }
 
 inline void NumberIndex::clear() {
-  std::fill(recent_.begin(), recent_.end(), Slot{});
-  std::fill(counts_.begin(), counts_.end(), uint8_t(0));
+  freeTables();  // fresh pages instead of writing zeros over untouched ones
+  allocateTables();
   big_.clear();
   recentUsed_ = 0;
 }
