@@ -44,9 +44,11 @@ void DbgOnEvalReturn(Machine& m, Obj* result);
 void DbgOnCall(Machine& m, Atom* f, Obj* args);
 void DbgOnReturn(Machine& m, Atom* f, Obj* result);
 void dbgWatchStop(Machine& m, Atom* var, Obj* value);
+// Whether the debugger watches any variable's assignments.
+inline bool dbgWatching(const Machine& m) { return m.debugger && !m.debugger->watches.empty(); }
 // Costs one test of the watch list while nothing is watched.
 inline void DbgOnAssign(Machine& m, Atom* var, Obj* value) {
-  if (m.debugger && !m.debugger->watches.empty()) dbgWatchStop(m, var, value);
+  if (dbgWatching(m)) dbgWatchStop(m, var, value);
 }
 void DbgShowContexts(Machine& m);
 

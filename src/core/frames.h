@@ -34,15 +34,24 @@ class BindStack {
     if (top_ == capacity_) [[unlikely]]
       grow();
     BindSlot& s = slots_[top_++];
-    retain(var);
-    s.binding.car = var;
-    s.binding.cdr = cell ? &s.cell : nullptr;
-    s.binding.refs = 1;
-    s.binding.tag = 0;
-    s.cell.car = value;
-    s.cell.refs = 2;  // the slot's and the binding's: an assignment that drops the cell never frees it
-    s.cell.tag = 0;
+    fill(s, var, value, cell);
     return s;
+  }
+
+  // The n free slots above the top, made room for: a caller sets their
+  // variables (binding.car, not counted) and then raises them, or leaves
+  // them free by not doing so.
+  BindSlot* above(uint32_t n) {
+    while (capacity_ - top_ < n) [[unlikely]]
+      grow();
+    return slots_.get() + top_;
+  }
+  // Makes the n slots above the top live, binding each one's variable to
+  // values[i] (the caller's references taken over).
+  void raise(uint32_t n, Obj* const* values) {
+    BindSlot* s = slots_.get() + top_;
+    for (uint32_t i = 0; i < n; ++i) fill(s[i], s[i].binding.car, values[i], true);
+    top_ += n;
   }
 
   // Calls fn on every object the live slots hold (the collector's roots).
@@ -72,6 +81,17 @@ class BindStack {
   }
 
  private:
+  static void fill(BindSlot& s, Obj* var, Obj* value, bool cell) {
+    retain(var);
+    s.binding.car = var;
+    s.binding.cdr = cell ? &s.cell : nullptr;
+    s.binding.refs = 1;
+    s.binding.tag = 0;
+    s.cell.car = value;
+    s.cell.refs = 2;  // the slot's and the binding's: an assignment that drops the cell never frees it
+    s.cell.tag = 0;
+  }
+
   // Moves the slots to an array twice as large. A binding pointing at its
   // own slot's cell is pointed at the cell's new place; the binding pairs
   // the evaluator finds are used before anything can push a slot.

@@ -356,16 +356,32 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
   return true;
 }
 
+// The usual call: distinct plain variables, one for each value, bound in
+// slots. The list is walked once, its variables set in the free slots
+// above the top as it is checked, so that a list of any other form leaves
+// the stack as it was: false then, the values still the caller's.
+bool bindPlainValues(Machine& m, Obj* formals, Obj** values, int n) {
+  BindSlot* slots = m.frames.above(uint32_t(n));
+  Obj* f = formals;
+  for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
+    if (!f || !f->isPair()) return false;
+    Obj* var = asPair(f)->car;
+    if (!var || !var->isAtom() || var == m.nil || (asAtom(var)->cls & Cls::Apval) || (var->tag & Tag::Dynamic))
+      return false;
+    for (int j = 0; j < i; ++j)
+      if (slots[j].binding.car == var) return false;
+    slots[i].binding.car = var;
+  }
+  if (!m.isNil(f)) return false;
+  m.frames.raise(uint32_t(n), values);
+  return true;
+}
+
 }  // namespace
 
 void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
-  if (n > 0 && plainVariables(m, formals) == n) {
-    Obj* f = formals;
-    for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
-      Obj* var = asPair(f)->car;
-      bindTaking(m, var, values[i]);
-      DbgOnAssign(m, asAtom(var), values[i]);
-    }
+  // While the debugger watches variables, PairLis binds and stops at each in turn.
+  if (!dbgWatching(m) && bindPlainValues(m, formals, values, n)) {
     n = 0;
     return;
   }

@@ -112,6 +112,35 @@ TEST_F(EvalTest, BindingFailures) {
   }
 }
 
+// A defined function's values are bound from an array; a lambda list
+// changed after the definition (through the list GETD shares) into one
+// that is no longer distinct plain variables takes PairLis's way, leaving
+// no slot behind.
+TEST_F(EvalTest, DefinedFunctionsBindChangedLambdaListsAsPairLis) {
+  struct Case {
+    const char* form;
+    const char* result;
+  } cases[] = {
+      {"(DEFUN G (A B) (LIST A B (CAR (CONTEXT))))", "G"},
+      {"(G 1 2)", "(1 2 ((B 2) (A 1)))"},
+      {"(CAR (SETQ D (GETD 'G)))", "EXPR"},
+      {"(PROGN (RPLACA (CDR (CADR D)) 'A) (G 1 2))", "Assoc: Символ A не имеет значения (не связан)."},
+      {"(PROGN (RPLACA (CDR (CADR D)) 'T) (G 1 2))", "Assoc: Символ A не имеет значения (не связан)."},
+      {"(PROGN (RPLACA (CDR (CADR D)) 'C) (DEFVAR C 9) (G 1 2))",
+       "Assoc: Символ B не имеет значения (не связан)."},
+      {"(PROGN (RPLACA (CDR (CADR D)) 'B) (G 1 2))", "(1 2 ((B 2) (A 1)))"},
+      {"(PROGN (RPLACA (CADR D) 'C) (G 1 2))", "Assoc: Символ A не имеет значения (не связан)."},
+      {"(PROGN (RPLACA (CADR D) 'A) (RPLACD (CDR (CADR D)) 'Z) (G 1 2))",
+       "Assoc: Символ A не имеет значения (не связан)."},
+      {"(PROGN (DEFUN H (C Y) (LIST C Y (CAR (CONTEXT)))) (H 1 2))", "(1 2 ((Y 2)))"},
+  };
+  for (const Case& c : cases) {
+    std::string out = eval(c.form);
+    EXPECT_EQ(out.substr(0, out.find('\n')), c.result) << c.form;
+    EXPECT_EQ(m.frames.size(), 0u) << c.form;
+  }
+}
+
 TEST_F(EvalTest, ClosuresKeepTheirContext) {
   EXPECT_EQ(eval("((LAMBDA (X) ((LAMBDA (Y) (LIST X Y)) 2)) 1)"), "(1 2)");
   // The function position is not evaluated: a list there must be a lambda.
