@@ -213,12 +213,18 @@ namespace {
   return !m.stepWord && x->isAtom() && m.evalDepth < MaxEvalDepth;
 }
 
-// A call whose head may name a builtin with a direct form, on a step with
-// no flag set and nothing watching: leafCall decides the rest.
+// A call whose head may name a builtin with a direct form and whose first
+// argument, if any, is an atom, on a step with no flag set and nothing
+// watching: leafCall decides the rest. A nested call as the first argument
+// rules it out here, before leafCall's frame and lookups.
 [[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
   if (m.stepWord || !x->isPair()) return false;
   Obj* f = asPair(x)->car;
-  return f && f->isAtom() && (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) == Cls::Subr;
+  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Subr) return false;
+  Obj* args = asPair(x)->cdr;
+  if (!args || !args->isPair()) return true;
+  Obj* arg = asPair(args)->car;
+  return arg && arg->isAtom();
 }
 
 // `trim`: whether the step ends with the trim test as well as the poll. An

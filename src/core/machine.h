@@ -35,7 +35,7 @@ class FuncStack {
  public:
   std::size_t size() const { return depth_; }
   bool empty() const { return depth_ == 0; }
-  bool full() const { return depth_ == slots_.size(); }
+  bool full() const { return depth_ == room_; }
   Atom* back() const { return slots_[depth_ - 1]; }
   void push(Atom* a) { slots_[depth_++] = a; }
   void pop_back() { --depth_; }
@@ -43,18 +43,23 @@ class FuncStack {
   // Empties the stack and keeps at most `limit` slots.
   void clear(std::size_t limit) {
     depth_ = 0;
-    if (slots_.size() > limit) slots_.resize(limit);
+    if (slots_.size() > limit) setRoom(limit);
   }
   // One slot more, up to `limit` in all; false when there are already as many.
   bool grow(std::size_t limit) {
     if (slots_.size() >= limit) return false;
-    slots_.resize(std::min(limit, std::max<std::size_t>(256, 2 * slots_.size())));
+    setRoom(std::min(limit, std::max<std::size_t>(256, 2 * slots_.size())));
     return true;
   }
 
  private:
+  void setRoom(std::size_t n) {
+    slots_.resize(n);
+    room_ = n;
+  }
   std::vector<Atom*> slots_;
   std::size_t depth_ = 0;
+  std::size_t room_ = 0;  // slots_.size(), kept beside depth_: every call tests it
 };
 
 class Machine {
