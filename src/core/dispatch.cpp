@@ -158,24 +158,33 @@ Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls) {
   return a;
 }
 
+namespace {
+
+void bindHandler(Machine& m, const Binding& b) {
+  auto it = m.builtinIds.find(b.name);
+  if (it == m.builtinIds.end()) return;
+  BuiltinEntry& e = m.builtins[std::size_t(it->second)];
+  e.handler = b.handler;
+  e.dumpName = b.dumpName;
+  assert(b.direct.arity <= MostDirectArgs);
+  e.direct = b.direct;
+}
+
+}  // namespace
+
+void bindHostBuiltins(Machine& m) {
+  if (m.host)
+    for (std::span<const Binding> table : m.host->extraBindings())
+      for (const Binding& b : table) bindHandler(m, b);
+}
+
 void registerBuiltins(Machine& m) {
   for (const BuiltinName& b : builtinRegistrations())
     if (!m.registryOmits || !m.registryOmits(b.name)) registerBuiltin(m, b.name, b.cls);
-  auto bind = [&m](const Binding& b) {
-    auto it = m.builtinIds.find(b.name);
-    if (it == m.builtinIds.end()) return;
-    BuiltinEntry& e = m.builtins[std::size_t(it->second)];
-    e.handler = b.handler;
-    e.dumpName = b.dumpName;
-    assert(b.direct.arity <= MostDirectArgs);
-    e.direct = b.direct;
-  };
-  for (const Binding& b : dispatcherBindings) bind(b);
+  for (const Binding& b : dispatcherBindings) bindHandler(m, b);
   for (std::span<const Binding> table : allBindings())
-    for (const Binding& b : table) bind(b);
-  if (m.host)
-    for (std::span<const Binding> table : m.host->extraBindings())
-      for (const Binding& b : table) bind(b);
+    for (const Binding& b : table) bindHandler(m, b);
+  bindHostBuiltins(m);
   for (const FormOf& f : argForms) {
     auto it = m.builtinIds.find(f.name);
     if (it != m.builtinIds.end()) m.builtins[std::size_t(it->second)].form = f.form;

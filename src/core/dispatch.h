@@ -12,6 +12,8 @@ namespace ql {
 
 // Adds the builtin names to the object list in registration order.
 void registerBuiltins(Machine& m);
+// Binds the handlers the host adds (windows, debugger), over the modules' own.
+void bindHostBuiltins(Machine& m);
 // Adds one name (also used for the class atoms COMPLEX and COMPLEXP).
 Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls);
 

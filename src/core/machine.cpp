@@ -54,9 +54,14 @@ constexpr KeptAtom keptAtoms[] = {
 
 }  // namespace
 
-// Adding a name already present changes nothing, so this may run again on
-// a machine that has its atoms.
+// Runs again once the real host is known: a machine that has its atoms (and
+// adding a name already present changes nothing) only takes that host's
+// handlers, which spares start-up a second pass over every builtin.
 void Machine::createSystemAtoms() {
+  if (nil) {
+    bindHostBuiltins(*this);
+    return;
+  }
   auto constant = [this](const char16_t* name) {
     if (!registryOmits || !registryOmits(name)) objList.add(name, Cls::Apval);
   };

@@ -72,7 +72,8 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
   // The system atoms and the builtins, in object-list order; a fresh
-  // machine has them, and initialisation adds them again after a reset.
+  // machine has them, and initialisation adds them again after a reset
+  // (otherwise it binds only the handlers of the host now in place).
   void createSystemAtoms();
   // The kept system atoms below (nil, t, ...) from one list of names: found
   // in the object list once it holds them, dropped when it is emptied.
