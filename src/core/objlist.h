@@ -9,8 +9,9 @@
 // An arithmetic result may enter loose (addLooseNumber): indexed (first
 // among the recent values, see numberindex.h) and in the order like any
 // atom, but the list holds no reference to it, so it leaves the list the
-// moment nothing else refers to it instead of waiting for a trim. Every other way to an atom (add, find, item) fastens a loose atom:
-// the list then holds it as any other.
+// moment nothing else refers to it instead of waiting for a trim. Every
+// other way to an atom (add, find, item) fastens a loose atom: the list
+// then holds it as any other.
 #pragma once
 
 #include <cstddef>

@@ -63,6 +63,12 @@ int elementPass(Machine& m, const Elements& elems) {
   return 0;
 }
 
+// A variable a call may bind without the full analysis: an atom other
+// than NIL and the constants.
+bool isPlainVariable(const Machine& m, Obj* e) {
+  return e && e->isAtom() && e != m.nil && !(asAtom(e)->cls & Cls::Apval);
+}
+
 // The common lambda list, a short proper list of distinct plain variables,
 // recognised without the full analysis: their number, or -1 to leave the
 // list to that analysis.
@@ -72,7 +78,7 @@ int plainVariables(const Machine& m, Obj* list) {
   int n = 0;
   for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) {
     Obj* e = asPair(p)->car;
-    if (n == Most || !e || !e->isAtom() || e == m.nil || (asAtom(e)->cls & Cls::Apval)) return -1;
+    if (n == Most || !isPlainVariable(m, e)) return -1;
     for (int i = 0; i < n; ++i)
       if (seen[i] == e) return -1;
     seen[n++] = e;
@@ -366,8 +372,7 @@ bool bindPlainValues(Machine& m, Obj* formals, Obj** values, int n) {
   for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
     if (!f || !f->isPair()) return false;
     Obj* var = asPair(f)->car;
-    if (!var || !var->isAtom() || var == m.nil || (asAtom(var)->cls & Cls::Apval) || (var->tag & Tag::Dynamic))
-      return false;
+    if (!isPlainVariable(m, var) || (var->tag & Tag::Dynamic)) return false;
     for (int j = 0; j < i; ++j)
       if (slots[j].binding.car == var) return false;
     slots[i].binding.car = var;
