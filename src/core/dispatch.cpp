@@ -1,8 +1,10 @@
 #include "core/dispatch.h"
 
 #include <cassert>
+#include <utility>
 
 #include "core/bindings.h"
+#include "core/convert.h"
 #include "core/eval.h"
 #include "core/printer.h"
 
@@ -237,6 +239,23 @@ void StatCount(Machine& m, TextView name) {
 }
 
 void clearStatTable(Machine& m) { m.statTable.clear(); }
+
+Text statisticsText(Machine& m) {
+  auto& rows = m.statTable;
+  // An exchange sort: rows of equal count come out in the order users of
+  // the statistics table know (a stable sort would not give it).
+  for (std::size_t j = 0; j + 1 < rows.size(); ++j)
+    for (std::size_t k = j + 1; k < rows.size(); ++k)
+      if (rows[k].second < rows[j].second) std::swap(rows[j], rows[k]);
+  Text text = u"\n*** Статистика обращений ***\n";
+  for (const auto& [name, count] : rows) {
+    text += name;
+    if (name.size() < 25) text += u" " + Text(25 - name.size(), u'.');
+    text += u"  " + decimalText(count) + u"\n";
+  }
+  rows.clear();
+  return text;
+}
 
 Ref CxrWalk(Machine& m, Obj* x, TextView letters) {
   if (m.isNil(x)) return m.nil;

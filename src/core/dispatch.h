@@ -47,6 +47,8 @@ Ref callBuiltin(Machine& m, TextView upperName, Obj* args);
 
 void StatCount(Machine& m, TextView name);
 void clearStatTable(Machine& m);
+// Text of the call-statistics table, sorted by count; empties the table.
+Text statisticsText(Machine& m);
 Ref CxrWalk(Machine& m, Obj* x, TextView letters);
 int ArgCount(const Machine& m, Obj* list);
 

@@ -1,10 +1,8 @@
 #include "core/toplevel.h"
 
 #include <chrono>
-#include <utility>
 
 #include "core/atoms.h"
-#include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/gc.h"
@@ -98,23 +96,6 @@ bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms) {
   };
   double limit = m.settings.tgc;
   return percent(m.cellCount(), baseCells) > limit || percent(m.atomCount(), baseAtoms) > limit;
-}
-
-Text statisticsText(Machine& m) {
-  auto& rows = m.statTable;
-  // An exchange sort: rows of equal count come out in the order users of
-  // the statistics table know (a stable sort would not give it).
-  for (std::size_t j = 0; j + 1 < rows.size(); ++j)
-    for (std::size_t k = j + 1; k < rows.size(); ++k)
-      if (rows[k].second < rows[j].second) std::swap(rows[j], rows[k]);
-  Text text = u"\n*** Статистика обращений ***\n";
-  for (const auto& [name, count] : rows) {
-    text += name;
-    if (name.size() < 25) text += u" " + Text(25 - name.size(), u'.');
-    text += u"  " + decimalText(count) + u"\n";
-  }
-  rows.clear();
-  return text;
 }
 
 void runCycle(Machine& m, TextView raw, TextView reader) {

@@ -29,7 +29,4 @@ Text extraValues(Machine& m);
 // counts given; a zero count gives no growth that counts.
 bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms);
 
-// Text of the call-statistics table, sorted by count; empties the table.
-Text statisticsText(Machine& m);
-
 }  // namespace ql

@@ -6,11 +6,11 @@
 
 #include "core/atoms.h"
 #include "core/convert.h"
+#include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
-#include "core/toplevel.h"
 #include "platform/paths.h"
 #include "startup/control.h"
 #include "startup/textfile.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "core/convert.h"
+#include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
-#include "core/toplevel.h"
 #include "platform/process.h"
 #include "web/html.h"
 #include "web/snapshots.h"
