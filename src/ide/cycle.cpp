@@ -7,11 +7,11 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "core/toplevel.h"
 #include "gui/shell.h"
 #include "gui/units.h"
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
+#include "session/toplevel.h"
 #include "startup/image.h"
 #include "startup/reset.h"
 

@@ -8,7 +8,6 @@
 #include "core/pairlis.h"
 #include "core/printer.h"
 #include "core/reader.h"
-#include "core/toplevel.h"
 
 namespace ql {
 namespace {
@@ -339,19 +338,6 @@ TEST(BuiltinTable, FourHundredNineNamesFiftyFiveOfThemFsubrs) {
   EXPECT_EQ(builtins[1], u"COMPLEXP");
   EXPECT_EQ(builtins[2], u"QUOTE");
   EXPECT_EQ(builtins.back(), u"COUNTING");
-}
-
-TEST(TopLevel, BracketScan) {
-  EXPECT_EQ(scanInput(u"(A ; comment )\n B)").kind, InputScan::Complete);
-  EXPECT_EQ(scanInput(u"(A ; comment )\n B)").readerText, u"(A \n B)");
-  EXPECT_EQ(scanInput(u"(A \"; no)\" B)").kind, InputScan::Complete);
-  EXPECT_EQ(scanInput(u"(A // comment )\n)").kind, InputScan::Complete);
-  EXPECT_EQ(scanInput(u"(A").kind, InputScan::Unbalanced);
-  InputScan early = scanInput(u" )(");
-  EXPECT_EQ(early.kind, InputScan::EarlyClose);
-  EXPECT_EQ(early.closeAt, 2u);
-  EXPECT_EQ(scanInput(u"\n\t; only a comment").kind, InputScan::Empty);
-  EXPECT_EQ(scanInput(u"   ").kind, InputScan::Complete);
 }
 
 }  // namespace

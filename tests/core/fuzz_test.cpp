@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/builtins.h"
-#include "core/toplevel.h"
+#include "session/toplevel.h"
 
 namespace ql {
 namespace {

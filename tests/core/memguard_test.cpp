@@ -16,7 +16,7 @@
 
 #include "core/eval.h"
 #include "core/reader.h"
-#include "core/toplevel.h"
+#include "session/toplevel.h"
 
 namespace ql {
 namespace {

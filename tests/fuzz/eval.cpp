@@ -6,7 +6,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
-#include "core/toplevel.h"
+#include "session/toplevel.h"
 #include "workspace.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Workspace images: the bytes as an image file restored into a fresh
 // machine, whose rebuilt objects the collector then walks.
-#include "core/toplevel.h"
 #include "fuzz.h"
+#include "session/toplevel.h"
 #include "startup/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <regex>
 
-#include "core/toplevel.h"
 #include "platform/paths.h"
+#include "session/toplevel.h"
 #include "startup/startup_fixture.h"
 
 namespace ql {

@@ -6,7 +6,7 @@
 
 #include "core/atoms.h"
 #include "core/resources.h"
-#include "core/toplevel.h"
+#include "session/toplevel.h"
 #include "startup/control.h"
 #include "startup/init.h"
 #include "startup/load_fixture.h"

@@ -20,7 +20,7 @@
 
 #include "core/debugger.h"
 #include "core/machine.h"
-#include "core/toplevel.h"
+#include "session/toplevel.h"
 #if DRIVER_WINDOWS
 #include "dialogs/appliers.h"
 #include "graphics/windows.h"

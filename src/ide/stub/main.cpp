@@ -18,10 +18,10 @@
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
-#include "core/toplevel.h"
 #include "gui/qthost.h"
 #include "ide/stub/payload.h"
 #include "platform/stack.h"
+#include "session/toplevel.h"
 #include "startup/init.h"
 
 namespace ql {

@@ -1,4 +1,4 @@
-#include "core/toplevel.h"
+#include "session/toplevel.h"
 
 #include <chrono>
 

@@ -2,7 +2,9 @@
 // decides when an input is complete, and one cycle over a complete input —
 // read, echo, evaluate under the time limit, print the result with its
 // notes and extra values, bind `*`, print the call statistics and close the
-// dump block. Everything the output box gains goes to the host.
+// dump block. Everything the output box gains goes to the host. It sits
+// above start-up, whose restart, image reading and journal it calls; the
+// window, the driver, the automation server and the stub run it.
 #pragma once
 
 #include "core/machine.h"
