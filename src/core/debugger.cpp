@@ -7,7 +7,7 @@
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
-#include "startup/textutil.h"
+#include "core/textutil.h"
 
 namespace ql {
 

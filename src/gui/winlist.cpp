@@ -1,7 +1,7 @@
 #include "gui/winlist.h"
 
+#include "core/textutil.h"
 #include "gui/units.h"
-#include "startup/textutil.h"
 
 namespace ql {
 

@@ -16,9 +16,9 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "core/textutil.h"
 #include "gui/units.h"
 #include "platform/paths.h"
-#include "startup/textutil.h"
 
 namespace ql {
 

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <utility>
 
+#include "core/textutil.h"
 #include "numeric/math.h"
 #include "platform/paths.h"
-#include "startup/textutil.h"
 #include "startup/wrs.h"
 
 namespace ql {

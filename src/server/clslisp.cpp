@@ -13,6 +13,7 @@
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
+#include "core/textutil.h"
 #include "gui/about.h"
 #include "gui/configdialog.h"
 #include "platform/failures.h"
@@ -20,7 +21,6 @@
 #include "server/home.h"
 #include "session/toplevel.h"
 #include "startup/init.h"
-#include "startup/textutil.h"
 #include "startup/version.h"
 
 namespace ql {

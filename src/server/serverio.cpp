@@ -11,11 +11,11 @@
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "core/textutil.h"
 #include "server/serverhost.h"
 #include "startup/control.h"
 #include "startup/rds.h"
 #include "startup/textfile.h"
-#include "startup/textutil.h"
 
 namespace ql {
 

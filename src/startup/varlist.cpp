@@ -4,7 +4,7 @@
 
 #include "core/handlers.h"
 #include "core/structure.h"
-#include "startup/textutil.h"
+#include "core/textutil.h"
 
 namespace ql {
 

@@ -5,10 +5,10 @@
 #include "core/gc.h"
 #include "core/printer.h"
 #include "core/structure.h"
+#include "core/textutil.h"
 #include "platform/paths.h"
 #include "startup/control.h"
 #include "startup/textfile.h"
-#include "startup/textutil.h"
 
 namespace ql {
 

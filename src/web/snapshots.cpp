@@ -10,8 +10,8 @@
 
 #include "core/handlers.h"
 #include "core/structure.h"
+#include "core/textutil.h"
 #include "platform/paths.h"
-#include "startup/textutil.h"
 #include "web/html.h"
 
 namespace ql {

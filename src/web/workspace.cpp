@@ -12,10 +12,10 @@
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "core/textutil.h"
 #include "platform/paths.h"
 #include "startup/rds.h"
 #include "startup/textfile.h"
-#include "startup/textutil.h"
 #include "startup/wrs.h"
 
 namespace ql {

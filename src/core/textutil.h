@@ -1,4 +1,4 @@
-// Small text helpers the start-up builtins share.
+// Small text helpers builtins share: blanks trimmed, an argument's text.
 #pragma once
 
 #include "core/convert.h"
