@@ -6,11 +6,11 @@
 #include "core/builtins.h"
 #include "core/convert.h"
 #include "core/explode.h"
+#include "core/floattext.h"
 #include "core/numtext.h"
 #include "core/objtable.h"
 #include "core/reader.h"
 #include "core/structure.h"
-#include "numeric/floattext.h"
 
 namespace ql {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/convert.h"
 #include "core/builtins.h"
+#include "core/convert.h"
+#include "core/floattext.h"
 #include "core/printer.h"
 #include "numeric/complex.h"
-#include "numeric/floattext.h"
 #include "numeric/numutil.h"
 
 namespace ql {

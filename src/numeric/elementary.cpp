@@ -6,8 +6,8 @@
 
 #include "core/atoms.h"
 #include "core/builtins.h"
+#include "core/floattext.h"
 #include "numeric/complex.h"
-#include "numeric/floattext.h"
 #include "numeric/math.h"
 #include "numeric/numutil.h"
 

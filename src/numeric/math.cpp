@@ -7,8 +7,8 @@
 #include "core/atoms.h"
 #include "core/builtins.h"
 #include "core/convert.h"
+#include "core/floattext.h"
 #include "numeric/complex.h"
-#include "numeric/floattext.h"
 #include "numeric/numutil.h"
 
 namespace ql {

@@ -6,9 +6,9 @@
 #include "core/builtins.h"
 #include "core/convert.h"
 #include "core/eval.h"
+#include "core/floattext.h"
 #include "core/numtext.h"
 #include "core/printer.h"
-#include "numeric/floattext.h"
 
 namespace ql {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/floattext.h"
 #include "core/machine.h"
-#include "numeric/floattext.h"
 
 namespace ql {
 namespace {

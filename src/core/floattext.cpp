@@ -1,4 +1,4 @@
-#include "numeric/floattext.h"
+#include "core/floattext.h"
 
 #include "core/convert.h"
 #include "core/machine.h"
