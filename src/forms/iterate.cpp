@@ -11,13 +11,13 @@
 #include "core/floattext.h"
 #include "core/numtext.h"
 #include "core/printer.h"
+#include "core/stringatoms.h"
 #include "core/structure.h"
 #include "forms/blocks.h"
 #include "forms/support.h"
 #include "numeric/numutil.h"
 #include "platform/paths.h"
 #include "startup/textfile.h"
-#include "text/strings.h"
 
 namespace ql {
 

@@ -7,8 +7,8 @@
 #include "core/builtins.h"
 #include "core/convert.h"
 #include "core/handlers.h"
+#include "core/stringatoms.h"
 #include "platform/paths.h"
-#include "text/strings.h"
 
 namespace ql {
 

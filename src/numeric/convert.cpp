@@ -11,10 +11,10 @@
 #include "core/convert.h"
 #include "core/floattext.h"
 #include "core/numtext.h"
+#include "core/stringatoms.h"
 #include "numeric/format.h"
 #include "numeric/math.h"
 #include "numeric/numutil.h"
-#include "text/strings.h"
 
 namespace ql {
 

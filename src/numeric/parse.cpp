@@ -4,9 +4,9 @@
 // precedence is applied and nothing is evaluated.
 #include "core/builtins.h"
 #include "core/reader.h"
+#include "core/stringatoms.h"
 #include "numeric/bigtext.h"
 #include "numeric/numutil.h"
-#include "text/strings.h"
 
 namespace ql {
 

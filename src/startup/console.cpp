@@ -3,7 +3,7 @@
 #include "core/atoms.h"
 #include "core/handlers.h"
 #include "core/reader.h"
-#include "text/strings.h"
+#include "core/stringatoms.h"
 
 namespace ql {
 

@@ -7,9 +7,9 @@
 
 #include "core/handlers.h"
 #include "core/resources.h"
+#include "core/stringatoms.h"
 #include "platform/failures.h"
 #include "platform/paths.h"
-#include "text/strings.h"
 
 namespace ql {
 

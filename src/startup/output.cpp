@@ -1,7 +1,7 @@
 #include "startup/output.h"
 
 #include "core/handlers.h"
-#include "text/strings.h"
+#include "core/stringatoms.h"
 
 namespace ql {
 

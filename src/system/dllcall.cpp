@@ -21,10 +21,10 @@
 #include "core/convert.h"
 #include "core/handlers.h"
 #include "core/printer.h"
+#include "core/stringatoms.h"
 #include "platform/faultguard.h"
 #include "platform/paths.h"
 #include "text/blobs.h"
-#include "text/strings.h"
 
 namespace ql {
 

@@ -12,14 +12,14 @@
 #include <filesystem>
 
 #include "core/atoms.h"
-#include "core/handlers.h"
 #include "core/convert.h"
+#include "core/handlers.h"
+#include "core/stringatoms.h"
 #include "numeric/numutil.h"
 #include "platform/dirsearch.h"
 #include "platform/failures.h"
 #include "platform/paths.h"
 #include "system/sysinfo.h"
-#include "text/strings.h"
 
 namespace ql {
 

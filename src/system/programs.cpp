@@ -8,10 +8,10 @@
 #include "core/atoms.h"
 #include "core/convert.h"
 #include "core/handlers.h"
+#include "core/stringatoms.h"
 #include "platform/dirsearch.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "text/strings.h"
 
 namespace ql {
 

@@ -12,9 +12,9 @@
 #include "core/atoms.h"
 #include "core/handlers.h"
 #include "core/numtext.h"
+#include "core/stringatoms.h"
 #include "numeric/numutil.h"
 #include "system/sysinfo.h"
-#include "text/strings.h"
 
 namespace ql {
 

@@ -21,11 +21,11 @@
 
 #include "core/atoms.h"
 #include "core/handlers.h"
+#include "core/stringatoms.h"
 #include "numeric/format.h"
 #include "numeric/numutil.h"
 #include "platform/paths.h"
 #include "system/files.h"
-#include "text/strings.h"
 
 extern char** environ;
 

@@ -15,11 +15,11 @@
 #include "core/dispatch.h"
 #include "core/handlers.h"
 #include "core/numtext.h"
+#include "core/stringatoms.h"
 #include "forms/support.h"
 #include "numeric/numutil.h"
 #include "platform/failures.h"
 #include "system/files.h"
-#include "text/strings.h"
 
 namespace ql {
 

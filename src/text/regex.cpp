@@ -6,11 +6,11 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include "core/convert.h"
 #include "core/atoms.h"
+#include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/handlers.h"
-#include "text/strings.h"
+#include "core/stringatoms.h"
 
 namespace ql {
 

@@ -1,5 +1,5 @@
+#include "core/stringatoms.h"
 #include "text/builtin_call.h"
-#include "text/strings.h"
 
 namespace ql {
 

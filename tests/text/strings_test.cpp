@@ -1,8 +1,8 @@
 #include "core/dispatch.h"
 #include "core/reader.h"
+#include "core/stringatoms.h"
 #include "support/lisp_test.h"
 #include "text/builtin_call.h"
-#include "text/strings.h"
 
 namespace ql {
 

@@ -1,14 +1,11 @@
-// The string builtins (STRLEN, STRMID, STRCAT, ...) and the helpers they
-// share with the regular-expression builtins: the text of a STRING atom,
-// string and number results, and the longest text a string atom holds.
-// Positions and lengths count UTF-16 code units; character codes are the
-// units' values.
+// String atoms as builtins read and make them: the text of a STRING atom
+// without its quotes, and the string atom of a computed text, which may be
+// no longer than the longest text a string atom holds.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-#include "core/builtins.h"
+#include "core/machine.h"
 
 namespace ql {
 

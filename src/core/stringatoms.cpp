@@ -1,0 +1,29 @@
+#include "core/stringatoms.h"
+
+#include "core/atoms.h"
+
+namespace ql {
+
+bool isStringAtom(const Obj* o) {
+  return o && o->isAtom() && (static_cast<const Atom*>(o)->cls & Cls::String);
+}
+
+TextView stringView(const Obj* o) {
+  TextView name = atomText(static_cast<const Atom*>(o));
+  return name.size() >= 2 ? name.substr(1, name.size() - 2) : TextView();
+}
+
+Text stringText(const Obj* o) { return Text(stringView(o)); }
+
+bool tooLong(Machine& m, TextView who, TextView text) {
+  if (text.size() <= MaxStringLength) return false;
+  m.fail(Text(who) + u": длина строки превышает 32764 символа");
+  return true;
+}
+
+Ref stringResult(Machine& m, TextView who, TextView text) {
+  if (tooLong(m, who, text)) return m.errState;
+  return MakeString(m, text);
+}
+
+}  // namespace ql
