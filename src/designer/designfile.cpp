@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "designer/numbers.h"
+#include "platform/textfile.h"
 #include "platform/twips.h"
-#include "startup/textfile.h"
 
 namespace ql::design {
 

@@ -17,7 +17,7 @@
 #include "forms/support.h"
 #include "numeric/numutil.h"
 #include "platform/paths.h"
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 namespace ql {
 

@@ -15,8 +15,8 @@
 #include "graphics/windows.h"
 #include "gui/units.h"
 #include "platform/paths.h"
+#include "platform/textfile.h"
 #include "startup/control.h"
-#include "startup/textfile.h"
 
 namespace ql {
 

@@ -14,7 +14,7 @@
 
 #include "gui/units.h"
 #include "platform/paths.h"
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 namespace ql {
 

@@ -21,9 +21,9 @@
 #include "ide/mainwindow.h"
 #include "ide/textbox.h"
 #include "platform/paths.h"
+#include "platform/textfile.h"
 #include "startup/control.h"
 #include "startup/image.h"
-#include "startup/textfile.h"
 
 namespace ql {
 

@@ -11,13 +11,13 @@
 #include <QToolBar>
 #include <filesystem>
 
+#include "gui/brackets.h"
 #include "gui/glyphs.h"
 #include "gui/keyboard.h"
 #include "gui/units.h"
-#include "gui/brackets.h"
 #include "ide/textbox.h"
 #include "platform/paths.h"
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 namespace ql {
 

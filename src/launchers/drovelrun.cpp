@@ -5,7 +5,7 @@
 
 #include "launchers/protocol.h"
 #include "launchers/statements.h"
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 namespace ql::launchers {
 

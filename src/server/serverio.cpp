@@ -12,10 +12,10 @@
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/textutil.h"
+#include "platform/textfile.h"
 #include "server/serverhost.h"
 #include "startup/control.h"
 #include "startup/rds.h"
-#include "startup/textfile.h"
 
 namespace ql {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/failures.h"
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 namespace ql::setup {
 

@@ -12,7 +12,7 @@
 #include "core/convert.h"
 #include "core/numtext.h"
 #include "platform/paths.h"
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 #include "startup/version.h"
 
 namespace fs = std::filesystem;

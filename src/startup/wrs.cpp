@@ -7,8 +7,8 @@
 #include "core/structure.h"
 #include "core/textutil.h"
 #include "platform/paths.h"
+#include "platform/textfile.h"
 #include "startup/control.h"
-#include "startup/textfile.h"
 
 namespace ql {
 

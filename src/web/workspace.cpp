@@ -14,8 +14,8 @@
 #include "core/reader.h"
 #include "core/textutil.h"
 #include "platform/paths.h"
+#include "platform/textfile.h"
 #include "startup/rds.h"
-#include "startup/textfile.h"
 #include "startup/wrs.h"
 
 namespace ql {

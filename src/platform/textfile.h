@@ -1,4 +1,4 @@
-// Text files as the start-up builtins read and write them: read whole and
+// Text files as the system reads and writes them: read whole and
 // decoded (UTF-8, else Windows-1251), and written in UTF-8 through a
 // temporary file in the same folder that is renamed over the old file, so
 // a failed write never leaves half a file behind.

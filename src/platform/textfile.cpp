@@ -1,4 +1,4 @@
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

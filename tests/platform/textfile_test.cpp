@@ -1,8 +1,8 @@
-#include "startup/textfile.h"
+#include "platform/textfile.h"
 
 #include <sys/stat.h>
 
-#include "temp_home.h"
+#include "startup/temp_home.h"
 
 namespace ql {
 namespace {
