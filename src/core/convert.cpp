@@ -5,16 +5,11 @@
 
 #include "core/machine.h"
 #include "core/numtext.h"
+#include "core/textutil.h"
 
 namespace ql {
 
 namespace {
-
-TextView trimBlanks(TextView t) {
-  while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
-  return t;
-}
 
 constexpr std::size_t MaxNumberText = 300;
 
@@ -50,7 +45,7 @@ bool plainHex(TextView text, uint32_t& v) {
 }  // namespace
 
 double StrToDbl(Machine& m, TextView text) {
-  Text t(trimBlanks(text));
+  Text t(blanksTrimmed(text));
   std::size_t comma = t.find(u',');
   if (comma != Text::npos) t[comma] = u'.';
   if (t.size() >= MaxNumberText) {
@@ -64,7 +59,7 @@ double StrToDbl(Machine& m, TextView text) {
 float StrToSng(Machine& m, TextView text) { return float(StrToDbl(m, text)); }
 
 int32_t StrToLng(Machine& m, TextView text) {
-  TextView t = trimBlanks(text);
+  TextView t = blanksTrimmed(text);
   if (t.size() >= MaxNumberText) {
     m.errFlag = true;
     return 0;
@@ -73,7 +68,7 @@ int32_t StrToLng(Machine& m, TextView text) {
 }
 
 int16_t StrToInt(Machine& m, TextView text) {
-  TextView t = trimBlanks(text);
+  TextView t = blanksTrimmed(text);
   if (t.size() >= MaxNumberText) {
     m.errFlag = true;
     return 0;

@@ -13,6 +13,7 @@
 #endif
 
 #include "core/machine.h"
+#include "core/textutil.h"
 
 namespace ql {
 
@@ -24,12 +25,6 @@ bool isHexDigit(char16_t c) {
   return isDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
 }
 bool startsWithAmpH(TextView t) { return t.size() >= 2 && t[0] == u'&' && (t[1] == u'H' || t[1] == u'h'); }
-
-TextView trimBlanks(TextView t) {
-  while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
-  return t;
-}
 
 // Reads &H / &O digits after the prefix; short forms are 16-bit values.
 double radixValue(TextView t, int radix) {
@@ -121,7 +116,7 @@ double ValText(TextView text, bool* overflow) {
 }
 
 bool IsNumericText(TextView text, char16_t decimalSep) {
-  TextView t = trimBlanks(text);
+  TextView t = blanksTrimmed(text);
   if (t.empty()) return false;
   if (t.size() >= 2 && t[0] == u'&') {
     char16_t r = t[1];

@@ -2,16 +2,11 @@
 
 #include "core/handlers.h"
 #include "core/stringatoms.h"
+#include "core/textutil.h"
 
 namespace ql {
 
 namespace {
-
-Text trimBlanks(TextView t) {
-  while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
-  return Text(t);
-}
 
 void show(Machine& m, TextView text) {
   m.host->appendOutput(text);
