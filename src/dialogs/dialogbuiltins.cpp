@@ -8,7 +8,6 @@
 #include "core/structure.h"
 #include "dialogs/dialogform.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/events.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -59,8 +58,7 @@ Ref dlgCreate(Machine& m, Obj* args) {
 
   a->cls = Cls::Dialog;
   d.dialogCount = int16_t(std::max<int>(d.dialogCount, slot));
-  auto* form = new DialogForm(m);
-  connectEvents(m, form);
+  auto* form = newDialogForm(m);
   d.dialogs[slot].form = form;
   d.dialogs[slot].name = a->storedName;
   form->setOuterSize(numberOf(m, w), numberOf(m, h));

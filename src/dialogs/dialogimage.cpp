@@ -11,7 +11,6 @@
 #include "core/convert.h"
 #include "dialogs/dialogform.h"
 #include "dialogs/dialogs.h"
-#include "dialogs/events.h"
 #include "gui/units.h"
 #include "startup/image.h"
 
@@ -171,8 +170,7 @@ bool readControl(ImageIn& in, const ImageIds& ids, ControlRecord& r) {
 // ---- restoring ----
 
 void restoreDialog(Machine& m, Dialogs& d, const DialogRecord& r) {
-  auto* form = new DialogForm(m);
-  connectEvents(m, form);
+  auto* form = newDialogForm(m);
   d.dialogs[std::size_t(r.slot)].form = form;
   d.dialogs[std::size_t(r.slot)].name = r.name;
   d.dialogCount = std::max(d.dialogCount, r.slot);

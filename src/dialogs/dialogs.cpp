@@ -5,7 +5,10 @@
 #include "core/atoms.h"
 #include "core/convert.h"
 #include "core/structure.h"
+#include "dialogs/appliers.h"
 #include "dialogs/dialogform.h"
+#include "dialogs/events.h"
+#include "gui/qthost.h"
 #include "startup/reset.h"
 
 namespace ql {
@@ -91,6 +94,16 @@ Dialogs& dialogsOf(Machine& m) {
   // A reset emptied the tables; initialisation has read NDLG since.
   if (d.dialogs.empty()) d.sizeTables();
   return d;
+}
+
+DialogForm* newDialogForm(Machine& m) {
+  auto* form = new DialogForm(m);
+  connectEvents(m, form);
+  if (auto* host = dynamic_cast<QtHost*>(m.host)) {
+    host->plistAppliers.dialog = dlgApplyProps;
+    host->plistAppliers.control = cntApplyProps;
+  }
+  return form;
 }
 
 // ---- readers ----

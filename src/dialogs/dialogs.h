@@ -3,8 +3,9 @@
 // owner slot, index in its family, type, icon, visible flag and handler per
 // slot), both with slots 1..NDLG and high-water counts that only grow. The
 // builtins find a dialog's slot through the DLGHANDLE value of its list and
-// a control's slot by its exact name. Also the readers every dialog builtin
-// shares: texts and numbers of atoms, the positions of the property lists.
+// a control's slot by its exact name. Also the making of a dialog's form
+// and the readers every dialog builtin shares: texts and numbers of atoms,
+// the positions of the property lists.
 #pragma once
 
 #include <QPointer>
@@ -71,6 +72,10 @@ class Dialogs : public ResourceOwner {
 
 // The dialogs of the machine, tables sized from NDLG.
 Dialogs& dialogsOf(Machine& m);
+// A new dialog form, its signals routed to the machine's handlers; from
+// then on a host with windows carries SPROPL's dialog and control lists
+// over through the appliers.
+DialogForm* newDialogForm(Machine& m);
 
 // ---- readers shared by the dialog builtins ----
 

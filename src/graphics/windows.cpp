@@ -286,6 +286,7 @@ GraphForm* newWindowForm(Machine& m, int n) {
   const bool server = host && host->serverWindows();
   auto* form = new GraphForm(host && !server ? host->windowOwner() : nullptr);
   if (server) form->installEventFilter(new RaiseOnActivate(form));
+  if (host) host->plistAppliers.window = grwApplyPropList;
   windowTable(m).slot(n).form = form;
   QObject::connect(form->mnuSave, &QAction::triggered, form, [&m, form] { saveFromMenu(m, *form); });
   QObject::connect(form->mnuPrint, &QAction::triggered, form, [&m, form] { printFromMenu(m, *form); });

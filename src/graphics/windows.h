@@ -51,7 +51,8 @@ WindowTable& windowTable(Machine& m);
 // The host with windows, or nullptr (the driver's and the engine's hosts).
 QtHost* qtHost(Machine& m);
 // A new window form in slot n, owned as the host says, its menu commands
-// connected.
+// connected; from then on a host with windows carries SPROPL's window
+// lists over through grwApplyPropList.
 GraphForm* newWindowForm(Machine& m, int n);
 
 // The window rule: a window atom's form, or a failure with

@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "graphics/windows.h"
-#include "dialogs/appliers.h"
 #include "gui/guibindings.h"
 #include "gui/progress.h"
 #include "gui/shell.h"
@@ -222,13 +220,16 @@ void QtHost::setBusyPointer(bool busy) {
 std::span<const std::span<const Binding>> QtHost::extraBindings() const { return guiBindings(); }
 const ImageSection* QtHost::imageSection(ImageSectionKind kind) const { return guiImageSection(kind); }
 
-bool QtHost::applyWindowPlist(Machine& m, Obj* plist) { return grwApplyPropList(m, plist); }
+bool QtHost::applyWindowPlist(Machine& m, Obj* plist) {
+  return plistAppliers.window && plistAppliers.window(m, plist);
+}
+
 bool QtHost::applyDialogPlist(Obj* plist) {
-  return machine() && dlgApplyProps(*machine(), plist);
+  return machine() && plistAppliers.dialog && plistAppliers.dialog(*machine(), plist);
 }
 
 bool QtHost::applyControlPlist(Obj* plist, Atom* control) {
-  return machine() && cntApplyProps(*machine(), plist, control);
+  return machine() && plistAppliers.control && plistAppliers.control(*machine(), plist, control);
 }
 
 QWidget* QtHost::dialogOwner() const { return QApplication::activeWindow(); }

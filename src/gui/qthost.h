@@ -87,6 +87,15 @@ class QtHost : public Host {
   virtual bool serverWindows() const { return false; }
   bool applyDialogPlist(Obj* plist) override;
   bool applyControlPlist(Obj* plist, Atom* control) override;
+  // SPROPL's appliers for window, dialog and control atoms: the graphics
+  // windows and the dialogs put theirs here when they make a form; until
+  // then a new list is refused.
+  struct PlistAppliers {
+    bool (*window)(Machine& m, Obj* list) = nullptr;
+    bool (*dialog)(Machine& m, Obj* list) = nullptr;
+    bool (*control)(Machine& m, Obj* list, Atom* control) = nullptr;
+  };
+  PlistAppliers plistAppliers;
   // The machine whose windows these are, none for a bare host.
   virtual Machine* machine() const { return nullptr; }
   // The program's main window, which owns the dialogs shown; none here.

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "dialogs/dialog_fixture.h"
+#include "gui/qthost.h"
 #include "gui/units.h"
 
 namespace ql {
@@ -316,6 +317,39 @@ TEST_F(Appliers, AComboKeepsItsHeight) {
   run("(SPROPL 'C '(CONTROL OWNER D Type 4 Left 0 Top 0 Width 60 Height 300 Font NIL "
       "ForeColor NIL BackColor 0 TEXT NIL ALIGN 0 VISIBLE T))");
   EXPECT_EQ(widget(u"C")->height(), height);
+}
+
+// The hosts with windows (the environment, the server, built programs) take
+// the appliers from the dialogs once they make a form; a host that has made
+// none refuses a dialog's or control's list.
+class AppliersOnAWindowHost : public DialogTest {
+ protected:
+  struct WindowHost : QtHost {
+    Machine* owner = nullptr;
+    Machine* machine() const override { return owner; }
+    void appendOutput(TextView) override {}
+  } windows;
+  void TearDown() override { m.host = &host; }
+};
+
+TEST_F(AppliersOnAWindowHost, ListsReachTheFormsOnceTheHostHasMadeOne) {
+  run("(DLGCREATE 'D 300 200 \"D\")");
+  run("(DLGADDCONTROL 'D 'K 6 0 0 50 20 NIL \"k\" 0)");
+  windows.owner = &m;
+  m.host = &windows;
+  const char* dialog = "(SPROPL 'D '(DIALOG width 100 height 50 title ABC BackColor NIL DLGHANDLE 1))";
+  const char* control = "(SPROPL 'K '(CONTROL OWNER D Type 6 Left 0 Top 0 Width 60 Height 20 Font NIL "
+                        "ForeColor NIL BackColor 0 TEXT \"Новый\" ALIGN 0 VALUE 1 VISIBLE T))";
+  EXPECT_EQ(run(dialog), "error: SPROPL: Недопустимая модификация списка свойств диалога");
+  EXPECT_EQ(run(control), "error: SPROPL: Недопустимая модификация списка свойств контрола");
+  EXPECT_EQ(form(u"D")->windowTitle(), QStringLiteral("D"));
+
+  run("(DLGCREATE 'E 300 200 \"E\")");
+  run(dialog);
+  EXPECT_EQ(form(u"D")->windowTitle(), QStringLiteral("ABC"));
+  EXPECT_EQ(form(u"D")->outerSize(), QSize(100, 50));
+  run(control);
+  EXPECT_EQ(widgetAs<QCheckBox>(u"K")->text(), QStringLiteral("Новый"));
 }
 
 }  // namespace
