@@ -157,6 +157,9 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
   return findBindingFar(c, var);
 }
 
+// Makes the slots bound since the last read into pairs on the list's head,
+// oldest first: calls, LET and the loops bind in slots, and only a reader of
+// the context pays for its pairs.
 Obj* lexContext(Machine& m) {
   const uint32_t top = m.frames.size();
   for (uint32_t i = m.lexFrom; i < top; ++i) {
@@ -269,6 +272,10 @@ namespace {
 
 }  // namespace
 
+// One step. Atoms and builtin calls on bound atoms return before EVAL
+// counts a level, and the dump's and debugger's work sits out of line behind
+// one word, so the usual step stays short and its frame small for deep
+// recursion.
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
@@ -365,6 +372,9 @@ Ref Assoc(Machine& m, Atom* a) {
   return result;
 }
 
+// The evaluated arguments as a new list, built forward through its tail,
+// atoms looked up without EVAL's call; it ends at a cycle, a state flag or a
+// value that is the error state atom.
 Ref EVLIS(Machine& m, Obj* list) {
   if (Atom* s = m.stateAtom()) return s;
   if (m.dumpOn) dumpIn(m, u"LIST вход: A=", list);
@@ -397,6 +407,9 @@ Ref EVLIS(Machine& m, Obj* list) {
 
 namespace {
 
+// A CLOSURE's call: its lambda (by LABELS name, atom or inline) in the
+// context it captured; out of line, like the other rare kinds, so that the
+// inlined call path keeps a small frame.
 [[gnu::noinline]] Ref applyClosure(Machine& m, Pair* fn, Obj* args) {
   if (fn->tag != Tag::Protected) return m.fail(u"Apply_: Недопустимое употребление CLOSURE");
   Obj* second = argAt(fn, 1);
@@ -440,6 +453,9 @@ template <bool unwatched = false>
 
 namespace {
 
+// Apply_'s body, inlined into EVAL: a call by name, a LAMBDA or NLAMBDA form
+// or a closure, then the multiple values; `unwatched` drops the state and
+// dump tests EVAL has just made.
 template <bool unwatched>
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args) {
   m.mvFlag = false;
@@ -538,7 +554,9 @@ bool argsShown(const Machine& m, const Atom* a) {
   return m.dumpOn || a->trace || (a->tag & Tag::Breakpoint);
 }
 
-// EXPR and LABELS functions: evaluated arguments, the atom's own context.
+// EXPR and LABELS functions: evaluated arguments, the atom's own context;
+// the values are bound from an array unless something shows the list, so
+// the usual call conses none.
 Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
   // Without the dump, a trace or a breakpoint to show the argument list,
@@ -590,6 +608,9 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   return result;
 }
 
+// A macro's call: the expansion made and evaluated in the caller's context,
+// with its trace lines; out of line, so that its texts do not enlarge the
+// frame of every call.
 [[gnu::noinline]] Ref callMacro(Machine& m, Atom* a, Obj* args) {
   Text indent(std::size_t(m.traceIndent), u' ');
   if (a->trace) {
@@ -737,6 +758,9 @@ bool boundValue(Machine& m, Atom* a, Obj*& value) {
 
 namespace {
 
+// EVFUN's body, inlined into Apply_: the LABELS lookup, then a branch by the
+// function's class; the rarer kinds are out-of-line calls, so this frame, on
+// every call's path, stays small.
 template <bool unwatched>
 [[gnu::always_inline]] inline Ref callFunction(Machine& m, Atom* a, Obj* args) {
   if (!unwatched)
@@ -830,6 +854,8 @@ namespace {
 
 // EVLAM with its binding step given: PairLis of an argument list, or the
 // binding of values held in an array. The caller's scope pops the slots.
+// The step is a template argument, so both ways share this body without an
+// indirect call; a body of one form skips the cycle walk.
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   if (Atom* s = m.stateAtom()) return s;
