@@ -8,7 +8,8 @@
 // вход: A=<args>", the handler, and the exit line "<dump name> выход:
 // Рез=<result>" (also after a failure). A binding without a dump name
 // writes no lines of its own through the frame. A name without a handler
-// ends in "Call_Fsubr: Не найдена функция …".
+// ends in "Call_Fsubr: Не найдена функция …". Also the small helpers that
+// handlers of every module share.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,11 @@
 
 namespace ql {
 
+// The name of an object in messages: an atom's stored name, "" for a pair.
+Text nameOf(const Obj* o);
+
+// Every element x of the list as (QUOTE x), for callees that evaluate
+// their arguments; a dotted end is dropped.
+Ref quotedArgs(Machine& m, Obj* list);
 
 }  // namespace ql

@@ -60,14 +60,4 @@ inline int countArgs(Machine& m, Obj* list, Obj** firsts = nullptr, int most = 0
   return n;
 }
 
-// The name of an object in messages: an atom's stored name, "" for a pair.
-Text nameOf(const Obj* o);
-
-// Every element x of the list as (QUOTE x), for callees that evaluate
-// their arguments; a dotted end is dropped.
-Ref quotedArgs(Machine& m, Obj* list);
-
-// An integer as decimal text.
-
-
 }  // namespace ql

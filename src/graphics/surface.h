@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <vector>
 
+#include "core/builtins.h"
 #include "core/machine.h"
-#include "forms/support.h"
 #include "graphics/graphform.h"
 
 namespace ql {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "core/atoms.h"
+#include "core/builtins.h"
 #include "core/convert.h"
-#include "forms/support.h"
 #include "graphics/windows.h"
 #include "gui/qthost.h"
 #include "gui/units.h"

@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "core/atoms.h"
+#include "core/builtins.h"
 #include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/handlers.h"
 #include "core/numtext.h"
 #include "core/stringatoms.h"
-#include "forms/support.h"
 #include "numeric/numutil.h"
 #include "platform/failures.h"
 #include "system/files.h"

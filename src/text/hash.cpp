@@ -1,11 +1,11 @@
 #include "text/hash.h"
 
 #include "core/atoms.h"
+#include "core/builtins.h"
 #include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/handlers.h"
 #include "core/structure.h"
-#include "forms/support.h"
 #include "numeric/numutil.h"
 #include "startup/reset.h"
 
