@@ -35,6 +35,8 @@ bool writeRecord(std::FILE* file, std::string_view bytes, bool flush) {
   return written && (!flush || std::fflush(file) == 0) && !std::ferror(file);
 }
 
+bool writeLine(std::FILE* file, TextView text) { return writeRecord(file, toUtf8(text) + "\n", true); }
+
 void dumpWriteFailed(Machine& m) {
   const int32_t failure = failureNumber(errno);
   const Text name = m.dump.fileName;

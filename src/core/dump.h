@@ -27,6 +27,8 @@ void dumpLine(Machine& m, TextView text);
 // Writes bytes to a record file (the dump, the journal); false with errno
 // set when the system refuses them. `flush` writes them through at once.
 bool writeRecord(std::FILE* file, std::string_view bytes, bool flush);
+// A text and "\n" as one flushed record, in UTF-8.
+bool writeLine(std::FILE* file, TextView text);
 // The trace switched off after its file refused a line.
 void dumpWriteFailed(Machine& m);
 // Closes the dump file alone (DUMP* to a new file, EXIT): the trace's

@@ -9,9 +9,18 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/text.h"
+
 namespace ql {
 
 class Machine;
+
+// What a closed slot held, for its journal line.
+enum class ResourceKind { File, Window, ComObject, Dialog, HashTable };
+
+// "<<< <date> <time> !!! Закрыт файл NAME >>>" and the like, while the
+// journal is open.
+void journalClosed(Machine& m, ResourceKind kind, TextView atomName);
 
 // The closing order.
 enum class ResourceSlot { Files, Windows, ComObjects, Dialogs, HashTables, Blobs, Count };

@@ -4,12 +4,12 @@
 
 #include "core/atoms.h"
 #include "core/convert.h"
+#include "core/resources.h"
 #include "core/structure.h"
 #include "dialogs/appliers.h"
 #include "dialogs/dialogform.h"
 #include "dialogs/events.h"
 #include "gui/qthost.h"
-#include "startup/reset.h"
 
 namespace ql {
 

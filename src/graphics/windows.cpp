@@ -12,13 +12,13 @@
 #include "core/eval.h"
 #include "core/handlers.h"
 #include "core/memguard.h"
+#include "core/resources.h"
 #include "graphics/pictures.h"
 #include "graphics/printing.h"
 #include "graphics/surface.h"
 #include "graphics/winlist.h"
 #include "gui/qthost.h"
 #include "gui/units.h"
-#include "startup/reset.h"
 
 namespace ql {
 

@@ -13,6 +13,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
+#include "core/journal.h"
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"

@@ -6,6 +6,7 @@
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/gc.h"
+#include "core/journal.h"
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "core/reader.h"

@@ -1,11 +1,10 @@
 #include "startup/control.h"
 
 #include <cerrno>
-#include <ctime>
-#include <string>
 #include <utility>
 
 #include "core/handlers.h"
+#include "core/journal.h"
 #include "core/resources.h"
 #include "core/stringatoms.h"
 #include "platform/failures.h"
@@ -14,22 +13,6 @@
 namespace ql {
 
 namespace {
-
-Text twoDigits(int v) { return ascii(std::string(v < 10 ? "0" : "") + std::to_string(v)); }
-
-bool writeLine(std::FILE* file, TextView text) { return writeRecord(file, toUtf8(text) + "\n", true); }
-
-// The journal closed after it refused a line, and the user told.
-void journalWriteFailed(Machine& m) {
-  const int32_t failure = failureNumber(errno);
-  std::fclose(std::exchange(m.journal, nullptr));
-  m.host->onJournalSwitched(false);
-  m.host->message(writeFailureMessage(fromUtf8(journalPath().string()), failure));
-}
-
-void writeJournal(Machine& m, TextView text) {
-  if (m.journal && !writeLine(m.journal, text)) journalWriteFailed(m);
-}
 
 bool isExactString(Obj* x) { return x && x->isAtom() && asAtom(x)->cls == Cls::String; }
 
@@ -126,22 +109,11 @@ const Binding controlBindings[] = {
 
 }  // namespace
 
-Text dateTimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return twoDigits(tm.tm_mon + 1) + u"-" + twoDigits(tm.tm_mday) + u"-" +
-         ascii(std::to_string(tm.tm_year + 1900)) + u" " + twoDigits(tm.tm_hour) + u":" +
-         twoDigits(tm.tm_min) + u":" + twoDigits(tm.tm_sec);
-}
-
 std::filesystem::path lispFilePath(Machine& m, TextView name) {
   if (m.program != Server) return programPath(name);
   if (name.find(u'/') != TextView::npos || m.workingHome.empty()) return toUtf8(name);
   return std::filesystem::path(toUtf8(m.workingHome)) / toUtf8(name);
 }
-
-std::filesystem::path journalPath() { return homeFolder() / "quillane.log"; }
 
 bool openJournal(Machine& m) {
   if (m.journal) return true;
@@ -155,22 +127,6 @@ void closeJournal(Machine& m) {
   journalLine(m, u"Журнал закрыт");
   if (m.journal && std::fclose(std::exchange(m.journal, nullptr)) != 0)
     m.host->message(writeFailureMessage(fromUtf8(journalPath().string()), failureNumber(errno)));
-}
-
-void journalLine(Machine& m, TextView text) {
-  if (m.journal) writeJournal(m, u"<<< " + dateTimeStamp() + u" " + Text(text) + u" >>>");
-}
-
-// Empty pieces between line ends are left out; the last piece is always written.
-void journalRecord(Machine& m, TextView text) {
-  writeJournal(m, dateTimeStamp());
-  for (;;) {
-    std::size_t end = text.find_first_of(u"\r\n");
-    if (end == TextView::npos) break;
-    if (end > 0) writeJournal(m, text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  writeJournal(m, text);
 }
 
 void writeDumpBlock(Machine& m, TextView line) {

@@ -12,25 +12,16 @@
 
 namespace ql {
 
-// The current local date and time as "12-31-2016 23:05:09".
-Text dateTimeStamp();
-
 // The file a name given to WRS, DUMP* or GRWSAVEPIC stands for. The server
 // takes a name without a folder in its working home (the current folder
 // while that is empty); the other programs take it as programPath does.
 std::filesystem::path lispFilePath(Machine& m, TextView name);
 
-// "quillane.log" in the home folder.
-std::filesystem::path journalPath();
 // Opens the journal in the home folder for appending and writes its opening
 // line; false when it cannot be opened.
 bool openJournal(Machine& m);
 // Writes the closing line and closes the journal, if it is open.
 void closeJournal(Machine& m);
-// "<<< <date> <time> <text> >>>", while the journal is open.
-void journalLine(Machine& m, TextView text);
-// A record: the date and time on a line, then the text's lines.
-void journalRecord(Machine& m, TextView text);
 
 
 // The five lines of a dump block ("", "***", the line, "***", ""), without

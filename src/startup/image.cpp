@@ -10,6 +10,7 @@
 
 #include "core/atoms.h"
 #include "core/builtins.h"
+#include "core/journal.h"
 #include "core/numtext.h"
 #include "core/structure.h"
 #include "core/textutil.h"

@@ -6,6 +6,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
+#include "core/journal.h"
 #include "core/memguard.h"
 #include "core/printer.h"
 #include "numeric/math.h"

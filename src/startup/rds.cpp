@@ -8,6 +8,7 @@
 #include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/eval.h"
+#include "core/journal.h"
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"

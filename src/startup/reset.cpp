@@ -43,13 +43,6 @@ void freePairs(Machine& m) {
 
 }  // namespace
 
-void journalClosed(Machine& m, ResourceKind kind, TextView atomName) {
-  static const char16_t* const texts[] = {u"!!! Закрыт файл ", u"!!! Закрыто окно ",
-                                          u"!!! Уничтожен COM-объект ", u"!!! Уничтожен диалог ",
-                                          u"!!! Уничтожена hash-таблица "};
-  journalLine(m, texts[int(kind)] + Text(atomName));
-}
-
 void ResetMachine(Machine& m) {
   Host& host = *m.host;
   m.journalKept = m.journal != nullptr;

@@ -8,18 +8,12 @@
 //
 // Resource tables close first (core/resources.h), in the order files,
 // graphics windows, automation objects, dialogs, hash tables, each closed
-// slot with its journal line (journalClosed); the BLOB store stays.
+// slot with its journal line; the BLOB store stays.
 #pragma once
 
 #include "core/machine.h"
 
 namespace ql {
-
-enum class ResourceKind { File, Window, ComObject, Dialog, HashTable };
-
-// "<<< <date> <time> !!! Закрыт файл NAME >>>" and the like, while the
-// journal is open.
-void journalClosed(Machine& m, ResourceKind kind, TextView atomName);
 
 void ResetMachine(Machine& m);
 void RestartMachine(Machine& m);

@@ -7,10 +7,10 @@
 #include "core/atoms.h"
 #include "core/convert.h"
 #include "core/handlers.h"
+#include "core/resources.h"
 #include "core/stringatoms.h"
 #include "core/structure.h"
 #include "platform/automation/classes.h"
-#include "startup/reset.h"
 #include "system/sysinfo.h"
 #include "text/blobs.h"
 

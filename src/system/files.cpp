@@ -12,11 +12,11 @@
 #include "core/convert.h"
 #include "core/handlers.h"
 #include "core/numtext.h"
+#include "core/resources.h"
 #include "core/stringatoms.h"
 #include "platform/dirsearch.h"
 #include "platform/failures.h"
 #include "platform/paths.h"
-#include "startup/reset.h"
 #include "text/blobs.h"
 
 namespace ql {

@@ -5,9 +5,9 @@
 #include "core/convert.h"
 #include "core/dispatch.h"
 #include "core/handlers.h"
+#include "core/resources.h"
 #include "core/structure.h"
 #include "numeric/numutil.h"
-#include "startup/reset.h"
 
 namespace ql {
 

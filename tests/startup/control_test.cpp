@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "core/journal.h"
 #include "platform/paths.h"
 #include "session/toplevel.h"
 #include "startup/startup_fixture.h"
