@@ -22,10 +22,10 @@
 #include "core/heap.h"
 #include "core/lexemes.h"
 #include "core/host.h"
+#include "core/modules.h"
 #include "core/objlist.h"
 #include "core/resources.h"
 #include "core/settings.h"
-#include "text/regex.h"
 
 namespace ql {
 
@@ -173,7 +173,14 @@ class Machine {
   std::vector<Pair*> objStack;  // ObjStack: the open lists of the read in progress
   bool printUnlimited = false;  // PrintUnlimited: no 3000-pair cut
 
-  RegexSettings regex;  // RXPARAM's settings and the compiled pattern (text/regex.h)
+  // The state of modules above the core (core/modules.h), made on first use.
+  std::array<std::unique_ptr<ModuleState>, std::size_t(ModuleSlot::Count)> modules;
+  template <class State>
+  State& moduleState(ModuleSlot slot) {
+    auto& state = modules[std::size_t(slot)];
+    if (!state) state = std::make_unique<State>();
+    return static_cast<State&>(*state);
+  }
 
   uint64_t gensymCounter = 0;  // the last number GENSYM used; never reset (predicates.cpp)
 

@@ -110,7 +110,7 @@ pcre2_code* compile(TextView pattern, uint32_t options, int& error) {
 // The compiled pattern of the settings, compiled again only when they
 // changed; nullptr after a compile error.
 const CompiledRegex* compiledPattern(Machine& m) {
-  RegexSettings& rx = m.regex;
+  RegexSettings& rx = regexSettings(m);
   uint32_t options = BaseOptions | (rx.ignoreCase ? PCRE2_CASELESS : 0) |
                      (rx.multiLine ? PCRE2_MULTILINE : 0);
   if (rx.compiled && rx.compiled->pattern == rx.pattern && rx.compiled->options == options)
@@ -129,7 +129,7 @@ const CompiledRegex* compiledPattern(Machine& m) {
 // The matcher comes into being at its first valid use and keeps the
 // settings from then on.
 const CompiledRegex* prepare(Machine& m) {
-  m.regex.created = true;
+  regexSettings(m).created = true;
   return compiledPattern(m);
 }
 
@@ -210,7 +210,7 @@ bool forEachMatch(Machine& m, Search& search, Each each) {
       return false;
     }
     if (!each()) return false;
-    if (!m.regex.global) return true;
+    if (!regexSettings(m).global) return true;
     from = search.end() > search.start() ? search.end() : nextChar(search.subject(), search.end());
     if (found % PollEvery == 0 && m.interrupted()) return false;
   }
@@ -267,7 +267,7 @@ Ref makeList(Machine& m, const std::vector<Ref>& items) {
 }
 
 Ref rxParam(Machine& m, Obj* args) {
-  RegexSettings& rx = m.regex;
+  RegexSettings& rx = regexSettings(m);
   int n = ArgCount(m, args);
   if (n == 0) {
     if (!rx.created) return m.nil;

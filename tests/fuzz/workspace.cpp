@@ -6,6 +6,7 @@
 
 #include "core/atoms.h"
 #include "core/eval.h"
+#include "text/regex.h"
 
 namespace ql::fuzz {
 
@@ -118,13 +119,13 @@ FINGERPRINT_WALK uint64_t fingerprintOf(Machine& m) {
   for (uint64_t v : {uint64_t(m.gensymCounter), uint64_t(m.timerInterval), uint64_t(m.statFlag),
                      uint64_t(m.printUnlimited), uint64_t(m.echoFlag), uint64_t(m.iterInFile),
                      uint64_t(m.dumpOn), uint64_t(m.dbgStepMode), uint64_t(m.decimalSep),
-                     uint64_t(m.regex.created), uint64_t(m.journal != nullptr), uint64_t(m.debugger != nullptr),
+                     uint64_t(regexSettings(m).created), uint64_t(m.journal != nullptr), uint64_t(m.debugger != nullptr),
                      uint64_t(m.builtins.size()), uint64_t(m.frames.size())})
     f.add(v);
   std::mt19937 rnd = m.rnd;  // its next number tells whether an input drew any
   f.add(uint64_t(rnd()));
   for (const auto& owner : m.resources) f.add(uint64_t(owner != nullptr));
-  f.add(m.regex.pattern);
+  f.add(regexSettings(m).pattern);
   f.add(m.workingHome);
   return f.value();
 }
