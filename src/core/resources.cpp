@@ -17,4 +17,8 @@ void closeResources(Machine& m, bool byReset) {
     if (owner && (!byReset || owner->closedByReset())) owner->closeAll(m);
 }
 
+FileOutputs* fileOutputs(Machine& m) {
+  return static_cast<FileOutputs*>(m.resources[std::size_t(ResourceSlot::Files)].get());
+}
+
 }  // namespace ql

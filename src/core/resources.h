@@ -37,4 +37,18 @@ class ResourceOwner {
 // Closes the tables in their order: for ResetMachine (byReset) or EXIT.
 void closeResources(Machine& m, bool byReset);
 
+// The file table as builtins of other modules reach it (BLODUMP* writes
+// its listing to a Lisp file): a file named by its FILE atom's name.
+class FileOutputs : public ResourceOwner {
+ public:
+  // Whether that file is open in OUTPUT or APPEND mode.
+  virtual bool openForOutput(TextView atomName) = 0;
+  // Writes text and "\n" to such a file and writes out all it holds; false
+  // with errno set when the system refuses.
+  virtual bool writeLineNow(TextView atomName, TextView text) = 0;
+};
+
+// The file table, or nullptr while none was made on this machine.
+FileOutputs* fileOutputs(Machine& m);
+
 }  // namespace ql

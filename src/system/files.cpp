@@ -45,6 +45,14 @@ bool flushOutput(FileEntry& file) {
   return true;
 }
 
+// Writes a text and "\n" to a file open in mode 1 or 2; false with errno set
+// when the system refuses.
+bool writeFileLine(FileEntry& file, TextView text) {
+  file.output += toUtf8(text);
+  file.output += '\n';
+  return file.output.size() < OutputBlock || flushOutput(file);
+}
+
 // Closes the entry's file and makes the entry free; 0, or the failure
 // number of the lines that could not be written or of the close.
 int32_t closeEntry(FileEntry& file) {
@@ -372,17 +380,19 @@ FileEntry* FileTable::byAtomName(TextView name) {
   return nullptr;
 }
 
+bool FileTable::openForOutput(TextView atomName) {
+  const FileEntry* e = byAtomName(atomName);
+  return e && (e->mode == 1 || e->mode == 2);
+}
+
+bool FileTable::writeLineNow(TextView atomName, TextView text) {
+  FileEntry* e = byAtomName(atomName);
+  return e && writeFileLine(*e, text) && flushOutput(*e);
+}
+
 FileTable& fileTable(Machine& m) { return m.resource<FileTable>(ResourceSlot::Files); }
 
 FileEntry* findFileEntry(Machine& m, TextView atomName) { return fileTable(m).byAtomName(atomName); }
-
-bool writeFileLine(FileEntry& file, TextView text) {
-  file.output += toUtf8(text);
-  file.output += '\n';
-  return file.output.size() < OutputBlock || flushOutput(file);
-}
-
-bool flushFileOutput(FileEntry& file) { return flushOutput(file); }
 
 int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data) {
   const int64_t offset = file.position - 1;

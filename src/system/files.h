@@ -33,11 +33,13 @@ struct FileEntry {
   bool isFree() const { return number == 0; }
 };
 
-class FileTable : public ResourceOwner {
+class FileTable : public FileOutputs {
  public:
   explicit FileTable(Machine&) {}
   ~FileTable() override;
   void closeAll(Machine& m) override;
+  bool openForOutput(TextView atomName) override;
+  bool writeLineNow(TextView atomName, TextView text) override;
 
   // Entries 1..count; the table never holds more than NFIL.
   std::vector<std::unique_ptr<FileEntry>> entries;
@@ -48,13 +50,8 @@ class FileTable : public ResourceOwner {
 
 FileTable& fileTable(Machine& m);
 
-// The open file a FILE atom of this name stands for (BLODUMP* writes to it).
+// The open file a FILE atom of this name stands for.
 FileEntry* findFileEntry(Machine& m, TextView atomName);
-// Writes a text and "\n" to a file open in mode 1 or 2; false with errno set
-// when the system refuses.
-bool writeFileLine(FileEntry& file, TextView text);
-// Writes out what such a file still holds; false with errno set likewise.
-bool flushFileOutput(FileEntry& file);
 // Reads a block at the file's place into `data` (its size stays; bytes past
 // the end become zeros) and moves the place on; 0 or a failure number.
 int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data);

@@ -16,10 +16,10 @@
 #include "core/dispatch.h"
 #include "core/handlers.h"
 #include "core/numtext.h"
+#include "core/resources.h"
 #include "core/stringatoms.h"
 #include "numeric/numutil.h"
 #include "platform/failures.h"
-#include "system/files.h"
 
 namespace ql {
 
@@ -777,8 +777,8 @@ Ref dumpBlob(Machine& m, Obj* args) {
   if (m.isNil(size)) size = MakeFixed(m, 0);
   if (!isFixed(from)) return m.fail(u"bloDump: аргумент FROM не типа FIXED");
   if (!isFixed(size)) return m.fail(u"bloDump: аргумент SIZE не типа FIXED");
-  FileEntry* out = file ? findFileEntry(m, asAtom(file)->storedName) : nullptr;
-  if (file && (!out || (out->mode != 1 && out->mode != 2)))
+  FileOutputs* out = file ? fileOutputs(m) : nullptr;
+  if (file && !(out && out->openForOutput(asAtom(file)->storedName)))
     return m.fail(u"bloDump: выходной файл должен быть открыт в режиме OUTPUT/APPEND");
   BlobSlot* s = blobSlot(m, blob);
   if (!s) return m.nil;
@@ -792,7 +792,7 @@ Ref dumpBlob(Machine& m, Obj* args) {
   const bool server = m.program == Server;
   Text text = listing(field(s->data, start, bytes), start, !server);
   // A file gets the listing now, so that a failed write is this call's.
-  if (out && !(writeFileLine(*out, text) && flushFileOutput(*out)))
+  if (out && !out->writeLineNow(asAtom(file)->storedName, text))
     return m.fail(u"bloDump: ошибка при записи. Код=" + decimalText(failureNumber(errno)));
   m.pendingOutput = std::move(text);
   if (server && !out) m.respText += std::exchange(m.pendingOutput, Text());
