@@ -1,0 +1,2 @@
+// Folders side by side use neither each other.
+#include "core/machine.h"
