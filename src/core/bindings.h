@@ -1,5 +1,7 @@
 // The handler bindings of every module, joined by the dispatcher at start.
-// A module that binds builtins adds its table here and in bindings.cpp.
+// The core only declares the list: start-up, which stands above every
+// engine module, gathers it (startup/bindings.cpp). A module that binds
+// builtins adds its table there.
 #pragma once
 
 #include <span>
