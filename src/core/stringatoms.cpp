@@ -4,15 +4,6 @@
 
 namespace ql {
 
-bool isStringAtom(const Obj* o) {
-  return o && o->isAtom() && (static_cast<const Atom*>(o)->cls & Cls::String);
-}
-
-TextView stringView(const Obj* o) {
-  TextView name = atomText(static_cast<const Atom*>(o));
-  return name.size() >= 2 ? name.substr(1, name.size() - 2) : TextView();
-}
-
 Text stringText(const Obj* o) { return Text(stringView(o)); }
 
 bool tooLong(Machine& m, TextView who, TextView text) {

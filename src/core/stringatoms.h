@@ -13,10 +13,16 @@ namespace ql {
 // than this has no string atom.
 constexpr std::size_t MaxStringLength = 32764;
 
-bool isStringAtom(const Obj* o);
+// Inline: the string builtins ask these of every argument.
+inline bool isStringAtom(const Obj* o) {
+  return o && o->isAtom() && (static_cast<const Atom*>(o)->cls & Cls::String);
+}
 // The text of a STRING atom, without its quotes; the view lives as long as
 // the atom.
-TextView stringView(const Obj* o);
+inline TextView stringView(const Obj* o) {
+  TextView name = atomText(static_cast<const Atom*>(o));
+  return name.size() >= 2 ? name.substr(1, name.size() - 2) : TextView();
+}
 Text stringText(const Obj* o);
 // True, after failing with "<who>: длина строки превышает 32764 символа",
 // for a text beyond MaxStringLength.
