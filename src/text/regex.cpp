@@ -201,6 +201,7 @@ std::size_t nextChar(TextView t, std::size_t at) {
 // error or an interruption.
 template <class Each>
 bool forEachMatch(Machine& m, Search& search, Each each) {
+  const RegexSettings& rx = regexSettings(m);
   std::size_t from = 0;
   for (int found = 1; from <= search.subject().size(); ++found) {
     int rc = search.find(from);
@@ -210,7 +211,7 @@ bool forEachMatch(Machine& m, Search& search, Each each) {
       return false;
     }
     if (!each()) return false;
-    if (!regexSettings(m).global) return true;
+    if (!rx.global) return true;
     from = search.end() > search.start() ? search.end() : nextChar(search.subject(), search.end());
     if (found % PollEvery == 0 && m.interrupted()) return false;
   }
