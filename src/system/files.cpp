@@ -392,8 +392,6 @@ bool FileTable::writeLineNow(TextView atomName, TextView text) {
 
 FileTable& fileTable(Machine& m) { return m.resource<FileTable>(ResourceSlot::Files); }
 
-FileEntry* findFileEntry(Machine& m, TextView atomName) { return fileTable(m).byAtomName(atomName); }
-
 int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data) {
   const int64_t offset = file.position - 1;
   std::size_t done = 0;

@@ -50,8 +50,6 @@ class FileTable : public FileOutputs {
 
 FileTable& fileTable(Machine& m);
 
-// The open file a FILE atom of this name stands for.
-FileEntry* findFileEntry(Machine& m, TextView atomName);
 // Reads a block at the file's place into `data` (its size stays; bytes past
 // the end become zeros) and moves the place on; 0 or a failure number.
 int32_t readFileBlock(FileEntry& file, std::span<uint8_t> data);

@@ -78,7 +78,7 @@ TEST_F(Files, BlockTransfersKeepPositionsAndZeroTheTail) {
   writeFile("ten.bin", "0123456789");
   InitLisp(m);
   ASSERT_EQ(run("(FILOPEN 'B \"ten.bin\" 5)"), "B");
-  FileEntry* f = findFileEntry(m, u"B");
+  FileEntry* f = fileTable(m).byAtomName(u"B");
   ASSERT_NE(f, nullptr);
   std::string block(4, 'x');
   for (const char* expected : {"0123", "4567"}) {
