@@ -4,7 +4,7 @@
 
 namespace ql {
 
-Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->storedName : Text(); }
+Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->storedName() : Text(); }
 
 Ref quotedArgs(Machine& m, Obj* list) {
   Atom* quote = MakeAtom(m, u"QUOTE");

@@ -201,7 +201,7 @@ int resolveBuiltin(Machine& m, Atom* a) {
   if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
     named = asAtom(a->value);
   if (named->builtin == Atom::Unresolved) {
-    auto it = m.builtinIds.find(toUpper(named->storedName));
+    auto it = m.builtinIds.find(toUpper(named->storedName()));
     named->builtin = it == m.builtinIds.end() ? Atom::NoBuiltin : it->second;
   }
   return named->builtin;

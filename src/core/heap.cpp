@@ -70,7 +70,7 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
   auto* a = new (atoms_.take()) Atom();
   a->refs = 1;
   a->keyword = !name.empty() && name[0] == u':';
-  a->storedName = std::move(name);
+  a->nameAs(std::move(name));
   a->cls = cls;
   return a;
 }

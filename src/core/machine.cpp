@@ -103,9 +103,9 @@ Atom* Machine::fail(Text message) {
   return errState;
 }
 
-Obj* Machine::carOfAtom(Obj* o) { return fail(u"Аргумент CAR - атом " + asAtom(o)->storedName); }
+Obj* Machine::carOfAtom(Obj* o) { return fail(u"Аргумент CAR - атом " + asAtom(o)->storedName()); }
 
-Obj* Machine::cdrOfAtom(Obj* o) { return fail(u"Аргумент CDR - атом " + asAtom(o)->storedName); }
+Obj* Machine::cdrOfAtom(Obj* o) { return fail(u"Аргумент CDR - атом " + asAtom(o)->storedName()); }
 
 }  // namespace ql
 

@@ -61,10 +61,14 @@ struct Atom : Obj {
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing
   union { int64_t i; double d; } num{};
+  Atom() : Obj(Kind::Atom) {}
   // The stored name (iProp), the object-list key. Builtins never read it:
   // they read atomText(a), which a constant may stand in for.
-  Text storedName;
-  Atom() : Obj(Kind::Atom) {}
+  const Text& storedName() const { return name_; }
+  void nameAs(Text name) { name_ = std::move(name); }
+
+ private:
+  Text name_;
 };
 
 inline Pair* asPair(Obj* o) { return static_cast<Pair*>(o); }
@@ -79,7 +83,7 @@ inline const Atom* shownAtom(const Atom* a) {
 }
 // The text of an atom as every builtin sees it (its printed name): numbers,
 // strings, conversions and predicates read this, never the stored name.
-inline const Text& atomText(const Atom* a) { return shownAtom(a)->storedName; }
+inline const Text& atomText(const Atom* a) { return shownAtom(a)->storedName(); }
 
 // List access without errors: the n-th element of a list (0-based), nullptr
 // past its end; first and rest of a pair, nullptr for anything else.

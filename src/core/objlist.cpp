@@ -81,7 +81,7 @@ bool ObjList::keyEqual(TextView a, TextView b) {
 
 std::size_t ObjList::slotOf(TextView name, std::size_t hash) const {
   return index_.probe(hash, [&](const Slot& s) {
-    return s.nameHash == hash && keyEqual(s.atom->storedName, name);
+    return s.nameHash == hash && keyEqual(s.atom->storedName(), name);
   });
 }
 
@@ -166,7 +166,7 @@ Atom* ObjList::find(TextView name) const {
 // Takes the atom out of its index; false when the index holds another
 // atom under its name, or none.
 bool ObjList::unindex(Atom* a) {
-  const TextView name = a->storedName;
+  const TextView name = a->storedName();
   if (int64_t value; valueOfName(name, value)) return numbers_.remove(value, a);
   std::size_t i = slotOf(name, keyHash(name));
   const Slot* s = index_.at(i);

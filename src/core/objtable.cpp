@@ -40,7 +40,7 @@ Text classNames(uint32_t cls) {
 }
 
 Row rowOf(Machine& m, const Atom* a) {
-  Text name = a->storedName.size() > kNameShown ? a->storedName.substr(0, kNameShown) + u"..." : a->storedName;
+  Text name = a->storedName().size() > kNameShown ? a->storedName().substr(0, kNameShown) + u"..." : a->storedName();
   Text plist = m.isNil(a->plist) ? Text() : printDiag(m, a->plist);
   return {{std::move(name), classNames(a->cls), std::move(plist)}};
 }
@@ -87,7 +87,7 @@ Ref lspObjList(Machine& m, Obj* args) {
   Text upperSearch = toUpper(search);
   std::vector<Row> rows;
   m.objList.forEach([&](Atom* a) {
-    if (selected(a->storedName, search, upperSearch)) rows.push_back(rowOf(m, a));
+    if (selected(a->storedName(), search, upperSearch)) rows.push_back(rowOf(m, a));
   });
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.columns[0] < b.columns[0]; });

@@ -19,12 +19,12 @@ namespace {
 void appendAtom(Machine& m, const Atom* a, Text& out) {
   a = shownAtom(a);  // a constant that carries its value's class prints as its value
   if (a->cls & Cls::String) {
-    out += StringLiteral(a->storedName);
+    out += StringLiteral(a->storedName());
   } else if (a->cls & Cls::Float) {
-    double v = a->numCache == NumCache::Double ? a->num.d : ValText(a->storedName);
+    double v = a->numCache == NumCache::Double ? a->num.d : ValText(a->storedName());
     out += Num2FloStr(m, DblText(v));
   } else {
-    out += a->storedName;
+    out += a->storedName();
   }
 }
 

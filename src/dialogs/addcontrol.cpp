@@ -98,7 +98,7 @@ Ref dlgAddControl(Machine& m, Obj* args) {
   if (a->cls) return m.fail(u"dlgAddControl: второй аргумент не является чистым атомом");
   Dialogs& d = dialogsOf(m);
   Obj* dlg = argAt(args, 0);
-  int owner = dlg->isAtom() ? d.dialogNamed(asAtom(dlg)->storedName) : 0;
+  int owner = dlg->isAtom() ? d.dialogNamed(asAtom(dlg)->storedName()) : 0;
   if (owner == 0) return m.fail(u"dlgAddControl: первый аргумент - не диалог");
   int type = shortOf(m, argAt(args, 2));
   if (type < Label || type > OptionButton) return m.fail(u"dlgAddControl: недопустимый тип контрола");
@@ -110,7 +110,7 @@ Ref dlgAddControl(Machine& m, Obj* args) {
   Extras e = extrasOf(args, type);
   bool visible = !e.visible || !m.isNil(e.visible);
   ControlSlot& entry = d.controls[slot];
-  entry.name = a->storedName;
+  entry.name = a->storedName();
   entry.owner = int16_t(owner);
   entry.visible = visible;
   a->cls |= Cls::Control;

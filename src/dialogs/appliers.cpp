@@ -44,8 +44,8 @@ bool cntApplyProps(Machine& m, Obj* list, Atom* ctl) {
   if (m.isNil(list) || m.isNil(first(list))) return false;
   Dialogs& d = dialogsOf(m);
   Obj* owner = nth(list, 3);
-  if (!owner || !owner->isAtom() || d.dialogNamed(asAtom(owner)->storedName) == 0) return false;
-  int slot = d.controlNamed(ctl->storedName);
+  if (!owner || !owner->isAtom() || d.dialogNamed(asAtom(owner)->storedName()) == 0) return false;
+  int slot = d.controlNamed(ctl->storedName());
   QPointer<QWidget> control = d.widget(slot);
   if (!control) return false;
   int type = shortOf(m, nth(list, 5));

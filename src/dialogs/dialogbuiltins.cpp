@@ -60,7 +60,7 @@ Ref dlgCreate(Machine& m, Obj* args) {
   d.dialogCount = int16_t(std::max<int>(d.dialogCount, slot));
   auto* form = newDialogForm(m);
   d.dialogs[slot].form = form;
-  d.dialogs[slot].name = a->storedName;
+  d.dialogs[slot].name = a->storedName();
   form->setOuterSize(numberOf(m, w), numberOf(m, h));
   form->setWindowTitle(qs(atomText(m, title)));
   Ref backAtom = back;

@@ -121,7 +121,7 @@ namespace {
 
 // The text a number is read from: a string's without its quotes.
 Text nameOf(const Obj* x) {
-  return x && x->isAtom() ? Unquote(static_cast<const Atom*>(x)->storedName) : Text();
+  return x && x->isAtom() ? Unquote(static_cast<const Atom*>(x)->storedName()) : Text();
 }
 
 // The readers report a bad text through the error flag, which is no error
@@ -186,7 +186,7 @@ int dialogSlotOf(Machine& m, const Obj* dlg) {
 
 int controlSlotOf(Machine& m, const Obj* ctl) {
   if (!hasClass(ctl, Cls::Control)) return 0;
-  return dialogsOf(m).controlNamed(static_cast<const Atom*>(ctl)->storedName);
+  return dialogsOf(m).controlNamed(static_cast<const Atom*>(ctl)->storedName());
 }
 
 }  // namespace ql

@@ -19,7 +19,7 @@ namespace {
 bool isDefinition(Obj* form) {
   Obj* head = first(form);
   if (!form || form->isAtom() || !head || !head->isAtom()) return false;
-  const Text& name = asAtom(head)->storedName;
+  const Text& name = asAtom(head)->storedName();
   for (TextView d : {u"DEFUN", u"DEFUNF", u"SEXPR", u"SFEXPR"})
     if (equalsIgnoreCase(name, d)) return true;
   return false;
@@ -72,7 +72,7 @@ class LetForm {
       }
       Atom* a = asAtom(var ? var : m_.nil);
       if ((a->cls & Cls::Apval) || NumKind(atomText(a), m_.decimalSep) != 0) {
-        refuse(u"Одна из LET-переменных [" + a->storedName + u"] - константа");
+        refuse(u"Одна из LET-переменных [" + a->storedName() + u"] - константа");
         return false;
       }
       Ref value = m_.isNil(rest(spec)) ? Ref(m_.nil) : EVAL(m_, argAt(spec, 1));

@@ -17,7 +17,7 @@ namespace {
 // The note of a new global variable; SETQ and SET begin every further line
 // with ";; ", DEFGLOB does not.
 void noteGlobal(Machine& m, const Atom* var, bool marked) {
-  Text line = u"Создана глобальная переменная " + var->storedName;
+  Text line = u"Создана глобальная переменная " + var->storedName();
   if (m.noteText.empty()) m.noteText = line;
   else m.noteText += (marked ? u"\n;; " : u"\n") + line;
 }
@@ -53,7 +53,7 @@ bool hasValueClass(const Atom* a) {
 // string atom; false (error raised) when refused.
 [[gnu::noinline]] bool mayAssignSlow(Machine& m, const Atom* a, TextView who) {
   if (isKeyword(a) || (a->cls & Cls::Apval)) {
-    m.fail(Text(who) + u": Попытка превратить константу " + a->storedName + u" в переменную");
+    m.fail(Text(who) + u": Попытка превратить константу " + a->storedName() + u" в переменную");
     return false;
   }
   if (hasValueClass(a)) {
@@ -130,7 +130,7 @@ Ref lspSet(Machine& m, Obj* args) {
     if (!var || var->isPair()) return m.fail(u"SET: первый аргумент пары - не атом");
     Atom* a = asAtom(var);
     if (isKeyword(a) || (a->cls & Cls::Apval))
-      return m.fail(u"SET: Попытка превратить константу " + a->storedName + u" в переменную");
+      return m.fail(u"SET: Попытка превратить константу " + a->storedName() + u" в переменную");
     if (isStringOrNumberName(m, a))
       return m.fail(u"SET: Попытка изменить значение числовой или строковой константы");
     result = argAt(p, 1);

@@ -53,7 +53,7 @@ Ref checkCreate(Machine& m, Obj* args, WindowTable& table, int& slotChosen) {
   Obj* name = argAt(args, 0);
   if (!name || !name->isAtom()) return m.fail(u"grwCreate: первый аргумент - не атом");
   Atom* a = asAtom(name);
-  if (a->cls & Cls::Window) return m.fail(u"grwCreate: окно " + a->storedName + u" уже существует");
+  if (a->cls & Cls::Window) return m.fail(u"grwCreate: окно " + a->storedName() + u" уже существует");
   if (a->cls != 0) return m.fail(u"grwCreate: недопустимый флаг у первого аргумента");
   auto hasClass = [](Obj* o, uint32_t bit) { return o && o->isAtom() && (asAtom(o)->cls & bit); };
   if (!hasClass(argAt(args, 1), Cls::Fixed) || !hasClass(argAt(args, 2), Cls::Fixed))
@@ -88,12 +88,12 @@ Ref createWindow(Machine& m, Obj* args) {
   QtHost* host = qtHost(m);
   GraphForm* form = newWindowForm(m, n);
   WindowSlot& s = table.slot(n);
-  s.name = a->storedName;
+  s.name = a->storedName();
   form->backColor = qtColor(int32_t(HexToRGB(m, nameOf(argAt(args, 4)))));
   int w = int(std::nearbyint(StrToDbl(m, nameOf(argAt(args, 1)))));
   int h = int(std::nearbyint(StrToDbl(m, nameOf(argAt(args, 2)))));
   sizeWindow(m, n, w, h);
-  form->setWindowTitle(qs(u"[" + a->storedName + u"] " + Unquote(nameOf(title))));
+  form->setWindowTitle(qs(u"[" + a->storedName() + u"] " + Unquote(nameOf(title))));
   if (auto main = host ? host->mainPlace() : std::nullopt) {
     int left = main->width + main->left - form->frameWidthTwips();
     int top = roundTwips(main->top + (main->resultTop + 40.0) * TwipsPerPixel);

@@ -79,7 +79,7 @@ Ref grwShowAll(Machine& m, Obj* args) {
   Obj* mode = first(args);
   if (!mode || !mode->isAtom() || !(asAtom(mode)->cls & Cls::Fixed))
     return m.fail(u"grwShowAll: неверный тип параметра");
-  const Text& name = asAtom(mode)->storedName;
+  const Text& name = asAtom(mode)->storedName();
   int shown = 0;
   if (name == u"0") shown = grwShowAsIs(m);
   else if (name == u"1") shown = grwCascade(m);

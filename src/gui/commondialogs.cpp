@@ -18,7 +18,7 @@ namespace {
 // name, "" for a pair.
 Text argText(Obj* o) {
   if (!o || !o->isAtom()) return {};
-  return Unquote(asAtom(o)->storedName);
+  return Unquote(asAtom(o)->storedName());
 }
 
 // The folder a dialog opens in: a relative name lies in the home folder.

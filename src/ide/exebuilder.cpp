@@ -33,7 +33,7 @@ constexpr const char* SystemPrograms[] = {"ostrane", "pellion", "drovel", "zerro
                                           "varnex-front", "tellisk", "morrick", "quillane-stub"};
 
 Text entryText(const Atom* a, bool constant) {
-  return constant ? u"[CONST] " + a->storedName : u"[" + Text(definitionKind(a)) + u"] " + atomText(a);
+  return constant ? u"[CONST] " + a->storedName() : u"[" + Text(definitionKind(a)) + u"] " + atomText(a);
 }
 
 // The text of a row after its first "=", trimmed.

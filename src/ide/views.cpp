@@ -99,7 +99,7 @@ void MainWindow::showObjects() {
       list.setRowCount(list.RowCount() + 1);
       list.setCurRow(list.RowCount() - 1);
       list.setCurCol(0);
-      list.setCellText(qs(a->storedName));
+      list.setCellText(qs(a->storedName()));
       list.setCurCol(1);
       list.setCellText(classText(a->cls));
       if (a->plist && !m_.isNil(a->plist)) {
@@ -127,7 +127,7 @@ void MainWindow::objectSelected() {
   flgFill = false;
   Atom* found = nullptr;
   m_.objList.forEach([&](Atom* a) {
-    if (!found && a->storedName == name) found = a;
+    if (!found && a->storedName() == name) found = a;
   });
   if (!found) return;
   QString caption, text;

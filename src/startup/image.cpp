@@ -145,7 +145,7 @@ void parseHashTables(Machine&, ImageIn& in, const ImageIds& ids, ImageApply& app
     }
     // Slot names come from the HASH atoms that name the slots.
     m.objList.forEach([&](Atom* a) {
-      if (int k = (a->cls & Cls::Hash) ? hashHandle(m, a) : 0) slots.name(k) = a->storedName;
+      if (int k = (a->cls & Cls::Hash) ? hashHandle(m, a) : 0) slots.name(k) = a->storedName();
     });
   };
 }
@@ -234,14 +234,14 @@ void numberObjects(Machine& m, ImageOut& out) {
 
 void writeAtom(Machine& m, ImageOut& out, Atom* a) {
   const bool file = a->cls & Cls::File, com = a->cls & Cls::Com;
-  if (file) m.noteText += u"\nПри сохранении был открыт файл " + a->storedName;
-  else if (com) m.noteText += u"\nПри сохранении был активен COM-объект " + a->storedName;
+  if (file) m.noteText += u"\nПри сохранении был открыт файл " + a->storedName();
+  else if (com) m.noteText += u"\nПри сохранении был активен COM-объект " + a->storedName();
   out.i4(out.id(a));
   out.i4(out.id(a->value));
   out.i4(file || com ? 0 : out.id(a->plist));
   out.i4(out.id(a->context));
   out.i4(file || com ? 0 : int32_t(a->cls));
-  out.text(a->storedName);
+  out.text(a->storedName());
   out.u1(a->tag & KeptTags);
   out.u1(a->trace ? 255 : 0);
 }

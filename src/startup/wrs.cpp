@@ -92,7 +92,7 @@ bool appendGlobals(Machine& m, Text& out) {
     if (m.interrupted()) return false;
     Obj* binding = p->car;
     Obj* var = first(binding);
-    Text name = var && var->isAtom() ? asAtom(var)->storedName : printReadable(m, var);
+    Text name = var && var->isAtom() ? asAtom(var)->storedName() : printReadable(m, var);
     Obj* cell = rest(binding);
     Obj* value = cell && cell->isPair() && asPair(cell)->car ? asPair(cell)->car : m.nil;
     Text text;
@@ -133,14 +133,14 @@ const char16_t* definitionKind(const Atom* a) {
 
 Text definitionText(Machine& m, const Atom* a) {
   Text body = trimBlanks(printReadable(m, a->value));
-  return u"(" + Text(definitionKind(a)) + u" " + a->storedName + u" ( LAMBDA " +
+  return u"(" + Text(definitionKind(a)) + u" " + a->storedName() + u" ( LAMBDA " +
          body.substr(std::min<std::size_t>(1, body.size())) + u" )";
 }
 
 // Constants whose value is an atom carry its class besides APVAL and print
 // by its name; _VER is the system's own.
 bool isSavedConstant(const Atom* a) {
-  return (a->cls & Cls::Apval) && atomText(a) != a->storedName && a->storedName != u"_VER";
+  return (a->cls & Cls::Apval) && atomText(a) != a->storedName() && a->storedName() != u"_VER";
 }
 
 // A value that is neither a number nor a string (a function name such as
@@ -148,7 +148,7 @@ bool isSavedConstant(const Atom* a) {
 Text constantText(const Atom* a) {
   const Atom* v = static_cast<const Atom*>(a->value);
   bool literal = v->cls & (Cls::Numeric | Cls::String);
-  return u"(CSETQ " + a->storedName + (literal ? u" " : u" '") + readableText(v) + u")";
+  return u"(CSETQ " + a->storedName() + (literal ? u" " : u" '") + readableText(v) + u")";
 }
 
 Text StateFileText(Machine& m, bool& cyclic) {

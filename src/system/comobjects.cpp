@@ -31,7 +31,7 @@ Text entryName(const Obj* x) {
 
 // A member name, path or class: a string's text, an atom's name, a list printed.
 Text argText(Machine& m, Obj* x) {
-  if (!x) return m.nil->storedName;
+  if (!x) return m.nil->storedName();
   return x->isAtom() ? entryName(x) : ExprToStr(m, x);
 }
 
@@ -130,7 +130,7 @@ bool toVariant(Machine& m, Obj* x, au::Variant& out) {
   if (!x || !x->isAtom()) return false;
   const Atom* a = shownAtom(asAtom(x));
   if (a->cls & (Cls::Fixed | Cls::Bits)) {
-    const int32_t v = StrToLng(m, a->storedName);
+    const int32_t v = StrToLng(m, a->storedName());
     if (m.errFlag) {  // beyond 32 bits
       m.errFlag = false;
       return false;
@@ -139,7 +139,7 @@ bool toVariant(Machine& m, Obj* x, au::Variant& out) {
   } else if (a->cls & Cls::String) {
     out = au::Variant::ofString(toUtf8(stringText(a)));
   } else if (a->cls & Cls::Float) {
-    out = au::Variant::ofDouble(StrToDbl(m, a->storedName));
+    out = au::Variant::ofDouble(StrToDbl(m, a->storedName()));
   } else if (a->cls & Cls::Com) {
     const int k = slotOf(m, x);
     out = k ? au::Variant::ofObject(comObjectTable(m).slot(k).object) : au::Variant();

@@ -48,7 +48,7 @@ const Atom* seenAtom(Obj* x) { return x && x->isAtom() ? shownAtom(asAtom(x)) : 
 
 // The text of a name argument: a STRING's text, any other atom's name.
 Text nameArg(Machine& m, Obj* x) {
-  if (!x) return m.nil->storedName;
+  if (!x) return m.nil->storedName();
   if (isStringAtom(x)) return stringText(x);
   return x->isAtom() ? atomText(asAtom(x)) : ExprToStr(m, x);
 }

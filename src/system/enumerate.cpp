@@ -27,7 +27,7 @@ Ref listOrNil(Machine& m, const std::vector<Ref>& items) {
 int32_t intArg(Machine& m, Obj* x) {
   if (!x || !x->isAtom()) return 0;
   const bool hadError = m.errFlag;
-  const int32_t v = StrToLng(m, asAtom(x)->storedName);
+  const int32_t v = StrToLng(m, asAtom(x)->storedName());
   m.errFlag = hadError;
   return v;
 }

@@ -120,8 +120,8 @@ bool isFileAtom(const Obj* x) { return x && x->isAtom() && (static_cast<const At
 
 // The text of an argument: an atom's name, a list's printed form.
 Text nameText(Machine& m, Obj* x) {
-  if (!x) return m.nil->storedName;
-  return x->isAtom() ? asAtom(x)->storedName : ExprToStr(m, x);
+  if (!x) return m.nil->storedName();
+  return x->isAtom() ? asAtom(x)->storedName() : ExprToStr(m, x);
 }
 
 // A Lisp file name as the table keeps it: absolute and lexically normal,
@@ -133,7 +133,7 @@ Text keptPath(TextView name) {
 // The file number (index 3) or mode (index 5) of a FILE atom's property list.
 int16_t plistNumber(Machine& m, Obj* file, int index) {
   Obj* e = argAt(asAtom(file)->plist, index);
-  return e && e->isAtom() ? StrToInt(m, asAtom(e)->storedName) : 0;
+  return e && e->isAtom() ? StrToInt(m, asAtom(e)->storedName()) : 0;
 }
 
 Ref fixedOrNil(Machine& m, const FileEntry* e, int64_t v) { return e ? Ref(MakeFixed(m, v)) : Ref(m.nil); }
@@ -170,7 +170,7 @@ Ref filOpen(Machine& m, Obj* args) {
     if (!e->isFree() && e->atom == atom) closeEntry(*e);
   opened.path = path;
   opened.mode = mode;
-  opened.atomName = atom->storedName;
+  opened.atomName = atom->storedName();
   opened.atom = atom;
   *entry = std::move(opened);
   atom->cls = Cls::File;
@@ -262,7 +262,7 @@ Ref moveBlock(Machine& m, Obj* args, bool get) {
   const int16_t mode = plistNumber(m, file, 5);
   if (mode != (get ? 3 : 4) && mode != 5)
     return m.fail(who + (get ? u": Неподходящий режим открытия файла" : u": Неверный режим открытия файла"));
-  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName);
+  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName());
   if (!e || (get && e->pastEnd)) return m.nil;
   Obj* blob = argAt(args, 1);
   if (!blob || !blob->isAtom() || !(asAtom(blob)->cls & Cls::Blob))
@@ -283,7 +283,7 @@ Ref filSeek(Machine& m, Obj* args) {
   Obj* pos = argAt(args, 1);
   if (!pos || !pos->isAtom() || !(asAtom(pos)->cls & Cls::Fixed))
     return m.fail(u"filSeek: тип второго параметра должен быть FIXED");
-  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName);
+  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName());
   if (!e) return m.nil;
   const Atom* p = asAtom(pos);
   const int64_t length = fileLength(*e);
@@ -302,7 +302,7 @@ Ref filLoc(Machine& m, Obj* args) {
   Obj* file = first(args);
   if (!isFileAtom(file)) return m.fail(u"filLoc: " + nameText(m, file) + u" - не файл");
   if (plistNumber(m, file, 5) < 3) return m.fail(u"filLoc: функция применима только к BINARY-файлам");
-  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName);
+  FileEntry* e = fileTable(m).byAtomName(asAtom(file)->storedName());
   return fixedOrNil(m, e, e ? e->position : 0);
 }
 

@@ -40,7 +40,7 @@ bool isBitsArg(Obj* x) { return x && x->isAtom() && (asAtom(x)->cls & Cls::Bits)
 
 // A BITS argument's value; false beyond 16 bits.
 bool bitsValue(Obj* x, uint32_t& v) {
-  v = bitsPattern(asAtom(x)->storedName);
+  v = bitsPattern(asAtom(x)->storedName());
   return v <= 0xFFFF;
 }
 

@@ -60,7 +60,7 @@ uint32_t fixedArg(Obj* args, int i) {
   smallValue(asAtom(argAt(args, i)), v);
   return uint32_t(v);
 }
-uint32_t bitsArg(Obj* args, int i) { return bitsPattern(asAtom(argAt(args, i))->storedName); }
+uint32_t bitsArg(Obj* args, int i) { return bitsPattern(asAtom(argAt(args, i))->storedName()); }
 std::string textArg(Obj* args, int i) { return toUtf8(stringText(argAt(args, i))); }
 
 // A text in those buffers takes one byte per character, though the store
@@ -179,8 +179,8 @@ Ref regQueryValue(Machine& m, Obj* args) {
 int64_t byteElement(Obj* x) {
   if (!x || !x->isAtom()) return 0;
   const Atom* a = asAtom(x);
-  if (a->cls & Cls::Bits) return bitsPattern(a->storedName);
-  if (a->cls & (Cls::Fixed | Cls::Float | Cls::Rational)) return int64_t(std::nearbyint(ValText(a->storedName)));
+  if (a->cls & Cls::Bits) return bitsPattern(a->storedName());
+  if (a->cls & (Cls::Fixed | Cls::Float | Cls::Rational)) return int64_t(std::nearbyint(ValText(a->storedName())));
   return 0;
 }
 

@@ -204,7 +204,7 @@ Ref sysArgv(Machine& m, Obj* args) {
   if (!m.isNil(rest(args))) return m.fail(u"Более одного аргумента у функции sysArgv");
   int64_t i = 0;
   const bool small = smallValue(asAtom(x), i);
-  if (asAtom(x)->storedName.starts_with(u'-')) return m.fail(u"У функции sysArgv отрицательный аргумент");
+  if (asAtom(x)->storedName().starts_with(u'-')) return m.fail(u"У функции sysArgv отрицательный аргумент");
   if (!small || i >= int64_t(m.cmdArgs.size())) return m.nil;
   return MakeString(m, m.cmdArgs[std::size_t(i)]);
 }

@@ -78,7 +78,7 @@ Ref timStart(Machine& m, Obj* args) {
   if (!interval || !interval->isAtom() || asAtom(interval)->cls != Cls::Fixed)
     return m.fail(u"У функции TIMSTART интервал таймера - не число FIXED");
   const Atom* a = asAtom(interval);
-  bool negative = !a->storedName.empty() && a->storedName[0] == u'-';
+  bool negative = !a->storedName().empty() && a->storedName()[0] == u'-';
   int64_t ms = a->numCache == NumCache::Int ? a->num.i : negative ? INT32_MIN : INT32_MAX;
   m.timerExpr = CopyTree(m, first(args));
   m.timerInterval = int32_t(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));

@@ -63,7 +63,7 @@ BlobTable& blobTable(Machine& m) { return m.resource<BlobTable>(ResourceSlot::Bl
 int FindBlob(Machine& m, const Obj* blob) {
   if (!blob || !blob->isAtom()) return 0;
   BlobTable& t = blobTable(m);
-  const Text& name = static_cast<const Atom*>(blob)->storedName;
+  const Text& name = static_cast<const Atom*>(blob)->storedName();
   for (int k = 1; k <= t.count; ++k)
     if (!t.slot(k).free && t.slot(k).name == name) return k;
   return 0;
@@ -80,7 +80,7 @@ bool isFixed(const Obj* o) { return classOf(o) & Cls::Fixed; }
 bool isString(const Obj* o) { return classOf(o) & Cls::String; }
 bool isBlob(const Obj* o) { return classOf(o) & Cls::Blob; }
 
-Text nameText(Machine& m, const Obj* o) { return o ? nameOf(o) : m.nil->storedName; }
+Text nameText(Machine& m, const Obj* o) { return o ? nameOf(o) : m.nil->storedName(); }
 
 // A value read from an atom's name by the 32-bit or the 16-bit reader;
 // nothing, with the reader's error flag cleared, when the reader refuses it.
@@ -155,7 +155,7 @@ Ref bloCreate(Machine& m, Obj* args) {
   Obj* size = argAt(args, 1);
   if (!isAtomArg(sym)) return m.fail(u"bloCreate: первый аргумент должен быть атомом");
   Atom* a = sym ? asAtom(sym) : m.nil;
-  if (a->cls & Cls::Blob) return m.fail(u"BLOB " + a->storedName + u" уже существует");
+  if (a->cls & Cls::Blob) return m.fail(u"BLOB " + a->storedName() + u" уже существует");
   if (a->cls) return m.fail(u"bloCreate: недопустимый флаг у первого аргумента");
   if (!isFixed(size)) return m.fail(u"Второй аргумент у bloCreate должны иметь тип FIXED");
   BlobTable& t = blobTable(m);
@@ -169,7 +169,7 @@ Ref bloCreate(Machine& m, Obj* args) {
   t.count = std::max(t.count, k);
   BlobSlot& s = t.slot(k);
   s.data = std::move(data);
-  s.name = a->storedName;
+  s.name = a->storedName();
   s.free = false;
   a->cls = Cls::Blob;
   assign(a->plist, list(m, {MakeAtom(m, u"Size"), size, MakeAtom(m, u"BLOBHANDLE"), MakeFixed(m, k)}).get());
@@ -291,7 +291,7 @@ Ref searchNumber(Machine& m, Obj* args, const NumberSearch& ns) {
     double v = floatValue(asAtom(x));
     std::memcpy(image.data(), &v, 8);
   } else {
-    double v = std::nearbyint(ValText(asAtom(x)->storedName));
+    double v = std::nearbyint(ValText(asAtom(x)->storedName()));
     if (!(v >= ns.lo && v <= ns.hi)) return m.fail(name + ns.outOfRange);
     auto bits = uint32_t(int64_t(v));
     for (int i = 0; i < ns.width; ++i) image[std::size_t(i)] = uint8_t(bits >> (8 * i));
@@ -685,7 +685,7 @@ Ref floatToBlob(Machine& m, Obj* args) {
            Cls::Float, Sizes48},
           f))
     return *r;
-  const Text& name = asAtom(argAt(args, 1))->storedName;
+  const Text& name = asAtom(argAt(args, 1))->storedName();
   if (f.size == 8) {
     double v = StrToDbl(m, name);
     std::memcpy(f.at, &v, 8);
@@ -778,7 +778,7 @@ Ref dumpBlob(Machine& m, Obj* args) {
   if (!isFixed(from)) return m.fail(u"bloDump: аргумент FROM не типа FIXED");
   if (!isFixed(size)) return m.fail(u"bloDump: аргумент SIZE не типа FIXED");
   FileOutputs* out = file ? fileOutputs(m) : nullptr;
-  if (file && !(out && out->openForOutput(asAtom(file)->storedName)))
+  if (file && !(out && out->openForOutput(asAtom(file)->storedName())))
     return m.fail(u"bloDump: выходной файл должен быть открыт в режиме OUTPUT/APPEND");
   BlobSlot* s = blobSlot(m, blob);
   if (!s) return m.nil;
@@ -792,7 +792,7 @@ Ref dumpBlob(Machine& m, Obj* args) {
   const bool server = m.program == Server;
   Text text = listing(field(s->data, start, bytes), start, !server);
   // A file gets the listing now, so that a failed write is this call's.
-  if (out && !out->writeLineNow(asAtom(file)->storedName, text))
+  if (out && !out->writeLineNow(asAtom(file)->storedName(), text))
     return m.fail(u"bloDump: ошибка при записи. Код=" + decimalText(failureNumber(errno)));
   m.pendingOutput = std::move(text);
   if (server && !out) m.respText += std::exchange(m.pendingOutput, Text());

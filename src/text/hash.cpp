@@ -72,7 +72,7 @@ HashSlots& hashSlots(Machine& m) { return m.resource<HashSlots>(ResourceSlot::Ha
 int hashHandle(Machine& m, const Atom* a) {
   Obj* s = argAt(a->plist, 3);
   if (!s || !s->isAtom()) return 0;
-  int16_t k = StrToInt(m, asAtom(s)->storedName);
+  int16_t k = StrToInt(m, asAtom(s)->storedName());
   if (m.errFlag) {
     m.errFlag = false;
     return 0;
@@ -110,7 +110,7 @@ HashTable* checkedTable(Machine& m, Obj* args, const Checks& c, Atom*& a) {
   a = firstArg(m, args, c);
   if (!a) return nullptr;
   HashTable* t = tableOf(m, a);
-  if (!t) m.fail(u"Символ " + a->storedName + u" - не HASH-таблица");
+  if (!t) m.fail(u"Символ " + a->storedName() + u" - не HASH-таблица");
   return t;
 }
 
@@ -127,9 +127,9 @@ Ref hashCreate(Machine& m, Obj* args) {
                      {u"hashCreate: опущены аргументы", u"hashCreate: аргументов должно быть ровно 1", 1,
                       u"hashCreate: первый аргумент должен быть атомом"});
   if (!a) return m.errState;
-  if (a->cls & Cls::Hash) return m.fail(u"HASH " + a->storedName + u" уже существует");
+  if (a->cls & Cls::Hash) return m.fail(u"HASH " + a->storedName() + u" уже существует");
   if (a->cls) return m.fail(u"hashCreate: недопустимый флаг у первого аргумента");
-  if (!m.isNil(a->plist)) m.noteText = u"hashCreate: список свойств атома " + a->storedName + u" будет очищен";
+  if (!m.isNil(a->plist)) m.noteText = u"hashCreate: список свойств атома " + a->storedName() + u" будет очищен";
   HashSlots& slots = hashSlots(m);
   int k = 1;
   while (k <= slots.count && slots.table(k)) ++k;
@@ -137,7 +137,7 @@ Ref hashCreate(Machine& m, Obj* args) {
   slots.count = std::max(slots.count, k);
   a->cls = Cls::Hash;
   slots.table(k) = std::make_unique<HashTable>();
-  slots.name(k) = a->storedName;
+  slots.name(k) = a->storedName();
   Ref plist = m.cons(MakeAtom(m, u"COUNTER"),
                      m.cons(MakeFixed(m, 0), twoList(m, MakeAtom(m, u"HASHHANDLE"), MakeFixed(m, k)).get()).get());
   ProtectTree(m, plist.get());
@@ -277,7 +277,7 @@ Ref hashDestroy(Machine& m, Obj* args) {
                      {u"hashDestroy: опущен аргумент", u"hashDestroy: аргумент должен быть ровно 1", 1,
                       u"hashDestroy: аргумент должен быть атомом"});
   if (!a) return m.errState;
-  if (!(a->cls & Cls::Hash)) return m.fail(u"Символ " + a->storedName + u" не есть HASH-таблица");
+  if (!(a->cls & Cls::Hash)) return m.fail(u"Символ " + a->storedName() + u" не есть HASH-таблица");
   if (int k = hashHandle(m, a)) auto gone = std::move(hashSlots(m).table(k));
   assign(a->plist, nullptr);
   a->cls = 0;

@@ -15,7 +15,7 @@ struct AtomsTest : ::testing::Test {
   Atom* make(const char* utf8) { return MakeAtom(m, fromUtf8(utf8)); }
   std::string name(const char* utf8) {
     Atom* a = make(utf8);
-    return a ? toUtf8(a->storedName) : "<none>";
+    return a ? toUtf8(a->storedName()) : "<none>";
   }
 };
 
@@ -51,7 +51,7 @@ TEST_F(AtomsTest, CanonicalNamesAndClasses) {
   for (const Case& c : cases) {
     Atom* a = make(c.text);
     ASSERT_NE(a, nullptr) << c.text;
-    EXPECT_EQ(toUtf8(a->storedName), c.name) << c.text;
+    EXPECT_EQ(toUtf8(a->storedName()), c.name) << c.text;
     EXPECT_EQ(a->cls, c.cls) << c.text;
   }
   EXPECT_FALSE(m.errFlag);
@@ -84,7 +84,7 @@ TEST_F(AtomsTest, ValuesAndNamesMeetInOneAtom) {
     EXPECT_EQ(make(text.c_str()), byValue) << v;
     EXPECT_EQ(m.objList.find(fromUtf8(text)), byValue) << v;
     EXPECT_EQ(MakeFixed(m, v), byValue) << v;
-    EXPECT_EQ(toUtf8(byValue->storedName), text);
+    EXPECT_EQ(toUtf8(byValue->storedName()), text);
     EXPECT_EQ(byValue->cls, Cls::Fixed);
     EXPECT_EQ(m.objList.count(), count + 1) << v;
     EXPECT_EQ(m.objList.item(m.objList.count()), byValue) << v;
@@ -113,7 +113,7 @@ TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
   Atom* a = make("foo");
   EXPECT_EQ(make("Foo"), a);
   EXPECT_EQ(make("FOO"), a);
-  EXPECT_EQ(toUtf8(a->storedName), "foo");
+  EXPECT_EQ(toUtf8(a->storedName()), "foo");
   EXPECT_EQ(make("ёж"), make("ЁЖ"));  // symbols are case-blind in Cyrillic too
   // An existing name keeps its class.
   EXPECT_EQ(m.objList.add(u"foo", Cls::Subr)->cls, 0u);
@@ -122,7 +122,7 @@ TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
 TEST_F(AtomsTest, StringsKeepTheirExactText) {
   EXPECT_NE(make("\"abc\""), make("\"ABC\""));
   EXPECT_NE(make("\"Ёж\""), make("\"ёж\""));
-  EXPECT_EQ(toUtf8(make("\"Aé\"")->storedName), "\"Aé\"");
+  EXPECT_EQ(toUtf8(make("\"Aé\"")->storedName()), "\"Aé\"");
   EXPECT_EQ(make("\"x\"")->cls, Cls::String);
   EXPECT_EQ(MakeString(m, u"x"), make("\"x\""));
 }
@@ -151,7 +151,7 @@ TEST_F(AtomsTest, FloatOutOfRangeIsAnError) {
   EXPECT_EQ(make("1E999"), nullptr);
   EXPECT_TRUE(m.errFlag);
   m.clearFlags();
-  EXPECT_EQ(toUtf8(make("1E-999")->storedName), "0.0000000000000000E+0");
+  EXPECT_EQ(toUtf8(make("1E-999")->storedName()), "0.0000000000000000E+0");
 }
 
 TEST_F(AtomsTest, NumericCaches) {

@@ -46,7 +46,7 @@ TEST(Cells, PrintedNameOfConstants) {
   Atom* c = m.objList.add(u"FIVE", Cls::Apval | Cls::Fixed);
   assign(c->value, MakeAtom(m, u"5"));
   EXPECT_EQ(toUtf8(atomText(c)), "5");
-  EXPECT_EQ(toUtf8(c->storedName), "FIVE");
+  EXPECT_EQ(toUtf8(c->storedName()), "FIVE");
   Atom* plain = m.objList.add(u"PLAIN", Cls::Apval);
   assign(plain->value, MakeAtom(m, u"5"));
   EXPECT_EQ(toUtf8(atomText(plain)), "PLAIN");

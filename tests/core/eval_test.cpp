@@ -314,9 +314,9 @@ TEST(BuiltinTable, FourHundredNineNamesFiftyFiveOfThemFsubrs) {
   std::set<Text> fsubrs;
   m.objList.forEach([&](Atom* a) {
     if (!(a->cls & (Cls::Subr | Cls::Fsubr))) return;
-    EXPECT_NE(a->cls & (Cls::Subr | Cls::Fsubr), Cls::Subr | Cls::Fsubr) << toUtf8(a->storedName);
-    builtins.push_back(a->storedName);
-    if (a->cls & Cls::Fsubr) fsubrs.insert(a->storedName);
+    EXPECT_NE(a->cls & (Cls::Subr | Cls::Fsubr), Cls::Subr | Cls::Fsubr) << toUtf8(a->storedName());
+    builtins.push_back(a->storedName());
+    if (a->cls & Cls::Fsubr) fsubrs.insert(a->storedName());
   });
   std::set<Text> expected;
   std::u16string_view listed =

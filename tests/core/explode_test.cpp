@@ -30,7 +30,7 @@ struct ExplodeTest : ::testing::Test {
     m.clearFlags();
     return out;
   }
-  std::string element(int n) { return toUtf8(asAtom(argAt(result.get(), n))->storedName); }
+  std::string element(int n) { return toUtf8(asAtom(argAt(result.get(), n))->storedName()); }
 };
 
 TEST_F(ExplodeTest, Explode) {
@@ -63,9 +63,9 @@ TEST_F(ExplodeTest, Implode) {
   EXPECT_EQ(call(lspImplode, {"(&DQ X &BL Y &DQ)"}), "\"X Y\"");
   EXPECT_EQ(asAtom(result.get())->cls, Cls::String);
   call(lspImplode, {"(&dt A &Ap &bq)"});
-  EXPECT_EQ(toUtf8(asAtom(result.get())->storedName), ".A'`");
+  EXPECT_EQ(toUtf8(asAtom(result.get())->storedName()), ".A'`");
   call(lspImplode, {"(\"s\" 5)"});  // a string element keeps its quotes
-  EXPECT_EQ(toUtf8(asAtom(result.get())->storedName), "\"s\"5");
+  EXPECT_EQ(toUtf8(asAtom(result.get())->storedName()), "\"s\"5");
   EXPECT_EQ(asAtom(result.get())->cls, Cls::String);
 }
 
@@ -92,7 +92,7 @@ TEST_F(ExplodeTest, ImplodedOddNamesDoNotPrint) {
   call(lspExplode, {"\"(A\"", "T"});
   Ref odd = lspImplode(m, m.cons(result.get(), nullptr).get());
   ASSERT_FALSE(m.errFlag);
-  EXPECT_EQ(toUtf8(asAtom(odd.get())->storedName), "(A");
+  EXPECT_EQ(toUtf8(asAtom(odd.get())->storedName()), "(A");
   EXPECT_EQ(ExprToStr(m, odd.get()), u"");
   EXPECT_TRUE(m.errFlag);
 }

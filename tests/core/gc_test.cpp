@@ -205,7 +205,7 @@ TEST(Gc, LargeNumbersAreFoundByValueUntilTrimmed) {
   TrimAtoms(m);
   for (std::size_t i = 0; i < values.size(); ++i) {
     Atom* a = MakeFixed(m, values[i]);
-    ASSERT_EQ(a->storedName, decimalText(values[i]));
+    ASSERT_EQ(a->storedName(), decimalText(values[i]));
     if (a->numCache == NumCache::Int) {
       ASSERT_EQ(a->num.i, values[i]);  // 18 digits at most
     }
@@ -268,7 +268,7 @@ TEST(Gc, LooseNumbersLeaveWithTheirLastReference) {
   Ref survivor = FixedResult(m, 31415926);
   m.objList.clear();
   EXPECT_EQ(m.objList.count(), 0u);
-  EXPECT_EQ(asAtom(survivor.get())->storedName, u"31415926");
+  EXPECT_EQ(asAtom(survivor.get())->storedName(), u"31415926");
 }
 
 // A walk over the list that drops the last reference to loose atoms skips

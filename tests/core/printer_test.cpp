@@ -104,12 +104,12 @@ TEST_F(PrinterTest, DiagnosticPrintingDisturbsNothing) {
 TEST_F(PrinterTest, OutputMakesAString) {
   auto output = [&](Obj* x) { return lspOutput(m, m.cons(x, nullptr).get()); };
   Ref twelve = output(MakeAtom(m, u"12"));
-  EXPECT_EQ(toUtf8(asAtom(twelve.get())->storedName), "\"12\"");
+  EXPECT_EQ(toUtf8(asAtom(twelve.get())->storedName()), "\"12\"");
   EXPECT_EQ(asAtom(twelve.get())->cls, Cls::String);
   Atom* s = MakeString(m, u"Hi");
   EXPECT_EQ(output(s).get(), s);
   Ref list = output(read("(a \"x\")").get());
-  EXPECT_EQ(toUtf8(asAtom(list.get())->storedName), "\"(A \"x\")\"");
+  EXPECT_EQ(toUtf8(asAtom(list.get())->storedName()), "\"(A \"x\")\"");
   EXPECT_EQ(output(nullptr).get(), MakeString(m, u"NIL"));
   EXPECT_FALSE(m.errFlag);
   EXPECT_EQ(lspOutput(m, nullptr), m.errState);

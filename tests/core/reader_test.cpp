@@ -127,12 +127,12 @@ TEST_F(ReaderTest, StringsKeepTheirTextAndCase) {
   Ref s = read("\"Ab \"\"c\"\"\"");
   ASSERT_TRUE(s->isAtom());
   EXPECT_EQ(asAtom(s.get())->cls, Cls::String);
-  EXPECT_EQ(toUtf8(asAtom(s.get())->storedName), "\"Ab \"c\"\"");
+  EXPECT_EQ(toUtf8(asAtom(s.get())->storedName()), "\"Ab \"c\"\"");
   EXPECT_NE(read("\"ab\"").get(), read("\"AB\"").get());
   EXPECT_EQ(read("(A \"x y)"), m.errState);  // the unclosed string swallows the ")"
   m.clearFlags();
   Ref unclosed = read("\"abc");
-  EXPECT_EQ(toUtf8(asAtom(unclosed.get())->storedName), "\"abc");
+  EXPECT_EQ(toUtf8(asAtom(unclosed.get())->storedName()), "\"abc");
 }
 
 TEST_F(ReaderTest, CommaMarksStayAtoms) {
@@ -142,7 +142,7 @@ TEST_F(ReaderTest, CommaMarksStayAtoms) {
   Obj* p = r.get();
   for (const char* name : names) {
     ASSERT_TRUE(p && p->isPair());
-    EXPECT_EQ(toUtf8(asAtom(asPair(p)->car)->storedName), name);
+    EXPECT_EQ(toUtf8(asAtom(asPair(p)->car)->storedName()), name);
     p = asPair(p)->cdr;
   }
 }
@@ -187,7 +187,7 @@ TEST_F(ReaderTest, DeepNestingReadsAndPrintsWithoutRecursion) {
       ++levels;
     }
     EXPECT_EQ(levels, depth);
-    EXPECT_EQ(toUtf8(asAtom(x)->storedName), "A");
+    EXPECT_EQ(toUtf8(asAtom(x)->storedName()), "A");
     m.printUnlimited = true;
     m.settings.szLex = 4 * depth + 1;
     EXPECT_EQ(toUtf8(ExprToStr(m, r.get())), text);

@@ -109,7 +109,7 @@ TEST_F(StructureTest, CopyTreeOfDeepSharingTakesLinearTime) {
   Obj* x = copy.get();
   for (int level = 0; level < 60; ++level, x = nth(x, 0)->car)
     ASSERT_EQ(nth(x, 0)->car, nth(x, 1)->car) << level;  // both halves are one copy
-  EXPECT_EQ(asAtom(nth(x, 0)->car)->storedName, u"1");
+  EXPECT_EQ(asAtom(nth(x, 0)->car)->storedName(), u"1");
 }
 
 TEST_F(StructureTest, CopyTreeOfCyclesEnds) {
@@ -244,7 +244,7 @@ TEST_F(StructureTest, CollectorsGatherAtomsAndBoundNames) {
   CollectBodyAtoms(m, tables, form.get());
   auto names = [](const auto& table) {
     std::string out;
-    for (Obj* x : table) out += toUtf8(asAtom(x)->storedName) + " ";
+    for (Obj* x : table) out += toUtf8(asAtom(x)->storedName()) + " ";
     return out;
   };
   EXPECT_EQ(names(tables.boundNames), "X Y L ");

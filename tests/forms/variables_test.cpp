@@ -22,7 +22,7 @@ TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {
   Ref pi = EVAL(m, read("(CSETQ PI 3.14)").get());
   EXPECT_EQ(pi.get(), atom("PI"));
   EXPECT_EQ(atom("PI")->cls, Cls::Float | Cls::Apval);
-  EXPECT_EQ(atomText(atom("PI")), MakeAtom(m, u"3.14")->storedName);  // read by its value's name
+  EXPECT_EQ(atomText(atom("PI")), MakeAtom(m, u"3.14")->storedName());  // read by its value's name
   EXPECT_EQ(eval("PI"), "3.14");
   EXPECT_EQ(eval("(SETQ PI 1)"), "error: SETQ: Попытка превратить константу PI в переменную");
   EXPECT_EQ(eval("(CSETQ L '(1 2))"), "L");

@@ -39,7 +39,7 @@ TEST_F(Reset, EmptiesTheMachineButTheTimersExpression) {
   // What is left: the timer's expression with its atoms, and the held pair emptied.
   EXPECT_EQ(m.cellCount(), 4 + 1);
   EXPECT_EQ(m.atomCount(), 3);
-  EXPECT_EQ(asAtom(first(m.timerExpr.get()))->storedName, u"PRINT");
+  EXPECT_EQ(asAtom(first(m.timerExpr.get()))->storedName(), u"PRINT");
   EXPECT_EQ(asPair(held.get())->car, nullptr);
   EXPECT_FALSE(m.dumpOn);
   EXPECT_EQ(m.dump.file, nullptr);

@@ -43,7 +43,7 @@ struct BuiltinCall : ::testing::Test {
 
   static std::string printed(Obj* x) {
     if (!x) return "NIL";
-    if (x->isAtom()) return toUtf8(asAtom(x)->storedName);
+    if (x->isAtom()) return toUtf8(asAtom(x)->storedName());
     std::string out = "(";
     for (Obj* p = x; p && p->isPair(); p = asPair(p)->cdr) {
       if (p != x) out += " ";

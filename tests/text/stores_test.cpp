@@ -110,7 +110,7 @@ TEST_F(Stores, CollectionKeepsWhatOnlyATableHolds) {
   run("(GC)");
   Obj* value = hashSlots(m).table(1)->find(m.objList.find(u"ONLY-KEY"));
   ASSERT_NE(value, nullptr);
-  EXPECT_EQ(asAtom(first(value))->storedName, u"A");
+  EXPECT_EQ(asAtom(first(value))->storedName(), u"A");
 }
 
 }  // namespace
