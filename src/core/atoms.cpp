@@ -70,20 +70,9 @@ Atom* MakeAtom(Machine& m, TextView text) {
   return intern(m, text, 0);
 }
 
-// A FIXED atom of a value that the object list has just added, when its
-// count grew from `before`, carries that value.
-static Atom* withValue(Machine& m, std::size_t before, Atom* a, int64_t v) {
-  if (m.objList.count() != before) {
-    a->num.i = v;
-    a->numCache = NumCache::Int;
-  }
-  return a;
-}
-
 Atom* makeFixedAtom(Machine& m, int64_t v) {
   if (!ObjList::fitsValueIndex(v)) return intern(m, decimalText(v), Cls::Fixed);
-  std::size_t before = m.objList.count();
-  Atom* a = withValue(m, before, m.objList.addNumber(v, Cls::Fixed), v);
+  Atom* a = m.objList.addNumber(v);
   // Only an atom carrying the value is kept: the collector forgets by value.
   bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
   if (small && a->numCache == NumCache::Int && a->num.i == v)
@@ -94,10 +83,7 @@ Atom* makeFixedAtom(Machine& m, int64_t v) {
 Ref makeFixedResult(Machine& m, int64_t v) {
   const bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
   if (small || !ObjList::fitsValueIndex(v)) return makeFixedAtom(m, v);
-  std::size_t before = m.objList.count();
-  Ref a = m.objList.addLooseNumber(v);
-  withValue(m, before, asAtom(a.get()), v);
-  return a;
+  return m.objList.addLooseNumber(v);
 }
 
 Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed); }

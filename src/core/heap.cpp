@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/convert.h"
 #include "core/objlist.h"
 
 namespace ql {
@@ -73,6 +74,21 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
   a->nameAs(std::move(name));
   a->cls = cls;
   return a;
+}
+
+Atom* Heap::newNumberAtom(int64_t value) {
+  auto* a = new (atoms_.take()) Atom();
+  a->refs = 1;
+  a->cls = Cls::Fixed;
+  a->num.i = value;
+  a->numCache = NumCache::Int;
+  a->nameByValue();
+  return a;
+}
+
+void Atom::spellName() const {
+  name_ = decimalText(num.i);
+  nameDeferred_ = false;
 }
 
 // Inlined into destroy(): it runs once for every object that dies. A pair

@@ -125,6 +125,8 @@ class Heap {
     return p;
   }
   Atom* newAtom(Text name, uint32_t cls);
+  // A FIXED atom of a value, its name spelt when first read.
+  Atom* newNumberAtom(int64_t value);
   // Room for n more pairs now: a new chunk's pages are touched when it is
   // made, not by the pairs that later fill it.
   void reservePairs(std::size_t n) { pairs_.reserve(n); }

@@ -53,6 +53,11 @@ struct Atom : Obj {
   // A number result that the object list holds no reference to: it leaves
   // the list when its last reference goes (ObjList::addLooseNumber).
   bool loose = false;
+
+ private:
+  mutable bool nameDeferred_ = false;  // sits in padding: see nameByValue
+
+ public:
   uint32_t cls = 0;          // cProp
   static constexpr int32_t Unresolved = -2, NoBuiltin = -1;
   int32_t builtin = Unresolved;  // builtin id of the upper-case name, looked up once
@@ -64,11 +69,19 @@ struct Atom : Obj {
   Atom() : Obj(Kind::Atom) {}
   // The stored name (iProp), the object-list key. Builtins never read it:
   // they read atomText(a), which a constant may stand in for.
-  const Text& storedName() const { return name_; }
+  const Text& storedName() const {
+    if (nameDeferred_) spellName();
+    return name_;
+  }
   void nameAs(Text name) { name_ = std::move(name); }
+  // An integer atom named by the decimal text of num.i, spelt on its first
+  // read: most computed numbers die without anyone reading their name.
+  void nameByValue() { nameDeferred_ = true; }
+  bool nameDeferred() const { return nameDeferred_; }
 
  private:
-  Text name_;
+  void spellName() const;
+  mutable Text name_;
 };
 
 inline Pair* asPair(Obj* o) { return static_cast<Pair*>(o); }

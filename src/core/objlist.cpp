@@ -106,11 +106,11 @@ void ObjList::leaveOrder(Atom* a) {
   ++holes_;
 }
 
-template <class Name>
-Atom* ObjList::addValued(int64_t value, uint32_t cls, Name name, bool loose) {
+template <class Make>
+Atom* ObjList::addValued(int64_t value, Make make, bool loose) {
   if (Atom* found = numbers_.find(value)) return loose ? found : fasten(found);
   numbers_.makeRoomForOne();
-  Atom* a = heap_.newAtom(name(), cls);  // the list keeps this reference
+  Atom* a = make();  // the list keeps this reference
   if (loose) {
     a->loose = true;
     a->refs = 0;
@@ -122,12 +122,12 @@ Atom* ObjList::addValued(int64_t value, uint32_t cls, Name name, bool loose) {
   return a;
 }
 
-Atom* ObjList::addNumber(int64_t value, uint32_t cls) {
-  return addValued(value, cls, [value] { return decimalText(value); });
+Atom* ObjList::addNumber(int64_t value) {
+  return addValued(value, [&] { return heap_.newNumberAtom(value); });
 }
 
 Ref ObjList::addLooseNumber(int64_t value) {
-  return addValued(value, Cls::Fixed, [value] { return decimalText(value); }, true);
+  return addValued(value, [&] { return heap_.newNumberAtom(value); }, true);
 }
 
 bool ObjList::keepsUnreferenced(Atom* a) {
@@ -143,7 +143,8 @@ bool ObjList::keepsUnreferenced(Atom* a) {
 }
 
 Atom* ObjList::add(TextView name, uint32_t cls) {
-  if (int64_t value; valueOfName(name, value)) return addValued(value, cls, [name] { return Text(name); });
+  if (int64_t value; valueOfName(name, value))
+    return addValued(value, [&] { return heap_.newAtom(Text(name), cls); });
   std::size_t hash = keyHash(name);
   index_.makeRoomForOne();
   std::size_t i = slotOf(name, hash);
@@ -166,6 +167,7 @@ Atom* ObjList::find(TextView name) const {
 // Takes the atom out of its index; false when the index holds another
 // atom under its name, or none.
 bool ObjList::unindex(Atom* a) {
+  if (a->nameDeferred()) return numbers_.remove(a->num.i, a);
   const TextView name = a->storedName();
   if (int64_t value; valueOfName(name, value)) return numbers_.remove(value, a);
   std::size_t i = slotOf(name, keyHash(name));

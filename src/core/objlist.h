@@ -33,8 +33,8 @@ class ObjList {
   // The atom stored under the name; a new one with the class when absent.
   Atom* add(TextView name, uint32_t cls);
   // The atom named by the decimal text of a value of 18 digits at most
-  // (see fitsValueIndex); a new one with the class when absent.
-  Atom* addNumber(int64_t value, uint32_t cls);
+  // (see fitsValueIndex); a new FIXED one when absent, carrying its value.
+  Atom* addNumber(int64_t value);
   static bool fitsValueIndex(int64_t value) { return value > -MaxIndexedValue && value < MaxIndexedValue; }
   // The same atom, held by the caller's reference alone when it is new.
   Ref addLooseNumber(int64_t value);
@@ -77,8 +77,8 @@ class ObjList {
   static std::size_t keyHash(TextView name);
   static bool keyEqual(TextView a, TextView b);
   std::size_t slotOf(TextView name, std::size_t hash) const;
-  template <class Name>
-  Atom* addValued(int64_t value, uint32_t cls, Name name, bool loose = false);
+  template <class Make>
+  Atom* addValued(int64_t value, Make make, bool loose = false);
   static Atom* fasten(Atom* a);
   void append(Atom* a);
   void leaveOrder(Atom* a);
