@@ -24,11 +24,7 @@ Ref ProgLabels(Machine& m, Obj* body) {
   return labels;
 }
 
-Obj* Lassoc(Machine& m, Obj* label, Obj* labels) {
-  for (Obj* l = labels; l && l->isPair(); l = asPair(l)->cdr) {
-    Obj* position = asPair(l)->car;
-    if (position && position->isPair() && asPair(position)->car == label) return position;
-  }
+Obj* labelMissing(Machine& m) {
   m.fail(u"Lassoc: Ошибка в Prog");
   return nullptr;
 }

@@ -11,12 +11,6 @@
 
 namespace ql {
 
-Ref returnedValue(Machine& m, Obj* v) {
-  if (m.isNil(v)) return m.nil;
-  Obj* x = m.car(v);
-  return x ? x : m.nil;
-}
-
 bool enterBlock(Machine& m, int16_t id) {
   std::size_t before = m.loopStack.size();
   PushLoop(m, id);
@@ -137,16 +131,20 @@ class Prog {
       }
       if (m_.progSignal > 0) {
         m_.progSignal = 0;
-        Ref label = returnedValue(m_, v.get());
+        Obj* label = returnedValue(m_, v.get());
         if (m_.errFlag) return m_.errState;
-        Obj* at = Lassoc(m_, label.get(), labels.get());
-        if (!at) return m_.fail(u"PROG: Не найдена метка " + nameOf(label.get()));
+        Obj* at = Lassoc(m_, label, labels.get());
+        if (!at) return labelNotFound(label);
         p = asPair(at)->cdr;
         continue;
       }
       p = asPair(p)->cdr;
     }
     return m_.nil;
+  }
+
+  [[gnu::noinline]] Atom* labelNotFound(Obj* label) {
+    return m_.fail(u"PROG: Не найдена метка " + nameOf(label));
   }
 
   Ref stateExit() {

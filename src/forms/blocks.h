@@ -14,9 +14,14 @@ constexpr int16_t ProgBlock = 1, LoopBlock = -1;
 inline bool signalPending(const Machine& m) { return m.progSignal || m.loopSignal; }
 inline void clearSignals(Machine& m) { m.progSignal = m.loopSignal = 0; }
 
-// What a block takes from the value a RETURN brought: its first element, NIL
-// for NIL; for another atom the error of reading its first element.
-Ref returnedValue(Machine& m, Obj* v);
+// What a block takes from the value a RETURN or GO brought: its first
+// element (held by v), NIL for NIL; for another atom the error of reading
+// its first element.
+inline Obj* returnedValue(Machine& m, Obj* v) {
+  if (m.isNil(v)) return m.nil;
+  Obj* x = m.car(v);
+  return x ? x : m.nil;
+}
 
 // Pushes a block id; false when the full stack refused it (error raised).
 bool enterBlock(Machine& m, int16_t id);

@@ -88,33 +88,41 @@ inline bool evenCount(Machine& m, Obj* args, const char16_t* who) {
   return countsEven(m, args, who);
 }
 
+// SETQ's count of the global bindings. Its readers (status panels, views,
+// the servers' lines) run between evaluations, after the recount that ends
+// each one; so while the context's head and the count stay as SETQ last
+// left them, the case of every loop, the walk is skipped. Bindings come and
+// go by a new head; what changes inside (UNSET) the recount after the
+// evaluation sees.
+[[gnu::noinline]] void countGlobals(Machine& m) {
+  m.globCountedHead = m.globCtx.get();
+  m.globCount = m.globCounted = std::max(0, ListLen(m, m.globCtx.get()));
+}
+inline void recountGlobals(Machine& m) {
+  if (m.globCtx.get() != m.globCountedHead || m.globCount != m.globCounted) [[unlikely]]
+    countGlobals(m);
+}
+
 [[gnu::noinline]] Atom* setqNotAtom(Machine& m) { return m.fail(u"SETQ: первый аргумент пары - не атом"); }
 
-Ref lspSetq(Machine& m, Obj* args) {
-  Ref result = m.nil;
-  if (evenCount(m, args, u"SETQ")) {
-    for (Obj* p = args; !m.isNil(p); p = rest(rest(p))) {
-      Obj* var = first(p);
-      if (!var || var->isPair()) {
-        result = setqNotAtom(m);
-        break;
-      }
-      if (!mayAssign(m, asAtom(var), u"SETQ")) {
-        result = m.errState;
-        break;
-      }
-      Ref value = EVAL(m, argAt(p, 1));
-      if (Atom* s = m.stateAtom()) {
-        result = s;
-        break;
-      }
-      assignVariable(m, asAtom(var), value.get());
-      result = std::move(value);
-    }
-  } else {
-    result = m.errState;
+// The pairs of a SETQ whose count is right: the last value, or the state
+// atom that stopped them.
+Ref assignPairs(Machine& m, Obj* args) {
+  Ref value;
+  for (Obj* p = args; !m.isNil(p); p = rest(rest(p))) {
+    Obj* var = first(p);
+    if (!var || var->isPair()) return setqNotAtom(m);
+    if (!mayAssign(m, asAtom(var), u"SETQ")) return m.errState;
+    value = EVAL(m, argAt(p, 1));
+    if (Atom* s = m.stateAtom()) return s;
+    assignVariable(m, asAtom(var), value.get());
   }
-  m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  return value;
+}
+
+Ref lspSetq(Machine& m, Obj* args) {
+  Ref result = evenCount(m, args, u"SETQ") ? assignPairs(m, args) : Ref(m.errState);
+  recountGlobals(m);
   return result;
 }
 

@@ -18,6 +18,20 @@ TEST_F(VariablesTest, SetqRefreshesTheGlobalCountAndSetDoesNot) {
   EXPECT_EQ(ListLen(m, m.globCtx.get()), 3);
 }
 
+// A lexical SETQ counts what other forms added or took away before it.
+TEST_F(VariablesTest, SetqCountsGlobalsThatOtherFormsChanged) {
+  eval("(SETQ A 1)");
+  eval("(DEFUN F (X) (DEFGLOB G 5) (SETQ X 2))");
+  eval("(F 1)");
+  EXPECT_EQ(m.globCount, 2);
+  eval("(DEFUN H (X) (UNSET 'A) (UNSET 'G) (SETQ X 2))");
+  eval("(H 1)");
+  EXPECT_EQ(m.globCount, 0);
+  m.globCount = 5;
+  eval("(H 1)");
+  EXPECT_EQ(m.globCount, 0);
+}
+
 TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {
   Ref pi = EVAL(m, read("(CSETQ PI 3.14)").get());
   EXPECT_EQ(pi.get(), atom("PI"));
