@@ -31,6 +31,9 @@ Machine::Machine(NameFilter omits) : registryOmits(omits), host(nullptr) {
   useThrowingGmpAllocation();
   startTicker();
   host = ownHost.get();
+  // Room for every builtin at once: growing by doubling moves each entry.
+  builtins.reserve(builtinRegistrations().size());
+  builtinIds.reserve(builtinRegistrations().size());
   createSystemAtoms();
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,23 @@ class FuncStack {
   std::vector<Atom*> slots_;
   std::size_t depth_ = 0;
   std::size_t room_ = 0;  // slots_.size(), kept beside depth_: every call tests it
+};
+
+// Gives a table of pointers its zeroed pages straight from the kernel,
+// which backs a page only once it is written: a large table kept mostly
+// empty costs a run neither the zeroing nor a fault on every page.
+template <class T>
+struct ZeroPagesAllocator {
+  static_assert(std::is_pointer_v<T>, "zero bytes are a null pointer");
+  using value_type = T;
+  ZeroPagesAllocator() = default;
+  template <class U>
+  ZeroPagesAllocator(const ZeroPagesAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocatePages(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { freePages(p, n * sizeof(T)); }
+  void construct(T*) {}  // a value-initialised slot: already zero
+  void construct(T* p, T v) { *p = v; }
+  friend bool operator==(ZeroPagesAllocator, ZeroPagesAllocator) { return true; }
 };
 
 class Machine {
@@ -142,7 +160,8 @@ class Machine {
   // even the object list's value index. The collector forgets the atoms it
   // removes from the object list.
   static constexpr int64_t SmallFixedMin = -1024, SmallFixedMax = 8191;
-  std::vector<Atom*> smallFixed = std::vector<Atom*>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
+  std::vector<Atom*, ZeroPagesAllocator<Atom*>> smallFixed =
+      std::vector<Atom*, ZeroPagesAllocator<Atom*>>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
 
   // Atom count at which a long evaluation trims unused number atoms (gc.h).
   static constexpr int32_t TrimAtomsFloor = 200000;

@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -89,13 +88,18 @@ class StdoutHost : public ql::HeadlessHost {
     if (box.size() > keep) box.erase(0, box.size() - keep);
     shown = box.size();
   }
+  // Standard input through stdio: the C++ streams' set-up would be a
+  // noticeable part of a short run.
   bool nextLine(ql::Text& text) override {
-    std::string line;
-    if (!std::getline(std::cin, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ssize_t read = getline(&line_, &lineRoom_, stdin);
+    if (read < 0) return false;
+    std::string_view line(line_, std::size_t(read));
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     text = ql::fromUtf8(line);
     return true;
   }
+  ~StdoutHost() override { std::free(line_); }
   void endProgram() override {
     flush(box.size());
     Host::endProgram();
@@ -106,6 +110,8 @@ class StdoutHost : public ql::HeadlessHost {
   mutable std::vector<std::span<const ql::Binding>> tables_;
   ql::Text box;
   std::size_t shown = 0;  // the part of the box already written out
+  char* line_ = nullptr;  // getline's buffer
+  std::size_t lineRoom_ = 0;
 };
 
 int usage() {
