@@ -29,19 +29,18 @@ inline int builtinOf(Machine& m, Atom* a) {
 Ref Call_Fsubr(Machine& m, Atom* a, Obj* args);
 // Call_Fsubr inline for the evaluator's usual call: a bound handler that
 // takes its argument list, with no flag, statistics or dump to serve.
-inline Ref quickCall(Machine& m, Atom* a, Obj* args) {
-  if (!m.anyFlag() && !m.statFlag && !m.dumpOn) {
-    int id = builtinOf(m, a);
-    if (id >= 0) {
-      const BuiltinEntry& e = m.builtins[std::size_t(id)];
-      if (e.form == ArgForm::List && e.handler) {
-        m.mvFlag = false;
-        return guardedCall(m, [&] { return e.handler(m, args); });
-      }
+// `id` is builtinOf(m, a), which the caller has looked up.
+inline Ref quickCallOf(Machine& m, Atom* a, int id, Obj* args) {
+  if (id >= 0 && !m.anyFlag() && !m.statFlag && !m.dumpOn) {
+    const BuiltinEntry& e = m.builtins[std::size_t(id)];
+    if (e.form == ArgForm::List && e.handler) {
+      m.mvFlag = false;
+      return guardedCall(m, [&] { return e.handler(m, args); });
     }
   }
   return Call_Fsubr(m, a, args);
 }
+inline Ref quickCall(Machine& m, Atom* a, Obj* args) { return quickCallOf(m, a, builtinOf(m, a), args); }
 // Calls a builtin by upper-case name, as Call_Fsubr does for an atom.
 Ref callBuiltin(Machine& m, TextView upperName, Obj* args);
 

@@ -200,7 +200,7 @@ template <bool unwatched = false>
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
 Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole);
-bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result);
+[[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result);
 }  // namespace
 
 void betweenSteps(Machine& m) {
@@ -693,7 +693,8 @@ bool boundValue(Machine& m, Atom* a, Obj*& value) {
 // keep its argument values alive without counting them. False when it is
 // not such a call or the direct form declines; the call then takes the
 // usual way from the start (reading the arguments again changes nothing).
-[[gnu::noinline]] bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
+// Inlined into EVAL: a leaf call then costs no frame of its own.
+[[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
   if (!m.isNil(m.labelsCtx.get()) || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
   int id = directBuiltin(m, a);
   if (id < 0) return false;
@@ -710,8 +711,7 @@ bool boundValue(Machine& m, Atom* a, Obj*& value) {
   m.busyFlag = true;
   m.mvFlag = false;
   if (!d.run(m, values, result)) return false;
-  if (m.mvFlag) result = first(m.mvList.get());
-  else if (m.mvList) m.mvList = nullptr;
+  if (m.mvList) m.mvList = nullptr;  // a direct form gives one value
   betweenSteps(m);
   return true;
 }
@@ -803,7 +803,7 @@ template <bool unwatched>
           result = circularArgs(m, a);
         } else {
           if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
-          result = quickCall(m, a, args);
+          result = quickCallOf(m, a, id, args);
         }
         PopFunc(m);
         break;

@@ -65,16 +65,23 @@ class BindStack {
   }
 
   // Pops the slots above `n`, releasing what they hold.
+  // The top is lowered first and the slots walked through locals: a
+  // release may free an object, which the compiler must assume writes the
+  // stack's own fields, and freeing never pushes a slot.
   void popTo(uint32_t n) {
-    while (top_ > n) {
-      BindSlot& s = slots_[--top_];
-      Obj* var = s.binding.car;
-      Obj* cell = s.binding.cdr;
-      Obj* value = s.cell.car;
-      Obj* spine = s.spine;
-      s.spine = nullptr;
+    if (top_ <= n) return;
+    BindSlot* const bottom = slots_.get() + n;
+    BindSlot* s = slots_.get() + top_;
+    top_ = n;
+    while (s != bottom) {
+      --s;
+      Obj* var = s->binding.car;
+      Obj* cell = s->binding.cdr;
+      Obj* value = s->cell.car;
+      Obj* spine = s->spine;
+      s->spine = nullptr;
       release(var);
-      if (cell != &s.cell) release(cell);
+      if (cell != &s->cell) release(cell);
       release(value);
       release(spine);
     }
