@@ -49,7 +49,8 @@ class NumberIndex {
   static constexpr std::size_t BucketCount = 1 << 16;  // 64 KiB of counts
   static constexpr uint8_t Saturated = 255;  // a count that no longer moves
   static std::size_t recentOf(int64_t v) { return runHash(uint64_t(v)) & (RecentSize - 1); }
-  static std::size_t bucketOf(int64_t v) { return mixBits(uint64_t(v) >> 3) & (BucketCount - 1); }
+  // A run of four values shares a bucket, as it shares slots (runHash).
+  static std::size_t bucketOf(int64_t v) { return mixBits(uint64_t(v) >> 2) & (BucketCount - 1); }
   std::size_t bigSlotOf(int64_t v) const {
     return big_.probe(runHash(uint64_t(v)), [v](const Slot& s) { return s.value == v; });
   }

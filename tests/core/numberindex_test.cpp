@@ -17,7 +17,7 @@ int64_t valueHashingTo(uint64_t h) {
   h ^= h >> 33;
   h *= inverse;
   h ^= h >> 33;
-  return int64_t(h << 3);
+  return int64_t(h << 2);
 }
 
 // Values that share one bucket of counts and one place among the recent
@@ -27,7 +27,7 @@ std::vector<int64_t> crowdedValues(std::size_t n) {
   for (uint64_t k = 1; values.size() < n; ++k) {
     const uint64_t h = k << 20;
     const int64_t v = valueHashingTo(h);
-    if (v >= 0 && mixBits(uint64_t(v) >> 3) == h) values.push_back(v);  // no bits lost
+    if (v >= 0 && mixBits(uint64_t(v) >> 2) == h) values.push_back(v);  // no bits lost
   }
   return values;
 }
