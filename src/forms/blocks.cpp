@@ -4,6 +4,7 @@
 
 #include "core/builtins.h"
 #include "core/defstore.h"
+#include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/printer.h"
 #include "core/structure.h"
@@ -53,6 +54,34 @@ Ref lspGo(Machine& m, Obj* args) {
   m.progSignal = 1;
   formLeave(m, u"GO", args);
   return args;
+}
+
+// The argument list of a statement (GO label) that the evaluator would run
+// straight to lspGo, or nullptr: a PROG then jumps without EVAL's round.
+// Anything the round would serve (a watched step, statistics, a breakpoint
+// on GO, a local function named GO, the depth and FUNC stack limits) takes
+// the usual way.
+// The shape (f atom) first: it turns the other statements away soonest.
+Obj* plainGo(Machine& m, Obj* statement) {
+  Obj* args = asPair(statement)->cdr;
+  if (m.stepWord || !args || !args->isPair() || !m.isNil(asPair(args)->cdr)) return nullptr;
+  Obj* label = asPair(args)->car;
+  Obj* head = asPair(statement)->car;
+  if (!label || !label->isAtom() || !head || !head->isAtom()) return nullptr;
+  if ((asAtom(head)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Fsubr || (head->tag & Tag::Breakpoint))
+    return nullptr;
+  if (m.statFlag || !m.isNil(m.labelsCtx.get()) || m.evalDepth >= MaxEvalDepth || m.funcStack.full())
+    return nullptr;
+  int id = builtinOf(m, asAtom(head));
+  return id >= 0 && m.builtins[std::size_t(id)].handler == lspGo ? args : nullptr;
+}
+
+// What the evaluator's round leaves after a GO: no multiple values, and the
+// poll and trim that end every step.
+void endPlainGo(Machine& m) {
+  m.mvFlag = false;
+  if (m.mvList) m.mvList = nullptr;
+  betweenSteps(m);
 }
 
 // One PROG activation: its variables, its labels and the walk of its body.
@@ -122,6 +151,11 @@ class Prog {
         p = asPair(p)->cdr;
         continue;
       }
+      if (Obj* go = plainGo(m_, statement)) {
+        endPlainGo(m_);
+        if (!jump(go, labels.get(), p)) return m_.errState;
+        continue;
+      }
       if (m_.dumpOn) dumpLine(m_, u"PROG оператор=" + printDiag(m_, statement));
       Ref v = EVAL(m_, statement);
       if (m_.anyFlag()) return stateExit();
@@ -131,16 +165,25 @@ class Prog {
       }
       if (m_.progSignal > 0) {
         m_.progSignal = 0;
-        Obj* label = returnedValue(m_, v.get());
-        if (m_.errFlag) return m_.errState;
-        Obj* at = Lassoc(m_, label, labels.get());
-        if (!at) return labelNotFound(label);
-        p = asPair(at)->cdr;
+        if (!jump(v.get(), labels.get(), p)) return m_.errState;
         continue;
       }
       p = asPair(p)->cdr;
     }
     return m_.nil;
+  }
+
+  // Moves p past the label that GO's value names; false on an error.
+  bool jump(Obj* go, Obj* labels, Obj*& p) {
+    Obj* label = returnedValue(m_, go);
+    if (m_.errFlag) return false;
+    Obj* at = Lassoc(m_, label, labels);
+    if (!at) {
+      labelNotFound(label);
+      return false;
+    }
+    p = asPair(at)->cdr;
+    return true;
   }
 
   [[gnu::noinline]] Atom* labelNotFound(Obj* label) {
