@@ -31,15 +31,29 @@ void dumpBlockStack(Machine& m) {
 
 namespace {
 
+// Raises the signal of a RETURN for the innermost block, which is there.
+void signalReturn(Machine& m) {
+  if (m.loopStack.back() <= 0) m.loopSignal = -1;
+  else m.progSignal = -1;
+}
+
 // (RETURN form ...): the evaluated arguments, for the innermost block.
 Ref lspReturn(Machine& m, Obj* args) {
   if (m.loopStack.empty()) return m.fail(u"RETURN: Вызов вне PROG/LOOP");
   formEnter(m, u"RETURN", args);
   Ref result = m.isNil(args) ? m.nil : args;
-  if (m.loopStack.back() <= 0) m.loopSignal = -1;
-  else m.progSignal = -1;
+  signalReturn(m);
   formLeave(m, u"RETURN", result.get());
   return result;
+}
+
+// (RETURN value), the usual one, with its one-element argument list made
+// here rather than by the evaluator's EVLIS and the handler's frame.
+bool returnOne(Machine& m, Obj* const* args, Ref& result) {
+  if (m.loopStack.empty()) return false;  // the handler's error
+  result = m.cons(args[0], nullptr);
+  signalReturn(m);
+  return true;
 }
 
 // (GO label): the form's arguments, for the innermost PROG; the loops in
@@ -207,7 +221,7 @@ Ref lspProg(Machine& m, Obj* args) { return Prog(m, args).run(); }
 const Binding blockBindings[] = {
     {u"PROG", lspProg},
     {u"GO", lspGo},
-    {u"RETURN", lspReturn},
+    {u"RETURN", lspReturn, nullptr, {returnOne, 1}},
 };
 
 }  // namespace
