@@ -262,15 +262,15 @@ namespace {
   if (m.dumpOn) dumpIn(m, u"EVAL вход: ", x);
 }
 
-[[gnu::noinline]] void leaveWatched(Machine& m, Obj* result) {
+}  // namespace
+
+void leaveWatched(Machine& m, Obj* result) {
   if (m.dumpOn) dumpOut(m, u"EVAL выход: ", result);
   --m.evalDepth;
   betweenSteps(m);
   if (m.dbgStepMode) DbgOnEvalReturn(m, result);
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
 }
-
-}  // namespace
 
 // One step. Atoms and builtin calls on bound atoms return before EVAL
 // counts a level, and the dump's and debugger's work sits out of line behind
@@ -301,12 +301,7 @@ Ref EVAL(Machine& m, Obj* x) {
     result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
   else
     result = applyFunction<true>(m, asPair(x)->car, asPair(x)->cdr);
-  if (m.watchWord) [[unlikely]] {
-    leaveWatched(m, result.get());
-  } else {
-    --m.evalDepth;
-    betweenSteps(m);
-  }
+  endStep(m, result.get());
   return result;
 }
 

@@ -15,6 +15,17 @@ Ref EVAL(Machine& m, Obj* x);
 // nothing: the interruption poll when due (Machine::interrupted) and the
 // trim of unused number atoms once they crowd the object list.
 void betweenSteps(Machine& m);
+// The end of a step: the depth it counted and betweenSteps, with the exit
+// line and stop of the dump or the debugger when they watch (out of line).
+[[gnu::noinline]] void leaveWatched(Machine& m, Obj* result);
+[[gnu::always_inline]] inline void endStep(Machine& m, Obj* result) {
+  if (m.watchWord) [[unlikely]] {
+    leaveWatched(m, result);
+  } else {
+    --m.evalDepth;
+    betweenSteps(m);
+  }
+}
 Ref EVATOM(Machine& m, Atom* a);
 Ref Assoc(Machine& m, Atom* a);
 Ref EVLIS(Machine& m, Obj* list);

@@ -35,7 +35,7 @@ Stop walkBody(Machine& m, Obj* body, Ref& result, bool clearLoopSignal) {
       result = m.errState;
       return Stop::State;
     }
-    Ref v = EVAL(m, form);
+    Ref v = evalStatement(m, form);
     if (Atom* s = m.stateAtom()) {
       result = s;
       return Stop::State;
@@ -194,7 +194,7 @@ Ref evalForms(Machine& m, Obj* forms) {
   for (Obj* p = forms; !m.isNil(p); p = asPair(p)->cdr) {
     Obj* form = m.car(p);
     if (m.errFlag) return m.errState;
-    result = EVAL(m, form);
+    result = evalStatement(m, form);
     if (Atom* s = m.stateAtom()) return s;
   }
   return result;
