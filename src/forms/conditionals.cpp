@@ -53,6 +53,15 @@ Ref clauseForms(Machine& m, Obj* forms) {
   return r;
 }
 
+// A clause's test. T, the usual test of a last clause, is true without
+// EVAL's call while nothing watches the steps; its step's end still runs.
+Ref clauseTest(Machine& m, Obj* test) {
+  if (test != m.t || m.stepWord) return EVAL(m, test);
+  m.mvFlag = false;
+  betweenSteps(m);
+  return m.t;
+}
+
 Ref lspCond(Machine& m, Obj* args) {
   formEnter(m, u"COND", args);
   Ref result = m.nil;
@@ -60,7 +69,7 @@ Ref lspCond(Machine& m, Obj* args) {
     Obj* clause = m.car(p);
     Obj* test = m.errFlag ? nullptr : m.car(clause);  // an atom clause fails here
     if (m.errFlag) return m.errState;
-    Ref v = EVAL(m, test);
+    Ref v = clauseTest(m, test);
     if (Atom* s = m.stateAtom()) return s;
     if (m.isNil(v.get())) continue;
     Obj* forms = asPair(clause)->cdr;
@@ -86,9 +95,18 @@ Ref list2(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get(
 
 [[gnu::noinline]] Atom* ifArgCount(Machine& m) { return m.fail(u"IF: неверное число параметров"); }
 
+// The forms of (IF test then [else]) and their count, read in one pass for
+// the usual two or three; -1 after the error of a dotted list.
+int ifForms(Machine& m, Obj* args, Obj* (&forms)[3]) {
+  int n = 0;
+  Obj* p = args;
+  for (; n < 3 && p && p->isPair(); p = asPair(p)->cdr) forms[n++] = asPair(p)->car;
+  return m.isNil(p) ? n : countArgs(m, args);  // more forms, or a dotted end
+}
+
 Ref lspIf(Machine& m, Obj* args) {
   Obj* forms[3];
-  int n = countArgs(m, args, forms, 3);
+  int n = ifForms(m, args, forms);
   if (m.errFlag) return m.errState;
   if (n < 2 || n > 3) return ifArgCount(m);
   if (m.dumpOn) return ifAsCond(m, args, n);

@@ -33,3 +33,8 @@
 (PROG () (COND (T (RETURN 5) (SETQ Y 7))))
 (PROG () (PROG1 (RETURN 4) (SETQ Y 7)))
 Y
+(IF T 1 . 2)
+(IF NIL 1 2 . 3)
+(IF T 1 2 3 . 4)
+(COND (NIL 1) (T))
+(PROG (K) (SETQ K 0) A (SETQ K (ADD1 K)) (COND ((< K 3) (GO A)) (T (RETURN K))))
