@@ -249,6 +249,18 @@ template <bool trim>
   return form && isQuickAtom(m, form) ? evalQuickAtom<false>(m, asAtom(form)) : EVAL(m, form);
 }
 
+// The same for an argument of a call that holds its values in an array,
+// where a builtin call on bound atoms ((- N 1), (CDR L)) also skips EVAL's
+// frame: it runs in the caller's, as EVAL would run it before its own step.
+[[gnu::always_inline]] inline Ref evalHeldArg(Machine& m, Obj* form) {
+  if (form && isQuickAtom(m, form)) return evalQuickAtom<false>(m, asAtom(form));
+  if (form && isLeafHead(m, form)) {
+    Ref result;
+    if (leafCall(m, asAtom(asPair(form)->car), asPair(form)->cdr, result)) return result;
+  }
+  return EVAL(m, form);
+}
+
 }  // namespace
 
 namespace {
@@ -521,7 +533,7 @@ static_assert(MostDirectArgs <= HeldValues::Most);
 // where EVLIS ends its list.
 [[gnu::always_inline]] inline bool evalArgsInto(Machine& m, Obj* args, int n, HeldValues& held) {
   for (Obj* l = args; held.count < n; l = asPair(l)->cdr) {
-    Ref v = evalArg(m, asPair(l)->car);
+    Ref v = evalHeldArg(m, asPair(l)->car);
     if (m.anyFlag()) return false;
     held.values[held.count++] = v.detach();
     if (held.values[held.count - 1] == m.errState && held.count < n) return false;
