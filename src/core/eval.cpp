@@ -526,7 +526,7 @@ struct HeldValues {
     for (int i = 0; i < count; ++i) release(values[i]);
   }
 };
-static_assert(MostDirectArgs <= HeldValues::Most);
+static_assert(MostDirectArgs <= HeldValues::Most && HeldValues::Most <= CallPlan::Most);
 
 // Evaluates the n argument forms as EVLIS does; false when it stopped
 // early: on a state flag, or after a value that is the error state atom,

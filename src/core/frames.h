@@ -19,6 +19,22 @@ struct BindSlot {
   Obj* spine = nullptr;  // counted: the context-list pair of this binding, once made
 };
 
+// What a plain lambda list was found to hold when it was last bound: the
+// list's address and its variables. A later call checks that the list
+// still holds them instead of analysing it again. Only the addresses are
+// kept: a plan is read only once the list it names has been found intact.
+struct CallPlan {
+  static constexpr int Most = 8;
+  const Obj* formals = nullptr;
+  int count = 0;
+  Obj* vars[Most];
+};
+// A few plans, chosen by the list's address; a new list takes its place's.
+struct CallPlans {
+  CallPlan& of(const Obj* formals) { return plans[(reinterpret_cast<uintptr_t>(formals) >> 5) % std::size(plans)]; }
+  CallPlan plans[32];
+};
+
 class BindStack {
  public:
   BindStack() = default;
@@ -38,19 +54,13 @@ class BindStack {
     return s;
   }
 
-  // The n free slots above the top, made room for: a caller sets their
-  // variables (binding.car, not counted) and then raises them, or leaves
-  // them free by not doing so.
-  BindSlot* above(uint32_t n) {
+  // n new slots binding vars[i] (counted anew) to values[i] (the
+  // caller's references taken over).
+  void push(uint32_t n, Obj* const* vars, Obj* const* values) {
     while (capacity_ - top_ < n) [[unlikely]]
       grow();
-    return slots_.get() + top_;
-  }
-  // Makes the n slots above the top live, binding each one's variable to
-  // values[i] (the caller's references taken over).
-  void raise(uint32_t n, Obj* const* values) {
     BindSlot* s = slots_.get() + top_;
-    for (uint32_t i = 0; i < n; ++i) fill(s[i], s[i].binding.car, values[i], true);
+    for (uint32_t i = 0; i < n; ++i) fill(s[i], vars[i], values[i], true);
     top_ += n;
   }
 

@@ -138,6 +138,7 @@ class Machine {
   Ref lexTail, globCtx, labelsCtx;  // binding lists, newest first
   uint32_t lexFrom = 0;
   BindStack frames;
+  CallPlans callPlans;  // lambda lists lately bound the quick way (pairlis.cpp)
   Ref iterCtx;  // IterContext: the hidden accumulators of the innermost ITER
   bool mvFlag = false;
   Ref mvList;

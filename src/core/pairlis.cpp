@@ -362,37 +362,60 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
   return true;
 }
 
+// A call of a function whose plain lambda list was bound before: the list
+// still holds the variables its plan noted (distinct then, so now), none of
+// them since made a constant or dynamic. Each variable is compared with the
+// list before it is read, so a stale plan reads no freed object.
+bool bindPlanned(Machine& m, Obj* formals, Obj** values, int n) {
+  const CallPlan& plan = m.callPlans.of(formals);
+  if (plan.formals != formals || plan.count != n) return false;
+  Obj* f = formals;
+  for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
+    Obj* var = plan.vars[i];
+    if (!f || !f->isPair() || asPair(f)->car != var || !var->isAtom() || (asAtom(var)->cls & Cls::Apval) ||
+        (var->tag & Tag::Dynamic))
+      return false;
+  }
+  if (!m.isNil(f)) return false;
+  m.frames.push(uint32_t(n), plan.vars, values);
+  return true;
+}
+
 // The usual call: distinct plain variables, one for each value, bound in
-// slots. The list is walked once, its variables set in the free slots
-// above the top as it is checked, so that a list of any other form leaves
-// the stack as it was: false then, the values still the caller's.
-bool bindPlainValues(Machine& m, Obj* formals, Obj** values, int n) {
-  BindSlot* slots = m.frames.above(uint32_t(n));
+// slots and noted as the list's plan; false for a list of any other form,
+// the values still the caller's.
+[[gnu::noinline]] bool bindPlainValues(Machine& m, Obj* formals, Obj** values, int n) {
+  CallPlan plan{formals, n, {}};
   Obj* f = formals;
   for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
     if (!f || !f->isPair()) return false;
     Obj* var = asPair(f)->car;
     if (!isPlainVariable(m, var) || (var->tag & Tag::Dynamic)) return false;
     for (int j = 0; j < i; ++j)
-      if (slots[j].binding.car == var) return false;
-    slots[i].binding.car = var;
+      if (plan.vars[j] == var) return false;
+    plan.vars[i] = var;
   }
   if (!m.isNil(f)) return false;
-  m.frames.raise(uint32_t(n), values);
+  m.frames.push(uint32_t(n), plan.vars, values);
+  m.callPlans.of(formals) = plan;
   return true;
+}
+
+[[gnu::noinline]] void bindValuesAsList(Machine& m, Obj* formals, Obj** values, int& n) {
+  Ref actuals;
+  for (int i = n; i-- > 0;) actuals = m.cons(values[i], actuals.get());
+  PairLis(m, formals, actuals.get(), nullptr);
 }
 
 }  // namespace
 
 void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
   // While the debugger watches variables, PairLis binds and stops at each in turn.
-  if (!dbgWatching(m) && bindPlainValues(m, formals, values, n)) {
+  if (!dbgWatching(m) && (bindPlanned(m, formals, values, n) || bindPlainValues(m, formals, values, n))) {
     n = 0;
     return;
   }
-  Ref actuals;
-  for (int i = n; i-- > 0;) actuals = m.cons(values[i], actuals.get());
-  PairLis(m, formals, actuals.get(), nullptr);
+  bindValuesAsList(m, formals, values, n);
 }
 
 void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole) {

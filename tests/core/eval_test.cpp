@@ -132,6 +132,11 @@ TEST_F(EvalTest, DefinedFunctionsBindChangedLambdaListsAsPairLis) {
       {"(PROGN (RPLACA (CADR D) 'A) (RPLACD (CDR (CADR D)) 'Z) (G 1 2))",
        "Assoc: Символ A не имеет значения (не связан)."},
       {"(PROGN (DEFUN H (C Y) (LIST C Y (CAR (CONTEXT)))) (H 1 2))", "(1 2 ((Y 2)))"},
+      // The lists as they were, a variable made dynamic or constant after a call.
+      {"(PROGN (DEFUN K (P Q) (LIST P Q (CAR (CONTEXT)))) (K 1 2))", "(1 2 ((Q 2) (P 1)))"},
+      {"(PROGN (DEFVAR Q 9) (K 1 2))", "(1 2 ((P 1)))"},
+      {"(PROGN (DEFUN J (R S) (LIST R S (CAR (CONTEXT)))) (J 1 2))", "(1 2 ((S 2) (R 1)))"},
+      {"(PROGN (CSETQ R 7) (J 1 2))", "Assoc: Символ S не имеет значения (не связан)."},
   };
   for (const Case& c : cases) {
     std::string out = eval(c.form);
