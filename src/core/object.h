@@ -44,7 +44,9 @@ struct Pair : Obj {
 };
 
 // The numeric value cached beside a number atom's canonical name.
-enum class NumCache : uint8_t { None, Int, Double };
+// What num holds: an integer or double value, or a string atom's name sum
+// (ObjList::addString).
+enum class NumCache : uint8_t { None, Int, Double, TextSum };
 
 struct Atom : Obj {
   int16_t trace = 0;         // flgTrace
@@ -65,7 +67,7 @@ struct Atom : Obj {
   Obj* value = nullptr;      // aProp: constant value, definition, resource object
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing
-  union { int64_t i; double d; } num{};
+  union { int64_t i; double d; uint64_t sum; } num{};
   Atom() : Obj(Kind::Atom) {}
   // The stored name (iProp), the object-list key. Builtins never read it:
   // they read atomText(a), which a constant may stand in for.

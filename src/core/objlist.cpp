@@ -1,7 +1,6 @@
 #include "core/objlist.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "core/convert.h"
@@ -18,45 +17,62 @@ static bool isDigitsName(TextView k) {
   return k.size() > i && digitRunEnd(k, i) == k.size();
 }
 
-static uint64_t loadWord(const char* p) {
+static uint64_t loadWord(const char16_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
 }
 
-// One lane of the long-text hash: independent lanes keep the multiplier
-// busy instead of waiting on one chain.
-static uint64_t laneStep(uint64_t lane, uint64_t w) {
-  return std::rotl((lane ^ w) * 0x9E3779B97F4A7C15ull, 31);
+// Exact names (strings, digit names) hash from a sum of their words of four
+// characters, the last one padded with zeros: a polynomial in an odd base,
+// which has an inverse. So the sum of a name's leading words comes back
+// from the whole name's, and a string that extends another (STRCAT onto a
+// long text) hashes only what it adds.
+constexpr uint64_t WordBase = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t inverseOf(uint64_t odd) {
+  uint64_t x = odd;  // right in 3 bits; each step doubles them
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
+}
+constexpr uint64_t WordBaseInverse = inverseOf(WordBase);
+static_assert(WordBase * WordBaseInverse == 1);
+constexpr uint64_t WordBase2 = WordBase * WordBase, WordBase3 = WordBase2 * WordBase,
+                   WordBase4 = WordBase3 * WordBase;
+
+static uint64_t sumWords(uint64_t sum, const char16_t* p, std::size_t n) {
+  // Four words a step: the chain waits on one multiply per 32 bytes.
+  for (; n >= 16; p += 16, n -= 16)
+    sum = sum * WordBase4 + loadWord(p) * WordBase3 + loadWord(p + 4) * WordBase2 +
+          loadWord(p + 8) * WordBase + loadWord(p + 12);
+  for (; n >= 4; p += 4, n -= 4) sum = sum * WordBase + loadWord(p);
+  if (n == 0) return sum;
+  uint64_t last = 0;
+  std::memcpy(&last, p, n * sizeof(char16_t));
+  return sum * WordBase + last;
 }
 
-// A string's exact text, four words at a time on long texts: strings grow
-// long, and a program that builds them interns every step.
-static uint64_t hashExact(TextView k) {
-  const char* p = reinterpret_cast<const char*>(k.data());
-  std::size_t n = k.size() * sizeof(char16_t);
-  uint64_t h = n * 0x9E3779B97F4A7C15ull;
-  if (n >= 32) {
-    uint64_t a = h, b = h ^ 0xC2B2AE3D27D4EB4Full, c = h + 0x165667B19E3779F9ull, d = ~h;
-    for (; n >= 32; p += 32, n -= 32) {
-      a = laneStep(a, loadWord(p));
-      b = laneStep(b, loadWord(p + 8));
-      c = laneStep(c, loadWord(p + 16));
-      d = laneStep(d, loadWord(p + 24));
-    }
-    h = mixBits(a) ^ std::rotl(mixBits(b), 17) ^ std::rotl(mixBits(c), 34) ^ std::rotl(mixBits(d), 51);
-  }
-  for (; n >= 8; p += 8, n -= 8) h = mixBits(h ^ loadWord(p));
-  uint64_t w = 0;
-  std::memcpy(&w, p, n);
-  return h ^ w;
+static uint64_t exactSum(TextView k) { return sumWords(0, k.data(), k.size()); }
+
+// The sum of `name`, which begins with all of `lead` but its last character:
+// the whole words before that character are shared, so their sum is the
+// lead's with its last word taken off.
+static uint64_t extendedSum(TextView lead, uint64_t leadSum, TextView name) {
+  const std::size_t shared = (lead.size() - 1) / 4 * 4;
+  uint64_t last = 0;
+  std::memcpy(&last, lead.data() + shared, (lead.size() - shared) * sizeof(char16_t));
+  const uint64_t sharedSum = (leadSum - last) * WordBaseInverse;
+  return sumWords(sharedSum, name.data() + shared, name.size() - shared);
+}
+
+std::size_t ObjList::spreadSum(uint64_t sum, std::size_t length) {
+  return std::size_t(mixBits(sum + length * 0xC2B2AE3D27D4EB4Full));
 }
 
 // A name of digits that is no indexed value ("007", "-0", 19 digits and
 // more) is hashed as text, as digits have no letter case.
 std::size_t ObjList::keyHash(TextView k) {
   if (k.empty()) return 0;
-  if (isStringKey(k) || isDigitsName(k)) return std::size_t(mixBits(hashExact(k)));
+  if (isStringKey(k) || isDigitsName(k)) return spreadSum(exactSum(k), k.size());
   return std::size_t(mixBits(hashIgnoreCase(k)));
 }
 
@@ -143,9 +159,30 @@ bool ObjList::keepsUnreferenced(Atom* a) {
 }
 
 Atom* ObjList::add(TextView name, uint32_t cls) {
+  if (isStringKey(name)) return addExact(name, exactSum(name), cls);
   if (int64_t value; valueOfName(name, value))
     return addValued(value, [&] { return heap_.newAtom(Text(name), cls); });
-  std::size_t hash = keyHash(name);
+  return addText(name, keyHash(name), cls);
+}
+
+Atom* ObjList::addString(TextView quoted, const Atom* lead) {
+  if (lead && lead->numCache == NumCache::TextSum)
+    return addExact(quoted, extendedSum(lead->storedName(), lead->num.sum, quoted), Cls::String);
+  return addExact(quoted, exactSum(quoted), Cls::String);
+}
+
+// A string name, whose new atom keeps the sum of its name.
+Atom* ObjList::addExact(TextView name, uint64_t sum, uint32_t cls) {
+  const std::size_t before = index_.size();
+  Atom* a = addText(name, spreadSum(sum, name.size()), cls);
+  if (index_.size() != before) {
+    a->num.sum = sum;
+    a->numCache = NumCache::TextSum;
+  }
+  return a;
+}
+
+Atom* ObjList::addText(TextView name, std::size_t hash, uint32_t cls) {
   index_.makeRoomForOne();
   std::size_t i = slotOf(name, hash);
   if (const Slot* s = index_.at(i)) return s->atom;

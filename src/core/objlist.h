@@ -32,6 +32,11 @@ class ObjList {
 
   // The atom stored under the name; a new one with the class when absent.
   Atom* add(TextView name, uint32_t cls);
+  // The string atom of a quoted name. A new one keeps the sum its name
+  // hashes from, so that a name extending it hashes only what it adds:
+  // `lead`, when given, is a string atom whose name less its closing quote
+  // begins `quoted` (the first piece of a concatenation).
+  Atom* addString(TextView quoted, const Atom* lead = nullptr);
   // The atom named by the decimal text of a value of 18 digits at most
   // (see fitsValueIndex); a new FIXED one when absent, carrying its value.
   Atom* addNumber(int64_t value);
@@ -75,8 +80,11 @@ class ObjList {
   static constexpr int64_t MaxIndexedValue = 1000000000000000000;  // 10^18
   static bool valueOfName(TextView name, int64_t& value);
   static std::size_t keyHash(TextView name);
+  static std::size_t spreadSum(uint64_t sum, std::size_t length);
   static bool keyEqual(TextView a, TextView b);
   std::size_t slotOf(TextView name, std::size_t hash) const;
+  Atom* addText(TextView name, std::size_t hash, uint32_t cls);
+  Atom* addExact(TextView name, uint64_t sum, uint32_t cls);
   template <class Make>
   Atom* addValued(int64_t value, Make make, bool loose = false);
   static Atom* fasten(Atom* a);

@@ -249,7 +249,10 @@ Ref strCat(Machine& m, Obj* args) {
     if (tooLong(m, u"STRCAT", TextView(quoted).substr(1))) return m.errState;
   }
   quoted.push_back(u'"');
-  return MakeAtom(m, quoted);
+  // A result that extends a string (a text grown a piece at a time) hashes
+  // only what it adds to it.
+  Obj* lead = first(args);
+  return m.objList.addString(quoted, isStringAtom(lead) ? shownAtom(asAtom(lead)) : nullptr);
 }
 
 Ref strCmp(Machine& m, Obj* args) {

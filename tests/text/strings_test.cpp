@@ -194,6 +194,32 @@ TEST_F(StringsTest, EqualTextsAreOneAtom) {
   EXPECT_NE(a, call(stringsTable, "STRUCASE", {"\"abc\""}));
 }
 
+// STRCAT hashes only what it adds to its first string: every split of a
+// text across the word boundaries of its hash meets the text made whole,
+// whichever of the two is made first, and so does a text grown step by step.
+TEST_F(StringsTest, ConcatenationsMeetTheWholeText) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (char order : {'x', 'y'})
+    for (std::size_t lead = 0; lead <= 12; ++lead)
+      for (std::size_t piece = 0; piece <= 12; ++piece) {
+        const std::string head = order + letters.substr(0, lead);
+        const std::string tail = letters.substr(lead, piece);
+        const Text whole = fromUtf8(head + tail);
+        Atom* made = order == 'x' ? MakeString(m, whole) : nullptr;
+        Ref joined = call(stringsTable, "STRCAT", {"\"" + head + "\"", "\"" + tail + "\""});
+        if (!made) made = MakeString(m, whole);
+        EXPECT_EQ(joined.get(), made) << order << " " << lead << "+" << piece;
+      }
+  std::string grown = "\"\"";
+  Text text;
+  for (int step = 0; step < 40; ++step) {
+    Ref next = call(stringsTable, "STRCAT", {grown, "\"ab-\""});
+    grown = toUtf8(asAtom(next.get())->storedName());
+    text += u"ab-";
+    EXPECT_EQ(next.get(), MakeString(m, text)) << step;
+  }
+}
+
 TEST_F(StringsTest, TextsStopAtTheStringLimit) {
   std::string half = "\"" + std::string(16382, 'a') + "\"";
   Ref full = call(stringsTable, "STRCAT", {half, half});
