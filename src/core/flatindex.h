@@ -23,12 +23,6 @@ inline uint64_t mixBits(uint64_t h) {
   return h ^ (h >> 33);
 }
 
-// The hash of an integer key: four neighbouring values share neighbouring
-// slots, so the numbers of a counting loop share cache lines, and the runs
-// of four are spread. Longer runs lengthen the probe runs that lookups and
-// removals walk, without sparing a cache line: four 16-byte slots fill one.
-inline std::size_t runHash(uint64_t v) { return std::size_t(mixBits(v >> 2) << 2 | (v & 3)); }
-
 // Zeroed memory for a slot array; large arrays come straight from the
 // kernel (already zero, huge pages where it can), small ones from malloc.
 void* allocateZeroed(std::size_t bytes);

@@ -6,7 +6,9 @@
 // moves on to the big index only when that place is wanted while it still
 // lives. Beside the big index, a count of its values per bucket of values,
 // small enough to stay in the cache too, tells most absent values without
-// a probe there. A value is in one of the two tables at most.
+// a probe there. A value is in one of the two tables at most. Both tables
+// hold a value's key, a one-to-one mix of its bits: comparing keys compares
+// values, and a key tells its own place without being hashed again.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,16 @@ namespace ql {
 
 class NumberIndex {
  public:
+  // A value's key. Neighbouring values keep their two low bits and share
+  // the rest, so a run of four shares a cache line of slots and a bucket
+  // of counts; the runs themselves are spread by a mix that can be undone,
+  // so no two values share a key.
+  struct Key {
+    uint64_t bits;
+    Key(int64_t value)  // NOLINT: a value converts where a key is asked
+        : bits(mixRun(uint64_t(value) >> 2) << 2 | (uint64_t(value) & 3)) {}
+  };
+
   // The tables take memory only as values reach them: a program that
   // makes no large numbers pays nothing for them.
   NumberIndex() { allocateTables(); }
@@ -26,34 +38,44 @@ class NumberIndex {
   NumberIndex(const NumberIndex&) = delete;
   NumberIndex& operator=(const NumberIndex&) = delete;
 
-  Atom* find(int64_t value) const;
+  Atom* find(Key key) const;
   // Call before adding an atom: the adds below then allocate nothing.
   void makeRoomForOne() { big_.makeRoomForOne(); }
   // Adds an atom of a value not in the index, straight to the big index
   // (an atom meant to stay) or among the recent values (a loose result).
-  void add(int64_t value, Atom* a);
-  void addRecent(int64_t value, Atom* a);
+  void add(Key key, Atom* a);
+  void addRecent(Key key, Atom* a);
   // Takes the value out when the index holds it for this atom.
-  bool remove(int64_t value, const Atom* a);
+  bool remove(Key key, const Atom* a);
   std::size_t size() const { return big_.size() + recentUsed_; }
   void clear();
 
+  // Spreads the 62 bits of a run number: each step is undone by itself or
+  // by the multiplier's inverse, so the mix is one-to-one.
+  static constexpr uint64_t RunMask = (uint64_t(1) << 62) - 1;
+  static constexpr uint64_t RunMultiplier = 0xFF51AFD7ED558CCDull;
+  static uint64_t mixRun(uint64_t run) {
+    run ^= run >> 31;
+    run = (run * RunMultiplier) & RunMask;
+    return run ^ (run >> 31);
+  }
+
  private:
   struct Slot {
-    int64_t value = 0;
+    uint64_t key = 0;
     Atom* atom = nullptr;
     bool used() const { return atom != nullptr; }
-    std::size_t hash() const { return runHash(uint64_t(value)); }
+    std::size_t hash() const { return std::size_t(key); }
   };
   static constexpr std::size_t RecentSize = 2048;    // 32 KiB
   static constexpr std::size_t BucketCount = 1 << 16;  // 64 KiB of counts
   static constexpr uint8_t Saturated = 255;  // a count that no longer moves
-  static std::size_t recentOf(int64_t v) { return runHash(uint64_t(v)) & (RecentSize - 1); }
-  // A run of four values shares a bucket, as it shares slots (runHash).
-  static std::size_t bucketOf(int64_t v) { return mixBits(uint64_t(v) >> 2) & (BucketCount - 1); }
-  std::size_t bigSlotOf(int64_t v) const {
-    return big_.probe(runHash(uint64_t(v)), [v](const Slot& s) { return s.value == v; });
+  static std::size_t recentOf(uint64_t key) { return key & (RecentSize - 1); }
+  static std::size_t bucketOf(uint64_t key) { return (key >> 2) & (BucketCount - 1); }
+  std::size_t bigSlotOf(uint64_t key) const {
+    return big_.probe(key, [key](const Slot& s) { return s.key == key; });
   }
+  void addBig(uint64_t key, Atom* a);
 
   void allocateTables() {
     recent_ = static_cast<Slot*>(allocatePages(RecentSize * sizeof(Slot)));
@@ -70,36 +92,38 @@ class NumberIndex {
   std::size_t recentUsed_ = 0;
 };
 
-inline Atom* NumberIndex::find(int64_t value) const {
-  const Slot& r = recent_[recentOf(value)];
-  if (r.atom && r.value == value) return r.atom;
-  if (counts_[bucketOf(value)] == 0) return nullptr;
-  const Slot* s = big_.at(bigSlotOf(value));
+inline Atom* NumberIndex::find(Key key) const {
+  const Slot& r = recent_[recentOf(key.bits)];
+  if (r.atom && r.key == key.bits) return r.atom;
+  if (counts_[bucketOf(key.bits)] == 0) return nullptr;
+  const Slot* s = big_.at(bigSlotOf(key.bits));
   return s ? s->atom : nullptr;
 }
 
-inline void NumberIndex::add(int64_t value, Atom* a) {
-  big_.fill(bigSlotOf(value), Slot{value, a});
-  if (uint8_t& n = counts_[bucketOf(value)]; n != Saturated) ++n;
+inline void NumberIndex::addBig(uint64_t key, Atom* a) {
+  big_.fill(bigSlotOf(key), Slot{key, a});
+  if (uint8_t& n = counts_[bucketOf(key)]; n != Saturated) ++n;
 }
 
-inline void NumberIndex::addRecent(int64_t value, Atom* a) {
-  Slot& r = recent_[recentOf(value)];
-  if (r.atom) add(r.value, r.atom);
+inline void NumberIndex::add(Key key, Atom* a) { addBig(key.bits, a); }
+
+inline void NumberIndex::addRecent(Key key, Atom* a) {
+  Slot& r = recent_[recentOf(key.bits)];
+  if (r.atom) addBig(r.key, r.atom);
   else ++recentUsed_;
-  r = Slot{value, a};
+  r = Slot{key.bits, a};
 }
 
-inline bool NumberIndex::remove(int64_t value, const Atom* a) {
-  Slot& r = recent_[recentOf(value)];
+inline bool NumberIndex::remove(Key key, const Atom* a) {
+  Slot& r = recent_[recentOf(key.bits)];
   if (r.atom == a) {
     r = Slot{};
     --recentUsed_;
     return true;
   }
-  uint8_t& n = counts_[bucketOf(value)];
+  uint8_t& n = counts_[bucketOf(key.bits)];
   if (n == 0) return false;
-  const std::size_t i = bigSlotOf(value);
+  const std::size_t i = bigSlotOf(key.bits);
   if (const Slot* s = big_.at(i); !s || s->atom != a) return false;
   big_.erase(i);
   if (n != Saturated) --n;

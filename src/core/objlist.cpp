@@ -124,15 +124,16 @@ void ObjList::leaveOrder(Atom* a) {
 
 template <class Make>
 Atom* ObjList::addValued(int64_t value, Make make, bool loose) {
-  if (Atom* found = numbers_.find(value)) return loose ? found : fasten(found);
+  const NumberIndex::Key key(value);  // mixed once for the lookup and the add
+  if (Atom* found = numbers_.find(key)) return loose ? found : fasten(found);
   numbers_.makeRoomForOne();
   Atom* a = make();  // the list keeps this reference
   if (loose) {
     a->loose = true;
     a->refs = 0;
-    numbers_.addRecent(value, a);
+    numbers_.addRecent(key, a);
   } else {
-    numbers_.add(value, a);
+    numbers_.add(key, a);
   }
   append(a);
   return a;

@@ -9,15 +9,16 @@
 namespace ql {
 namespace {
 
-// The value whose bucket hash is h: mixBits undone step by step.
-int64_t valueHashingTo(uint64_t h) {
-  constexpr uint64_t c = 0xFF51AFD7ED558CCDull;
+// The value whose run mixes to `mixed` (with low bits 00): mixRun undone
+// step by step.
+int64_t valueMixingTo(uint64_t mixed) {
+  constexpr uint64_t c = NumberIndex::RunMultiplier;
   uint64_t inverse = c;  // Newton's step doubles the bits right each time
   for (int k = 0; k < 6; ++k) inverse *= 2 - c * inverse;
-  h ^= h >> 33;
-  h *= inverse;
-  h ^= h >> 33;
-  return int64_t(h << 2);
+  uint64_t run = mixed ^ (mixed >> 31);
+  run = (run * inverse) & NumberIndex::RunMask;
+  run ^= run >> 31;
+  return int64_t(run << 2);
 }
 
 // Values that share one bucket of counts and one place among the recent
@@ -25,11 +26,21 @@ int64_t valueHashingTo(uint64_t h) {
 std::vector<int64_t> crowdedValues(std::size_t n) {
   std::vector<int64_t> values;
   for (uint64_t k = 1; values.size() < n; ++k) {
-    const uint64_t h = k << 20;
-    const int64_t v = valueHashingTo(h);
-    if (v >= 0 && mixBits(uint64_t(v) >> 2) == h) values.push_back(v);  // no bits lost
+    const uint64_t mixed = k << 20;
+    if (const int64_t v = valueMixingTo(mixed); v >= 0) values.push_back(v);
   }
   return values;
+}
+
+// Keys compare values: every value's key gives it back, down to the bits
+// a shift could lose.
+TEST(NumberIndexTest, KeysAreOneToOne) {
+  const uint64_t top = uint64_t(1) << 62;
+  for (int64_t v : {int64_t(0), int64_t(-1), int64_t(5), int64_t(999999999999999999), int64_t(-999999999999999999),
+                    int64_t(12345 + top), int64_t(12345 + 2 * top), int64_t(12345 + 3 * top)}) {
+    const uint64_t key = NumberIndex::Key(v).bits;
+    EXPECT_EQ(valueMixingTo(key >> 2) | int64_t(key & 3), v) << v;
+  }
 }
 
 TEST(NumberIndexTest, CrowdedBucketKeepsEveryValueFindable) {
