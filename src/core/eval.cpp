@@ -488,10 +488,7 @@ template <bool unwatched>
       result = badFunction(m, fn);
     }
   }
-  if (m.mvFlag)
-    result = first(m.mvList.get());
-  else if (m.mvList)
-    m.mvList = nullptr;
+  takeFirstValue(m, result);
   if (dump) dumpOut(m, u"APPLY_ выход: ", result.get());
   return result;
 }

@@ -26,6 +26,12 @@ void betweenSteps(Machine& m);
     betweenSteps(m);
   }
 }
+// A call's value after VALUES may have run: the first of the values it
+// left, else the one given, with a stale list of values dropped.
+inline void takeFirstValue(Machine& m, Ref& result) {
+  if (m.mvFlag) result = first(m.mvList.get());
+  else if (m.mvList) m.mvList = nullptr;
+}
 Ref EVATOM(Machine& m, Atom* a);
 Ref Assoc(Machine& m, Atom* a);
 Ref EVLIS(Machine& m, Obj* list);

@@ -4,10 +4,9 @@
 
 #include "core/builtins.h"
 #include "core/defstore.h"
-#include "core/dispatch.h"
 #include "core/eval.h"
-#include "core/memguard.h"
 #include "core/printer.h"
+#include "core/statements.h"
 #include "core/structure.h"
 #include "forms/support.h"
 
@@ -28,58 +27,6 @@ void dumpBlockStack(Machine& m) {
     dumpLine(m, u"  " + decimalText(static_cast<long long>(i + 1)) + u"  " + Text(kind));
   }
   dumpLine(m, u"");
-}
-
-namespace {
-
-// A statement the evaluator would run straight to a special form's handler.
-// Anything its round would serve (a watched step, statistics, a breakpoint,
-// a local function of that name, the depth and FUNC stack limits, a dotted
-// or circular argument list, QUOTE and ASSERT) takes the usual way.
-// Inline here, for PROG's walk; loops.cpp calls the exported forms below.
-[[gnu::always_inline]] inline int plainId(Machine& m, Obj* statement) {
-  if (m.stepWord || !statement || !statement->isPair()) return -1;
-  Obj* head = asPair(statement)->car;
-  if (!head || !head->isAtom()) return -1;
-  if ((asAtom(head)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Fsubr || (head->tag & Tag::Breakpoint))
-    return -1;
-  Obj* args = asPair(statement)->cdr;
-  if (!m.isNil(args) && (args->isAtom() || IsCircular(asPair(args)->cdr))) return -1;
-  if (m.statFlag || !m.isNil(m.labelsCtx.get()) || m.evalDepth >= MaxEvalDepth || m.funcStack.full())
-    return -1;
-  int id = builtinOf(m, asAtom(head));
-  if (id < 0 || id == m.quoteId || id == m.assertId) return -1;
-  const BuiltinEntry& e = m.builtins[std::size_t(id)];
-  return e.form == ArgForm::List && e.handler ? id : -1;
-}
-
-// The evaluator's round around a plain statement, less the tests it
-// passed: the depth and FUNC stack entries, the handler under the memory
-// guard, the return stop, the multiple values and the step's end.
-[[gnu::always_inline]] inline Ref runPlain(Machine& m, Obj* statement, int id) {
-  Atom* name = asAtom(asPair(statement)->car);
-  Obj* args = asPair(statement)->cdr;
-  Handler handler = m.builtins[std::size_t(id)].handler;
-  ++m.evalDepth;
-  m.busyFlag = true;
-  m.mvFlag = false;
-  m.funcStack.push(name);
-  Ref result = guardedCall(m, [&] { return handler(m, args); });
-  PopFunc(m);
-  if (name->tag & Tag::Breakpoint) [[unlikely]]
-    DbgOnReturn(m, name, result.get());
-  if (m.mvFlag) result = first(m.mvList.get());
-  else if (m.mvList) m.mvList = nullptr;
-  endStep(m, result.get());
-  return result;
-}
-
-}  // namespace
-
-int plainStatement(Machine& m, Obj* statement) { return plainId(m, statement); }
-
-Ref runStatement(Machine& m, Obj* statement, int id) {
-  return id < 0 ? EVAL(m, statement) : runPlain(m, statement, id);
 }
 
 namespace {
@@ -121,14 +68,6 @@ Ref lspGo(Machine& m, Obj* args) {
   m.progSignal = 1;
   formLeave(m, u"GO", args);
   return args;
-}
-
-// What the round leaves after a GO that jumped at once: no multiple values,
-// and the poll and trim that end every step.
-void endPlainGo(Machine& m) {
-  m.mvFlag = false;
-  if (m.mvList) m.mvList = nullptr;
-  betweenSteps(m);
 }
 
 // One PROG activation: its variables, its labels and the walk of its body.
@@ -198,15 +137,15 @@ class Prog {
         p = asPair(p)->cdr;
         continue;
       }
-      int plain = plainId(m_, statement);
+      int plain = plainStatement(m_, statement);
       Obj* args = asPair(statement)->cdr;
       if (plain >= 0 && m_.builtins[std::size_t(plain)].handler == lspGo && !m_.isNil(args)) {
-        endPlainGo(m_);
+        endSkippedStatement(m_);
         if (!jump(args, labels.get(), p)) return m_.errState;
         continue;
       }
       if (m_.dumpOn) dumpLine(m_, u"PROG оператор=" + printDiag(m_, statement));
-      Ref v = plain >= 0 ? runPlain(m_, statement, plain) : EVAL(m_, statement);
+      Ref v = runStatement(m_, statement, plain);
       if (m_.anyFlag()) return stateExit();
       if (m_.progSignal < 0) {
         m_.progSignal = 0;

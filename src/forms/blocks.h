@@ -23,16 +23,6 @@ inline Obj* returnedValue(Machine& m, Obj* v) {
   return x ? x : m.nil;
 }
 
-// The statements of block bodies. A call of a special form that nothing
-// watches runs without EVAL's round: plainStatement gives its builtin id
-// (-1 for any other statement), runStatement runs a statement by that id
-// (through EVAL for -1).
-int plainStatement(Machine& m, Obj* statement);
-Ref runStatement(Machine& m, Obj* statement, int id);
-inline Ref evalStatement(Machine& m, Obj* statement) {
-  return runStatement(m, statement, plainStatement(m, statement));
-}
-
 // Pushes a block id; false when the full stack refused it (error raised).
 bool enterBlock(Machine& m, int16_t id);
 

@@ -7,6 +7,7 @@
 #include "core/atoms.h"
 #include "core/builtins.h"
 #include "core/eval.h"
+#include "core/statements.h"
 #include "core/structure.h"
 #include "forms/blocks.h"
 #include "forms/support.h"
