@@ -1,0 +1,137 @@
+// EVAL's short steps, inline for the forms that evaluate a value or a test
+// themselves (SETQ, COND, IF): an atom, and a call of a builtin's direct
+// form on bound atoms (a leaf call: (ADD1 I), (CDR L), (= I N)), on a step
+// with no flag set and nothing watching. evalQuick(m, x) does what
+// EVAL(m, x) does, without EVAL's call on those steps.
+#pragma once
+
+#include "core/dispatch.h"
+#include "core/eval.h"
+
+namespace ql {
+
+[[gnu::noinline]] Atom* unboundVariable(Machine& m, Atom* a);
+
+// A variable's binding: in the lexical context, then in the global one.
+[[gnu::always_inline]] inline Pair* bindingOf(Machine& m, Atom* a) {
+  Pair* b = findLexBinding(m, a);
+  return b ? b : findBinding(m.globCtx.get(), a);
+}
+
+[[gnu::always_inline]] inline Obj* valueOf(Pair* binding) {
+  Obj* cell = binding->cdr;
+  return cell && cell->isPair() ? asPair(cell)->car : nullptr;
+}
+
+// Whether an atom is no variable: a constant, a number, a string or a
+// keyword; and what it stands for then.
+[[gnu::always_inline]] inline bool isConstant(const Atom* a) {
+  return (a->cls & (Cls::Apval | Cls::Numeric | Cls::String)) || a->keyword;
+}
+[[gnu::always_inline]] inline Obj* constantOf(const Machine& m, Atom* a) {
+  return (a->cls & Cls::Apval) && !m.isNil(a->value) ? a->value : a;
+}
+
+// Assoc without its dump lines.
+[[gnu::always_inline]] inline Ref variableValue(Machine& m, Atom* a) {
+  if (Pair* b = bindingOf(m, a)) return valueOf(b);
+  return unboundVariable(m, a);
+}
+
+// EVATOM without its dump lines: constants, numbers, strings and keywords
+// stand for themselves; a variable is looked up, through Assoc while the
+// dump shows its lines.
+[[gnu::always_inline]] inline Ref atomValue(Machine& m, Atom* a, bool dump) {
+  if (isConstant(a)) return constantOf(m, a);
+  return dump ? Assoc(m, a) : variableValue(m, a);
+}
+
+// A variable's or a constant's value without a failure, not counted: false
+// for an unbound variable.
+bool boundValue(Machine& m, Atom* a, Obj*& value);
+
+// An atom, on a step with no flag set and nothing watching, needs no more
+// of EVAL's frame than the poll: it cannot go deeper.
+[[gnu::always_inline]] inline bool isQuickAtom(const Machine& m, Obj* x) {
+  return !m.stepWord && x->isAtom() && m.evalDepth < MaxEvalDepth;
+}
+
+// `trim`: whether the step ends with the trim test as well as the poll. An
+// argument's need not: looking up a value makes no atoms, and the call it
+// belongs to tests when it ends.
+template <bool trim>
+[[gnu::always_inline]] inline Ref evalQuickAtom(Machine& m, Atom* a) {
+  m.mvFlag = false;
+  m.busyFlag = true;
+  Ref result = atomValue(m, a, false);
+  if (trim) betweenSteps(m);
+  else if (m.pollDue()) m.poll();
+  return result;
+}
+
+// A call whose head may name a builtin with a direct form and whose first
+// argument, if any, is an atom, on a step with no flag set and nothing
+// watching: leafCall decides the rest. A nested call as the first argument
+// rules it out here, before leafCall's frame and lookups.
+[[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
+  if (m.stepWord || !x->isPair()) return false;
+  Obj* f = asPair(x)->car;
+  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Subr) return false;
+  Obj* args = asPair(x)->cdr;
+  if (!args || !args->isPair()) return true;
+  Obj* arg = asPair(args)->car;
+  return arg && arg->isAtom();
+}
+
+// The id of the builtin a call through `a` reaches when it has a direct
+// form and neither statistics nor a breakpoint have to see the call; -1
+// otherwise.
+[[gnu::always_inline]] inline int directBuiltin(Machine& m, Atom* a) {
+  if (m.statFlag || (a->tag & Tag::Breakpoint)) return -1;
+  int id = builtinOf(m, a);
+  return id >= 0 && m.builtins[std::size_t(id)].direct.run ? id : -1;
+}
+
+// A call of a builtin's direct form whose arguments are all constants and
+// bound variables. Such a call cannot go deeper, fail before its builtin
+// runs or show its frame to anything, so it is made without one; and as no
+// evaluation runs before its builtin returns, the contexts and constants
+// keep its argument values alive without counting them. False when it is
+// not such a call or the direct form declines; the call then takes the
+// usual way from the start (reading the arguments again changes nothing).
+// Inlined into EVAL: a leaf call then costs no frame of its own.
+[[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
+  if (!m.isNil(m.labelsCtx.get()) || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
+  int id = directBuiltin(m, a);
+  if (id < 0) return false;
+  const Direct& d = m.builtins[std::size_t(id)].direct;
+  Obj* values[MostDirectArgs];
+  Obj* l = args;
+  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
+    if (!l || !l->isPair()) return false;
+    Obj* x = asPair(l)->car;
+    if (!x || !x->isAtom() || !boundValue(m, asAtom(x), values[i])) return false;
+    if (values[i] == m.errState && i + 1 < d.arity) return false;
+  }
+  if (!m.isNil(l)) return false;
+  m.busyFlag = true;
+  m.mvFlag = false;
+  if (!d.run(m, values, result)) return false;
+  if (m.mvList) m.mvList = nullptr;  // a direct form gives one value
+  betweenSteps(m);
+  return true;
+}
+
+// EVAL's short steps, then EVAL itself for any other form. `trim` as for
+// evalQuickAtom.
+template <bool trim = true>
+[[gnu::always_inline]] inline Ref evalQuick(Machine& m, Obj* x) {
+  if (x && isQuickAtom(m, x)) return evalQuickAtom<trim>(m, asAtom(x));
+  if (x && isLeafHead(m, x)) {
+    Ref result;
+    if (leafCall(m, asAtom(asPair(x)->car), asPair(x)->cdr, result)) return result;
+  }
+  return EVAL(m, x);
+}
+
+}  // namespace ql
