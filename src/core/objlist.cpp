@@ -53,15 +53,66 @@ static uint64_t sumWords(uint64_t sum, const char16_t* p, std::size_t n) {
 
 static uint64_t exactSum(TextView k) { return sumWords(0, k.data(), k.size()); }
 
-// The sum of `name`, which begins with all of `lead` but its last character:
-// the whole words before that character are shared, so their sum is the
-// lead's with its last word taken off.
-static uint64_t extendedSum(TextView lead, uint64_t leadSum, TextView name) {
-  const std::size_t shared = (lead.size() - 1) / 4 * 4;
-  uint64_t last = 0;
-  std::memcpy(&last, lead.data() + shared, (lead.size() - shared) * sizeof(char16_t));
-  const uint64_t sharedSum = (leadSum - last) * WordBaseInverse;
-  return sumWords(sharedSum, name.data() + shared, name.size() - shared);
+// A sum of words taken from a text given in pieces, equal to the sum
+// sumWords takes from the text made whole.
+class WordSum {
+ public:
+  explicit WordSum(uint64_t sum) : sum_(sum) {}
+  void add(TextView t) {
+    const char16_t* p = t.data();
+    std::size_t n = t.size();
+    for (; n > 0 && held_ != 0; ++p, --n) hold(*p);  // the word the last piece began
+    const std::size_t whole = n / 4 * 4;
+    sum_ = sumWords(sum_, p, whole);
+    for (p += whole, n -= whole; n > 0; ++p, --n) hold(*p);
+  }
+  uint64_t total() const { return held_ ? sum_ * WordBase + word_ : sum_; }
+
+ private:
+  void hold(char16_t c) {
+    word_ |= uint64_t(c) << (16 * held_);
+    if (++held_ < 4) return;
+    sum_ = sum_ * WordBase + word_;
+    word_ = held_ = 0;
+  }
+  uint64_t sum_, word_ = 0;
+  unsigned held_ = 0;
+};
+
+// The sum of the quoted name of the pieces. When the first piece is the
+// text of a string atom that kept its sum (`lead`), the whole words of the
+// lead's name before its closing quote are shared: their sum is the
+// lead's with its last word taken off, and only the rest is summed.
+static uint64_t quotedSum(std::span<const TextView> pieces, const Atom* lead) {
+  std::size_t shared = 0;
+  uint64_t sharedSum = 0;
+  if (lead && lead->numCache == NumCache::TextSum) {
+    const TextView name = lead->storedName();
+    shared = (name.size() - 1) / 4 * 4;
+    uint64_t last = 0;
+    std::memcpy(&last, name.data() + shared, (name.size() - shared) * sizeof(char16_t));
+    sharedSum = (lead->num.sum - last) * WordBaseInverse;
+  }
+  WordSum sum(sharedSum);
+  if (shared == 0) sum.add(u"\"");
+  std::size_t skip = shared == 0 ? 0 : shared - 1;  // the shared words hold the opening quote too
+  for (TextView piece : pieces) {
+    sum.add(piece.substr(skip));
+    skip = 0;
+  }
+  sum.add(u"\"");
+  return sum.total();
+}
+
+// Whether a name of the right size is the pieces between quotes.
+static bool spellsQuoted(TextView name, std::span<const TextView> pieces) {
+  if (name.front() != u'"' || name.back() != u'"') return false;
+  const char16_t* at = name.data() + 1;
+  for (TextView piece : pieces) {
+    if (!piece.empty() && std::memcmp(at, piece.data(), piece.size() * sizeof(char16_t)) != 0) return false;
+    at += piece.size();
+  }
+  return true;
 }
 
 std::size_t ObjList::spreadSum(uint64_t sum, std::size_t length) {
@@ -166,20 +217,35 @@ Atom* ObjList::add(TextView name, uint32_t cls) {
   return addText(name, keyHash(name), cls);
 }
 
-Atom* ObjList::addString(TextView quoted, const Atom* lead) {
-  if (lead && lead->numCache == NumCache::TextSum)
-    return addExact(quoted, extendedSum(lead->storedName(), lead->num.sum, quoted), Cls::String);
-  return addExact(quoted, exactSum(quoted), Cls::String);
+Atom* ObjList::addString(std::span<const TextView> pieces, const Atom* lead) {
+  std::size_t size = 2;
+  for (TextView piece : pieces) size += piece.size();
+  const uint64_t sum = quotedSum(pieces, lead);
+  const std::size_t hash = spreadSum(sum, size);
+  index_.makeRoomForOne();
+  const std::size_t i = index_.probe(hash, [&](const Slot& s) {
+    const TextView name = s.atom->storedName();
+    return s.nameHash == hash && name.size() == size && spellsQuoted(name, pieces);
+  });
+  if (const Slot* s = index_.at(i)) return s->atom;
+  Text name;
+  name.reserve(size);
+  name += u'"';
+  for (TextView piece : pieces) name += piece;
+  name += u'"';
+  return keepSum(fillNew(i, std::move(name), hash, Cls::String), sum);
 }
 
 // A string name, whose new atom keeps the sum of its name.
 Atom* ObjList::addExact(TextView name, uint64_t sum, uint32_t cls) {
   const std::size_t before = index_.size();
   Atom* a = addText(name, spreadSum(sum, name.size()), cls);
-  if (index_.size() != before) {
-    a->num.sum = sum;
-    a->numCache = NumCache::TextSum;
-  }
+  return index_.size() != before ? keepSum(a, sum) : a;
+}
+
+Atom* ObjList::keepSum(Atom* a, uint64_t sum) {
+  a->num.sum = sum;
+  a->numCache = NumCache::TextSum;
   return a;
 }
 
@@ -187,8 +253,13 @@ Atom* ObjList::addText(TextView name, std::size_t hash, uint32_t cls) {
   index_.makeRoomForOne();
   std::size_t i = slotOf(name, hash);
   if (const Slot* s = index_.at(i)) return s->atom;
-  Atom* a = heap_.newAtom(Text(name), cls);  // the list keeps this reference
-  index_.fill(i, Slot{a, hash});
+  return fillNew(i, Text(name), hash, cls);
+}
+
+// A new atom in an empty slot of the text index, which keeps this reference.
+Atom* ObjList::fillNew(std::size_t slot, Text name, std::size_t hash, uint32_t cls) {
+  Atom* a = heap_.newAtom(std::move(name), cls);
+  index_.fill(slot, Slot{a, hash});
   append(a);
   return a;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "core/flatindex.h"
@@ -32,11 +33,12 @@ class ObjList {
 
   // The atom stored under the name; a new one with the class when absent.
   Atom* add(TextView name, uint32_t cls);
-  // The string atom of a quoted name. A new one keeps the sum its name
-  // hashes from, so that a name extending it hashes only what it adds:
-  // `lead`, when given, is a string atom whose name less its closing quote
-  // begins `quoted` (the first piece of a concatenation).
-  Atom* addString(TextView quoted, const Atom* lead = nullptr);
+  // The string atom whose text (without quotes) is the pieces put end to
+  // end. A name already in the list is matched piece by piece, never
+  // copied. A new atom keeps the sum its name hashes from, so that a name
+  // extending it hashes only what it adds: `lead`, when given, is a string
+  // atom whose text is the first piece.
+  Atom* addString(std::span<const TextView> pieces, const Atom* lead = nullptr);
   // The atom named by the decimal text of a value of 18 digits at most
   // (see fitsValueIndex); a new FIXED one when absent, carrying its value.
   Atom* addNumber(int64_t value);
@@ -85,6 +87,8 @@ class ObjList {
   std::size_t slotOf(TextView name, std::size_t hash) const;
   Atom* addText(TextView name, std::size_t hash, uint32_t cls);
   Atom* addExact(TextView name, uint64_t sum, uint32_t cls);
+  Atom* fillNew(std::size_t slot, Text name, std::size_t hash, uint32_t cls);
+  static Atom* keepSum(Atom* a, uint64_t sum);
   template <class Make>
   Atom* addValued(int64_t value, Make make, bool loose = false);
   static Atom* fasten(Atom* a);

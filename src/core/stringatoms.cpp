@@ -6,8 +6,8 @@ namespace ql {
 
 Text stringText(const Obj* o) { return Text(stringView(o)); }
 
-bool tooLong(Machine& m, TextView who, TextView text) {
-  if (text.size() <= MaxStringLength) return false;
+bool tooLong(Machine& m, TextView who, std::size_t length) {
+  if (length <= MaxStringLength) return false;
   m.fail(Text(who) + u": длина строки превышает 32764 символа");
   return true;
 }

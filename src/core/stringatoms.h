@@ -25,8 +25,9 @@ inline TextView stringView(const Obj* o) {
 }
 Text stringText(const Obj* o);
 // True, after failing with "<who>: длина строки превышает 32764 символа",
-// for a text beyond MaxStringLength.
-bool tooLong(Machine& m, TextView who, TextView text);
+// for a text (or a length of text) beyond MaxStringLength.
+bool tooLong(Machine& m, TextView who, std::size_t length);
+inline bool tooLong(Machine& m, TextView who, TextView text) { return tooLong(m, who, text.size()); }
 // The string atom of a text, or that failure.
 Ref stringResult(Machine& m, TextView who, TextView text);
 

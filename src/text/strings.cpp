@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "core/atoms.h"
 #include "core/dispatch.h"
@@ -238,21 +239,22 @@ TextView catPiece(Machine& m, Obj* a) {
 }
 
 Ref strCat(Machine& m, Obj* args) {
-  // The result's name, quotes and all, is built in a buffer that stays:
-  // a result found in the object list then costs no allocation.
-  static thread_local Text quoted;
-  quoted.assign(1, u'"');
+  // The pieces view the arguments' names: a result already in the object
+  // list is matched against them and never copied.
+  static thread_local std::vector<TextView> pieces;
+  pieces.clear();
+  std::size_t length = 0;
   for (Obj* p = args; p && p->isPair(); p = asPair(p)->cdr) {
     Obj* a = asPair(p)->car;
     if (isList(a)) return m.fail(u"STRCAT: один из аргументов - не атом");
-    quoted += catPiece(m, a);
-    if (tooLong(m, u"STRCAT", TextView(quoted).substr(1))) return m.errState;
+    pieces.push_back(catPiece(m, a));
+    length += pieces.back().size();
+    if (tooLong(m, u"STRCAT", length)) return m.errState;
   }
-  quoted.push_back(u'"');
   // A result that extends a string (a text grown a piece at a time) hashes
   // only what it adds to it.
   Obj* lead = first(args);
-  return m.objList.addString(quoted, isStringAtom(lead) ? shownAtom(asAtom(lead)) : nullptr);
+  return m.objList.addString(pieces, isStringAtom(lead) ? shownAtom(asAtom(lead)) : nullptr);
 }
 
 Ref strCmp(Machine& m, Obj* args) {

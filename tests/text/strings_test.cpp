@@ -194,8 +194,9 @@ TEST_F(StringsTest, EqualTextsAreOneAtom) {
   EXPECT_NE(a, call(stringsTable, "STRUCASE", {"\"abc\""}));
 }
 
-// STRCAT hashes only what it adds to its first string: every split of a
-// text across the word boundaries of its hash meets the text made whole,
+// STRCAT hashes only what it adds to its first string and matches a found
+// name piece by piece: every split of a text, in two or three pieces,
+// across the word boundaries of its hash meets the text made whole,
 // whichever of the two is made first, and so does a text grown step by step.
 TEST_F(StringsTest, ConcatenationsMeetTheWholeText) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -209,6 +210,19 @@ TEST_F(StringsTest, ConcatenationsMeetTheWholeText) {
         Ref joined = call(stringsTable, "STRCAT", {"\"" + head + "\"", "\"" + tail + "\""});
         if (!made) made = MakeString(m, whole);
         EXPECT_EQ(joined.get(), made) << order << " " << lead << "+" << piece;
+      }
+  // Three pieces: a word of the hash may span all of them.
+  const std::string three = "q" + letters.substr(0, 13);
+  for (char order : {'x', 'y'})
+    for (std::size_t i = 0; i <= three.size(); ++i)
+      for (std::size_t j = i; j <= three.size(); ++j) {
+        const Text whole = fromUtf8(order + three);
+        Atom* made = order == 'x' ? MakeString(m, whole) : nullptr;
+        Ref joined = call(stringsTable, "STRCAT",
+                          {"\"" + (order + three.substr(0, i)) + "\"", "\"" + three.substr(i, j - i) + "\"",
+                           "\"" + three.substr(j) + "\""});
+        if (!made) made = MakeString(m, whole);
+        EXPECT_EQ(joined.get(), made) << order << " " << i << "," << j;
       }
   std::string grown = "\"\"";
   Text text;
