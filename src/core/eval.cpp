@@ -279,13 +279,6 @@ Atom* unboundVariable(Machine& m, Atom* a) {
   return m.fail(u"Assoc: Символ " + atomText(a) + u" не имеет значения (не связан).");
 }
 
-bool boundValue(Machine& m, Atom* a, Obj*& value) {
-  if (isConstant(a)) value = constantOf(m, a);
-  else if (Pair* b = bindingOf(m, a)) value = valueOf(b);
-  else return false;
-  return true;
-}
-
 Ref EVATOM(Machine& m, Atom* a) {
   if (Atom* s = m.stateAtom()) return s;
   bool dump = fullDump(m);

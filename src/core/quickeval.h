@@ -47,8 +47,13 @@ namespace ql {
 }
 
 // A variable's or a constant's value without a failure, not counted: false
-// for an unbound variable.
-bool boundValue(Machine& m, Atom* a, Obj*& value);
+// for an unbound variable. Inline: a leaf call reads each argument by it.
+[[gnu::always_inline]] inline bool boundValue(Machine& m, Atom* a, Obj*& value) {
+  if (isConstant(a)) value = constantOf(m, a);
+  else if (Pair* b = bindingOf(m, a)) value = valueOf(b);
+  else return false;
+  return true;
+}
 
 // An atom, on a step with no flag set and nothing watching, needs no more
 // of EVAL's frame than the poll: it cannot go deeper.
