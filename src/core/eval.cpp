@@ -100,10 +100,6 @@ void funcStackFull(Machine& m, Atom* a) {
   m.funcStack.push(a);
 }
 
-void PopFunc(Machine& m) {
-  if (!m.funcStack.empty()) m.funcStack.pop_back();
-}
-
 void ClearLoopStack(Machine& m) { m.loopStack.clear(); }
 
 void PushLoop(Machine& m, int16_t id) {
@@ -200,11 +196,6 @@ template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
 Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole);
 }  // namespace
-
-void betweenSteps(Machine& m) {
-  if (m.pollDue()) m.poll();
-  if (m.atomCount() >= m.trimAtomsAt) TrimAtoms(m);
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 // builtins are reached through dispatch.h.
 #pragma once
 
+#include "core/gc.h"
 #include "core/machine.h"
 
 namespace ql {
@@ -14,7 +15,13 @@ Ref EVAL(Machine& m, Obj* x);
 // What EVAL does after every step, for loops whose passes may evaluate
 // nothing: the interruption poll when due (Machine::interrupted) and the
 // trim of unused number atoms once they crowd the object list.
-void betweenSteps(Machine& m);
+// Inline: every step ends in it; the poll and the trim are out of line.
+inline void betweenSteps(Machine& m) {
+  if (m.pollDue()) [[unlikely]]
+    m.poll();
+  if (m.atomCount() >= m.trimAtomsAt) [[unlikely]]
+    TrimAtoms(m);
+}
 // The end of a step: the depth it counted and betweenSteps, with the exit
 // line and stop of the dump or the debugger when they watch (out of line).
 [[gnu::noinline]] void leaveWatched(Machine& m, Obj* result);
@@ -51,7 +58,9 @@ inline void PushFunc(Machine& m, Atom* a) {
     return funcStackFull(m, a);
   m.funcStack.push(a);
 }
-void PopFunc(Machine& m);
+inline void PopFunc(Machine& m) {
+  if (!m.funcStack.empty()) m.funcStack.pop_back();
+}
 void ClearLoopStack(Machine& m);
 void PushLoop(Machine& m, int16_t id);
 int16_t PopLoop(Machine& m);
