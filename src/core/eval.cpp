@@ -8,6 +8,7 @@
 #include "core/pairlis.h"
 #include "core/printer.h"
 #include "core/quickeval.h"
+#include "core/statements.h"
 #include "core/structure.h"
 
 namespace ql {
@@ -739,7 +740,7 @@ Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   Ref result;
   auto step = [&](Obj* form) {
     if (Atom* s = m.stateAtom()) return s;
-    result = EVAL(m, form);
+    result = evalStatement(m, form);  // a body's special form (COND, IF) skips EVAL's frame
     return m.stateAtom();
   };
   Obj* forms = rest(lambda);
