@@ -196,9 +196,22 @@ template <bool unwatched = false>
 template <class Bind>
 Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
 Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole);
+Ref exprCallStep(Machine& m, Atom* a, Obj* args);
 }  // namespace
 
 namespace {
+
+// The defined function (EXPR) a call form names, on a step with no flag
+// set, nothing watching and no LABELS function about; nullptr otherwise,
+// also for a dotted call (f . x).
+[[gnu::always_inline]] inline Atom* plainExprHead(const Machine& m, Obj* x) {
+  if (m.stepWord || !x->isPair()) return nullptr;
+  Obj* f = asPair(x)->car;
+  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Expr) return nullptr;
+  Obj* args = asPair(x)->cdr;
+  if (!m.isNil(args) && !args->isPair()) return nullptr;
+  return m.isNil(m.labelsCtx.get()) ? asAtom(f) : nullptr;
+}
 
 // An argument's value: variables and numbers, the usual arguments, skip
 // EVAL's call.
@@ -208,8 +221,14 @@ namespace {
 
 // The same for an argument of a call that holds its values in an array,
 // where a builtin call on bound atoms ((- N 1), (CDR L)) also skips EVAL's
-// frame: it runs in the caller's, as EVAL would run it before its own step.
-[[gnu::always_inline]] inline Ref evalHeldArg(Machine& m, Obj* form) { return evalQuick<false>(m, form); }
+// frame: it runs in the caller's, as EVAL would run it before its own step;
+// and a call of a defined function, the usual nested call ((FIB (- N 1)) in
+// a sum), takes EVAL's step and the call in one frame.
+[[gnu::always_inline]] inline Ref evalHeldArg(Machine& m, Obj* form) {
+  if (form && isQuickAtom(m, form)) return evalQuickAtom<false>(m, asAtom(form));
+  if (Atom* f = form ? plainExprHead(m, form) : nullptr) return exprCallStep(m, f, asPair(form)->cdr);
+  return evalQuick<false>(m, form);
+}
 
 }  // namespace
 
@@ -473,7 +492,7 @@ bool argsShown(const Machine& m, const Atom* a) {
 // EXPR and LABELS functions: evaluated arguments, the atom's own context;
 // the values are bound from an array unless something shows the list, so
 // the usual call conses none.
-Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
+[[gnu::always_inline]] inline Ref callExprBody(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
   // Without the dump, a trace or a breakpoint to show the argument list,
   // the values are held in an array and bound from there.
@@ -507,6 +526,28 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
     return m.errState;
   }
   traceCallExit(m, a, result.get());
+  return result;
+}
+
+Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) { return callExprBody(m, a, lambda, args); }
+
+// EVAL's step for a call of the defined function `a` with nothing watching
+// and no LABELS function about, made in the frame of the call itself: what
+// EVAL, Apply_ and EVFUN do for it, less the tests its caller made.
+[[gnu::noinline]] Ref exprCallStep(Machine& m, Atom* a, Obj* args) {
+  m.mvFlag = false;
+  ++m.evalDepth;
+  m.busyFlag = true;
+  Ref result;
+  if (m.evalDepth > MaxEvalDepth) {
+    failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
+  } else {
+    PushFunc(m, a);
+    result = callExprBody(m, a, a->value, args);
+    if (!m.errFlag && (a->tag & Tag::Breakpoint)) DbgOnReturn(m, a, result.get());
+    takeFirstValue(m, result);
+  }
+  endStep(m, result.get());
   return result;
 }
 
