@@ -362,25 +362,6 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
   return true;
 }
 
-// A call of a function whose plain lambda list was bound before: the list
-// still holds the variables its plan noted (distinct then, so now), none of
-// them since made a constant or dynamic. Each variable is compared with the
-// list before it is read, so a stale plan reads no freed object.
-bool bindPlanned(Machine& m, Obj* formals, Obj** values, int n) {
-  const CallPlan& plan = m.callPlans.of(formals);
-  if (plan.formals != formals || plan.count != n) return false;
-  Obj* f = formals;
-  for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
-    Obj* var = plan.vars[i];
-    if (!f || !f->isPair() || asPair(f)->car != var || !var->isAtom() || (asAtom(var)->cls & Cls::Apval) ||
-        (var->tag & Tag::Dynamic))
-      return false;
-  }
-  if (!m.isNil(f)) return false;
-  m.frames.push(uint32_t(n), plan.vars, values);
-  return true;
-}
-
 // The usual call: distinct plain variables, one for each value, bound in
 // slots and noted as the list's plan; false for a list of any other form,
 // the values still the caller's.
@@ -409,7 +390,7 @@ bool bindPlanned(Machine& m, Obj* formals, Obj** values, int n) {
 
 }  // namespace
 
-void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
+void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n) {
   // While the debugger watches variables, PairLis binds and stops at each in turn.
   if (!dbgWatching(m) && (bindPlanned(m, formals, values, n) || bindPlainValues(m, formals, values, n))) {
     n = 0;

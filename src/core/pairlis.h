@@ -14,6 +14,35 @@ void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole);
 // PairLis of the list of n values held in an array, the list made only
 // for a lambda list other than plain variables as many as the values.
 // Plain variables take over the array's references: n becomes 0.
-void bindValues(Machine& m, Obj* formals, Obj** values, int& n);
+void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n);
+
+// A call of a function whose plain lambda list was bound before: the list
+// still holds the variables its plan noted (distinct then, so now), none of
+// them since made a constant or dynamic. Each variable is compared with the
+// list before it is read, so a stale plan reads no freed object.
+[[gnu::always_inline]] inline bool bindPlanned(Machine& m, Obj* formals, Obj** values, int n) {
+  const CallPlan& plan = m.callPlans.of(formals);
+  if (plan.formals != formals || plan.count != n) return false;
+  Obj* f = formals;
+  for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
+    Obj* var = plan.vars[i];
+    if (!f || !f->isPair() || asPair(f)->car != var || !var->isAtom() || (asAtom(var)->cls & Cls::Apval) ||
+        (var->tag & Tag::Dynamic))
+      return false;
+  }
+  if (!m.isNil(f)) return false;
+  m.frames.push(uint32_t(n), plan.vars, values);
+  return true;
+}
+
+// bindValuesFully with its usual case inline in the call path: a list bound
+// before, while no debugger exists that could watch its variables.
+[[gnu::always_inline]] inline void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
+  if (!m.debugger && bindPlanned(m, formals, values, n)) {
+    n = 0;
+    return;
+  }
+  bindValuesFully(m, formals, values, n);
+}
 
 }  // namespace ql
