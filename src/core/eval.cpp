@@ -194,7 +194,7 @@ template <bool unwatched = false>
 [[gnu::always_inline]] inline Ref applyFunction(Machine& m, Obj* fn, Obj* args);
 // EVLAM in a scope its caller opened (a function's own context).
 template <class Bind>
-Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
+[[gnu::always_inline]] inline Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
 Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole);
 Ref exprCallStep(Machine& m, Atom* a, Obj* args);
 }  // namespace
@@ -764,9 +764,10 @@ namespace {
 // EVLAM with its binding step given: PairLis of an argument list, or the
 // binding of values held in an array. The caller's scope pops the slots.
 // The step is a template argument, so both ways share this body without an
-// indirect call; a body of one form skips the cycle walk.
+// indirect call; a body of one form skips the cycle walk. Inline, so that a
+// defined function's call takes one frame.
 template <class Bind>
-Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
+[[gnu::always_inline]] inline Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   if (Atom* s = m.stateAtom()) return s;
   // The body may undefine its own function (a dialog handler destroying
   // its dialog): the definition lives until the call ends.
