@@ -76,16 +76,6 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
   return a;
 }
 
-Atom* Heap::newNumberAtom(int64_t value) {
-  auto* a = new (atoms_.take()) Atom();
-  a->refs = 1;
-  a->cls = Cls::Fixed;
-  a->num.i = value;
-  a->numCache = NumCache::Int;
-  a->nameByValue();
-  return a;
-}
-
 void Atom::spellName() const {
   name_ = decimalText(num.i);
   nameDeferred_ = false;

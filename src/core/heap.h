@@ -125,8 +125,17 @@ class Heap {
     return p;
   }
   Atom* newAtom(Text name, uint32_t cls);
-  // A FIXED atom of a value, its name spelt when first read.
-  Atom* newNumberAtom(int64_t value);
+  // A FIXED atom of a value, its name spelt when first read. Inline: every
+  // new number result is made here.
+  Atom* newNumberAtom(int64_t value) {
+    auto* a = new (atoms_.take()) Atom();
+    a->refs = 1;
+    a->cls = Cls::Fixed;
+    a->num.i = value;
+    a->numCache = NumCache::Int;
+    a->nameByValue();
+    return a;
+  }
   // Room for n more pairs now: a new chunk's pages are touched when it is
   // made, not by the pairs that later fill it.
   void reservePairs(std::size_t n) { pairs_.reserve(n); }

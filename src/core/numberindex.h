@@ -9,6 +9,9 @@
 // a probe there. A value is in one of the two tables at most. Both tables
 // hold a value's key, a one-to-one mix of its bits: comparing keys compares
 // values, and a key tells its own place without being hashed again.
+// Values from 0 below DenseSize (loop counters, indexes, sizes) skip all
+// this: each has a place of its own in a direct table, so one that lives
+// long is neither moved to the big index nor taken out of it again.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +29,13 @@ class NumberIndex {
   // of counts; the runs themselves are spread by a mix that can be undone,
   // so no two values share a key.
   struct Key {
+    int64_t value;
     uint64_t bits;
-    Key(int64_t value)  // NOLINT: a value converts where a key is asked
-        : bits(mixRun(uint64_t(value) >> 2) << 2 | (uint64_t(value) & 3)) {}
+    Key(int64_t v)  // NOLINT: a value converts where a key is asked
+        : value(v), bits(mixRun(uint64_t(v) >> 2) << 2 | (uint64_t(v) & 3)) {}
   };
+  static constexpr uint64_t DenseSize = uint64_t(1) << 17;  // 1 MiB of places
+  static bool isDense(int64_t value) { return uint64_t(value) < DenseSize; }
 
   // The tables take memory only as values reach them: a program that
   // makes no large numbers pays nothing for them.
@@ -47,7 +53,7 @@ class NumberIndex {
   void addRecent(Key key, Atom* a);
   // Takes the value out when the index holds it for this atom.
   bool remove(Key key, const Atom* a);
-  std::size_t size() const { return big_.size() + recentUsed_; }
+  std::size_t size() const { return big_.size() + recentUsed_ + denseUsed_; }
   void clear();
 
   // Spreads the 62 bits of a run number: each step is undone by itself or
@@ -76,23 +82,32 @@ class NumberIndex {
     return big_.probe(key, [key](const Slot& s) { return s.key == key; });
   }
   void addBig(uint64_t key, Atom* a);
+  void addDense(int64_t value, Atom* a) {
+    dense_[value] = a;
+    ++denseUsed_;
+  }
 
   void allocateTables() {
     recent_ = static_cast<Slot*>(allocatePages(RecentSize * sizeof(Slot)));
     counts_ = static_cast<uint8_t*>(allocatePages(BucketCount));
+    dense_ = static_cast<Atom**>(allocatePages(DenseSize * sizeof(Atom*)));
   }
   void freeTables() {
     freePages(std::exchange(recent_, nullptr), RecentSize * sizeof(Slot));
     freePages(std::exchange(counts_, nullptr), BucketCount);
+    freePages(std::exchange(dense_, nullptr), DenseSize * sizeof(Atom*));
   }
 
   Slot* recent_ = nullptr;
   uint8_t* counts_ = nullptr;  // the big index's values per bucket
+  Atom** dense_ = nullptr;
   FlatIndex<Slot> big_;
   std::size_t recentUsed_ = 0;
+  std::size_t denseUsed_ = 0;
 };
 
 inline Atom* NumberIndex::find(Key key) const {
+  if (isDense(key.value)) return dense_[key.value];
   const Slot& r = recent_[recentOf(key.bits)];
   if (r.atom && r.key == key.bits) return r.atom;
   if (counts_[bucketOf(key.bits)] == 0) return nullptr;
@@ -105,9 +120,13 @@ inline void NumberIndex::addBig(uint64_t key, Atom* a) {
   if (uint8_t& n = counts_[bucketOf(key)]; n != Saturated) ++n;
 }
 
-inline void NumberIndex::add(Key key, Atom* a) { addBig(key.bits, a); }
+inline void NumberIndex::add(Key key, Atom* a) {
+  if (isDense(key.value)) return addDense(key.value, a);
+  addBig(key.bits, a);
+}
 
 inline void NumberIndex::addRecent(Key key, Atom* a) {
+  if (isDense(key.value)) return addDense(key.value, a);
   Slot& r = recent_[recentOf(key.bits)];
   if (r.atom) addBig(r.key, r.atom);
   else ++recentUsed_;
@@ -115,6 +134,12 @@ inline void NumberIndex::addRecent(Key key, Atom* a) {
 }
 
 inline bool NumberIndex::remove(Key key, const Atom* a) {
+  if (isDense(key.value)) {
+    if (dense_[key.value] != a) return false;
+    dense_[key.value] = nullptr;
+    --denseUsed_;
+    return true;
+  }
   Slot& r = recent_[recentOf(key.bits)];
   if (r.atom == a) {
     r = Slot{};
@@ -134,7 +159,7 @@ inline void NumberIndex::clear() {
   freeTables();  // fresh pages instead of writing zeros over untouched ones
   allocateTables();
   big_.clear();
-  recentUsed_ = 0;
+  recentUsed_ = denseUsed_ = 0;
 }
 
 }  // namespace ql

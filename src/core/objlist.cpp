@@ -162,12 +162,6 @@ Atom* ObjList::fasten(Atom* a) {
   return a;
 }
 
-void ObjList::append(Atom* a) {
-  if (walks_ == 0 && holes_ > 64 && holes_ * 2 > order_.size()) compact();
-  a->listPos = uint32_t(order_.size());
-  order_.push_back(a);
-}
-
 void ObjList::leaveOrder(Atom* a) {
   order_[a->listPos] = nullptr;
   ++holes_;

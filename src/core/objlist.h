@@ -92,7 +92,12 @@ class ObjList {
   template <class Make>
   Atom* addValued(int64_t value, Make make, bool loose = false);
   static Atom* fasten(Atom* a);
-  void append(Atom* a);
+  // Inline: every new number result takes its place here.
+  void append(Atom* a) {
+    if (holes_ > 64 && walks_ == 0 && holes_ * 2 > order_.size()) compact();
+    a->listPos = uint32_t(order_.size());
+    order_.push_back(a);
+  }
   void leaveOrder(Atom* a);
   bool unindex(Atom* a);
   void compact() const;

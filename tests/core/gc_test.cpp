@@ -251,18 +251,23 @@ TEST(Gc, LooseNumbersLeaveWithTheirLastReference) {
     EXPECT_EQ(m.objList.find(u"8192"), nullptr);
   }
 
-  // Reached by name, by position or given properties, it stays in the list.
-  Ref read = FixedResult(m, 123456789);
-  EXPECT_EQ(MakeAtom(m, u"123456789"), read);
-  Ref listed = FixedResult(m, 987654321);
-  Atom* byPosition = m.objList.item(m.objList.count());
-  EXPECT_EQ(byPosition, listed);
-  Ref withPlist = FixedResult(m, 55555555);
-  assign(asAtom(withPlist.get())->plist, m.cons(m.t, nullptr).get());
-  read = listed = withPlist = nullptr;
-  for (const char16_t* name : {u"123456789", u"987654321", u"55555555"})
-    EXPECT_NE(m.objList.find(name), nullptr) << toUtf8(name);
-  EXPECT_NE(asAtom(m.objList.find(u"55555555"))->plist, nullptr);
+  // Reached by name, by position or given properties, it stays in the list,
+  // whether its value has a place of its own in the index or is hashed.
+  const struct { int64_t read, listed, withPlist; } reached[] = {{123456789, 987654321, 55555555},
+                                                                 {100000, 100001, 100002}};
+  for (const auto& values : reached) {
+    Ref read = FixedResult(m, values.read);
+    EXPECT_EQ(MakeAtom(m, decimalText(values.read)), read);
+    Ref listed = FixedResult(m, values.listed);
+    Atom* byPosition = m.objList.item(m.objList.count());
+    EXPECT_EQ(byPosition, listed);
+    Ref withPlist = FixedResult(m, values.withPlist);
+    assign(asAtom(withPlist.get())->plist, m.cons(m.t, nullptr).get());
+    read = listed = withPlist = nullptr;
+    for (int64_t v : {values.read, values.listed, values.withPlist})
+      EXPECT_NE(m.objList.find(decimalText(v)), nullptr) << v;
+    EXPECT_NE(asAtom(m.objList.find(decimalText(values.withPlist)))->plist, nullptr);
+  }
 
   // One that outlives the list's emptying goes on as a plain atom.
   Ref survivor = FixedResult(m, 31415926);

@@ -61,10 +61,13 @@ TEST(NumberIndexTest, CrowdedBucketKeepsEveryValueFindable) {
 }
 
 TEST(NumberIndexTest, AgreesWithAMapThroughAddsAndRemovals) {
-  // Counting runs, negatives, far values and a crowded bucket.
+  // Counting runs, negatives, far values, a crowded bucket and the end of
+  // the direct table.
   std::vector<int64_t> values = crowdedValues(40);
   for (int64_t v = 8000; v < 14000; ++v) values.push_back(v);
   for (int64_t v = -3000; v < -1000; ++v) values.push_back(v);
+  constexpr auto dense = int64_t(NumberIndex::DenseSize);  // both sides of the direct table's end
+  for (int64_t v = dense - 300; v < dense + 300; ++v) values.push_back(v);
   std::mt19937_64 rnd(55);
   for (int k = 0; k < 3000; ++k) values.push_back(int64_t(rnd() % 999999999999999999ull));
   std::vector<Atom> atoms(values.size());
