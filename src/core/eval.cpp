@@ -196,22 +196,9 @@ template <bool unwatched = false>
 template <class Bind>
 [[gnu::always_inline]] inline Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind);
 Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole);
-Ref exprCallStep(Machine& m, Atom* a, Obj* args);
 }  // namespace
 
 namespace {
-
-// The defined function (EXPR) a call form names, on a step with no flag
-// set, nothing watching and no LABELS function about; nullptr otherwise,
-// also for a dotted call (f . x).
-[[gnu::always_inline]] inline Atom* plainExprHead(const Machine& m, Obj* x) {
-  if (m.stepWord || !x->isPair()) return nullptr;
-  Obj* f = asPair(x)->car;
-  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Expr) return nullptr;
-  Obj* args = asPair(x)->cdr;
-  if (!m.isNil(args) && !args->isPair()) return nullptr;
-  return m.isNil(m.labelsCtx.get()) ? asAtom(f) : nullptr;
-}
 
 // An argument's value: variables and numbers, the usual arguments, skip
 // EVAL's call.
@@ -531,10 +518,9 @@ bool argsShown(const Machine& m, const Atom* a) {
 
 Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) { return callExprBody(m, a, lambda, args); }
 
-// EVAL's step for a call of the defined function `a` with nothing watching
-// and no LABELS function about, made in the frame of the call itself: what
-// EVAL, Apply_ and EVFUN do for it, less the tests its caller made.
-[[gnu::noinline]] Ref exprCallStep(Machine& m, Atom* a, Obj* args) {
+}  // namespace
+
+Ref exprCallStep(Machine& m, Atom* a, Obj* args) {
   m.mvFlag = false;
   ++m.evalDepth;
   m.busyFlag = true;
@@ -550,6 +536,8 @@ Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) { return callExprBody(
   endStep(m, result.get());
   return result;
 }
+
+namespace {
 
 [[gnu::noinline]] Ref callFexpr(Machine& m, Atom* a, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));

@@ -127,6 +127,30 @@ template <bool trim>
   return true;
 }
 
+// The defined function (EXPR) a call form names, on a step with no flag
+// set, nothing watching and no LABELS function about; nullptr otherwise,
+// also for a dotted call (f . x).
+[[gnu::always_inline]] inline Atom* plainExprHead(const Machine& m, Obj* x) {
+  if (m.stepWord || !x->isPair()) return nullptr;
+  Obj* f = asPair(x)->car;
+  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Expr) return nullptr;
+  Obj* args = asPair(x)->cdr;
+  if (!m.isNil(args) && !args->isPair()) return nullptr;
+  return m.isNil(m.labelsCtx.get()) ? asAtom(f) : nullptr;
+}
+
+// EVAL's step for a call of the defined function `a` whose form passed
+// plainExprHead, made in the frame of the call itself: what EVAL, Apply_
+// and EVFUN do for it, less the tests plainExprHead made.
+[[gnu::noinline]] Ref exprCallStep(Machine& m, Atom* a, Obj* args);
+
+// The value of a form a conditional chose, the usual place of a recursive
+// call: a defined function's call takes EVAL's step and the call in one frame.
+[[gnu::always_inline]] inline Ref evalChosen(Machine& m, Obj* x) {
+  if (Atom* f = x ? plainExprHead(m, x) : nullptr) return exprCallStep(m, f, asPair(x)->cdr);
+  return EVAL(m, x);
+}
+
 // EVAL's short steps, then EVAL itself for any other form. `trim` as for
 // evalQuickAtom.
 template <bool trim = true>

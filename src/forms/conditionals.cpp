@@ -5,6 +5,7 @@
 #include "core/atoms.h"
 #include "core/builtins.h"
 #include "core/eval.h"
+#include "core/quickeval.h"
 #include "forms/blocks.h"
 #include "forms/support.h"
 
@@ -34,7 +35,7 @@ Ref lspOr(Machine& m, Obj* args) { return andOr(m, args, false); }
 
 // One form of a clause, as clauseForms treats it. Inline: IF ends in it.
 [[gnu::always_inline]] inline Ref clauseForm(Machine& m, Obj* form) {
-  Ref r = EVAL(m, form);
+  Ref r = evalChosen(m, form);
   if (signalPending(m)) return r;
   if (Atom* s = m.stateAtom()) return s;
   return r;
