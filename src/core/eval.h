@@ -39,6 +39,14 @@ inline void takeFirstValue(Machine& m, Ref& result) {
   if (m.mvFlag) result = first(m.mvList.get());
   else if (m.mvList) m.mvList = nullptr;
 }
+// The function atom of a call form `x` whose class (SUBR, FSUBR, EXPR...)
+// is `cls` and which is no constant, on a step with no flag set and nothing
+// watching: the short routes past EVAL's round start here. nullptr otherwise.
+[[gnu::always_inline]] inline Atom* unwatchedHead(const Machine& m, Obj* x, uint32_t cls) {
+  if (m.stepWord || !x->isPair()) return nullptr;
+  Obj* f = asPair(x)->car;
+  return f && f->isAtom() && (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) == cls ? asAtom(f) : nullptr;
+}
 Ref EVATOM(Machine& m, Atom* a);
 Ref Assoc(Machine& m, Atom* a);
 Ref EVLIS(Machine& m, Obj* list);

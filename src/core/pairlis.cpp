@@ -391,8 +391,7 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
 }  // namespace
 
 void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n) {
-  // While the debugger watches variables, PairLis binds and stops at each in turn.
-  if (!dbgWatching(m) && (bindPlanned(m, formals, values, n) || bindPlainValues(m, formals, values, n))) {
+  if (!dbgWatching(m) && bindPlainValues(m, formals, values, n)) {
     n = 0;
     return;
   }

@@ -3,6 +3,7 @@
 // for dynamic variables). Failures show only as the error flag.
 #pragma once
 
+#include "core/debugger.h"
 #include "core/machine.h"
 
 namespace ql {
@@ -11,9 +12,7 @@ namespace ql {
 // code for a malformed list.
 int LambdaListKind(Machine& m, Obj* list);
 void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole);
-// PairLis of the list of n values held in an array, the list made only
-// for a lambda list other than plain variables as many as the values.
-// Plain variables take over the array's references: n becomes 0.
+// bindValues past a list bound before.
 void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n);
 
 // A call of a function whose plain lambda list was bound before: the list
@@ -35,10 +34,13 @@ void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n);
   return true;
 }
 
-// bindValuesFully with its usual case inline in the call path: a list bound
-// before, while no debugger exists that could watch its variables.
+// PairLis of the list of n values held in an array, the list made only
+// for a lambda list other than plain variables as many as the values.
+// Plain variables take over the array's references: n becomes 0. A list
+// bound before, the usual case, is bound inline in the call path; while
+// the debugger watches variables, PairLis binds and stops at each in turn.
 [[gnu::always_inline]] inline void bindValues(Machine& m, Obj* formals, Obj** values, int& n) {
-  if (!m.debugger && bindPlanned(m, formals, values, n)) {
+  if (!dbgWatching(m) && bindPlanned(m, formals, values, n)) {
     n = 0;
     return;
   }

@@ -1,7 +1,8 @@
-// EVAL's short steps, inline for the forms that evaluate a value or a test
-// themselves (SETQ, COND, IF): an atom, and a call of a builtin's direct
-// form on bound atoms (a leaf call: (ADD1 I), (CDR L), (= I N)), on a step
-// with no flag set and nothing watching. evalQuick(m, x) does what
+// EVAL's short steps, inline where the evaluator and the forms evaluate a
+// value themselves, on a step with no flag set and nothing watching: an
+// atom; a call of a builtin's direct form on bound atoms (a leaf call:
+// (ADD1 I), (CDR L), (= I N)); and a defined function's call, made with its
+// step in one frame. evalQuick(m, x) and evalChosen(m, x) do what
 // EVAL(m, x) does, without EVAL's call on those steps.
 #pragma once
 
@@ -79,9 +80,7 @@ template <bool trim>
 // watching: leafCall decides the rest. A nested call as the first argument
 // rules it out here, before leafCall's frame and lookups.
 [[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
-  if (m.stepWord || !x->isPair()) return false;
-  Obj* f = asPair(x)->car;
-  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Subr) return false;
+  if (!unwatchedHead(m, x, Cls::Subr)) return false;
   Obj* args = asPair(x)->cdr;
   if (!args || !args->isPair()) return true;
   Obj* arg = asPair(args)->car;
@@ -131,12 +130,11 @@ template <bool trim>
 // set, nothing watching and no LABELS function about; nullptr otherwise,
 // also for a dotted call (f . x).
 [[gnu::always_inline]] inline Atom* plainExprHead(const Machine& m, Obj* x) {
-  if (m.stepWord || !x->isPair()) return nullptr;
-  Obj* f = asPair(x)->car;
-  if (!f || !f->isAtom() || (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Expr) return nullptr;
+  Atom* f = unwatchedHead(m, x, Cls::Expr);
+  if (!f) return nullptr;
   Obj* args = asPair(x)->cdr;
   if (!m.isNil(args) && !args->isPair()) return nullptr;
-  return m.isNil(m.labelsCtx.get()) ? asAtom(f) : nullptr;
+  return m.isNil(m.labelsCtx.get()) ? f : nullptr;
 }
 
 // EVAL's step for a call of the defined function `a` whose form passed

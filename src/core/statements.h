@@ -18,16 +18,13 @@ namespace ql {
 // and FUNC stack limits, a dotted or circular argument list, QUOTE and
 // ASSERT) takes the usual way.
 [[gnu::always_inline]] inline int plainStatement(Machine& m, Obj* statement) {
-  if (m.stepWord || !statement || !statement->isPair()) return -1;
-  Obj* head = asPair(statement)->car;
-  if (!head || !head->isAtom()) return -1;
-  if ((asAtom(head)->cls & (Cls::CallMask | Cls::Apval)) != Cls::Fsubr || (head->tag & Tag::Breakpoint))
-    return -1;
+  Atom* head = statement ? unwatchedHead(m, statement, Cls::Fsubr) : nullptr;
+  if (!head || (head->tag & Tag::Breakpoint)) return -1;
   Obj* args = asPair(statement)->cdr;
   if (!m.isNil(args) && (args->isAtom() || IsCircular(asPair(args)->cdr))) return -1;
   if (m.statFlag || !m.isNil(m.labelsCtx.get()) || m.evalDepth >= MaxEvalDepth || m.funcStack.full())
     return -1;
-  int id = builtinOf(m, asAtom(head));
+  int id = builtinOf(m, head);
   if (id < 0 || id == m.quoteId || id == m.assertId) return -1;
   const BuiltinEntry& e = m.builtins[std::size_t(id)];
   return e.form == ArgForm::List && e.handler ? id : -1;

@@ -96,18 +96,9 @@ Ref list2(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get(
 
 [[gnu::noinline]] Atom* ifArgCount(Machine& m) { return m.fail(u"IF: неверное число параметров"); }
 
-// The forms of (IF test then [else]) and their count, read in one pass for
-// the usual two or three; -1 after the error of a dotted list.
-int ifForms(Machine& m, Obj* args, Obj* (&forms)[3]) {
-  int n = 0;
-  Obj* p = args;
-  for (; n < 3 && p && p->isPair(); p = asPair(p)->cdr) forms[n++] = asPair(p)->car;
-  return m.isNil(p) ? n : countArgs(m, args);  // more forms, or a dotted end
-}
-
 Ref lspIf(Machine& m, Obj* args) {
   Obj* forms[3];
-  int n = ifForms(m, args, forms);
+  int n = countArgs(m, args, forms, 3);
   if (m.errFlag) return m.errState;
   if (n < 2 || n > 3) return ifArgCount(m);
   if (m.dumpOn) return ifAsCond(m, args, n);

@@ -52,11 +52,12 @@ inline void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) 
 int dottedEnd(Machine& m, Obj* end);
 inline int countArgs(Machine& m, Obj* list, Obj** firsts = nullptr, int most = 0) {
   int n = 0;
-  for (Obj* p = list; !m.isNil(p); p = asPair(p)->cdr) {
-    if (p->isAtom()) [[unlikely]] return dottedEnd(m, p);
+  Obj* p = list;
+  for (; p && p->isPair(); p = asPair(p)->cdr) {
     if (n < most) firsts[n] = asPair(p)->car;
     ++n;
   }
+  if (!m.isNil(p)) [[unlikely]] return dottedEnd(m, p);
   return n;
 }
 
