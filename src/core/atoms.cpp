@@ -9,9 +9,10 @@ namespace ql {
 
 namespace {
 
-Atom* intern(Machine& m, TextView key, uint32_t cls) {
+// `integer`: the key is a canonical integer text, whose class is FIXED.
+Atom* intern(Machine& m, TextView key, uint32_t cls, bool integer = false) {
   std::size_t before = m.objList.count();
-  Atom* a = m.objList.add(key, cls);
+  Atom* a = integer ? m.objList.addInteger(key) : m.objList.add(key, cls);
   if (m.objList.count() == before) return a;  // existing atom, existing class
   if (cls == Cls::Fixed && key.size() <= 18) {  // a canonical name: digits after an optional "-"
     const auto v = int64_t(shortDigitsMagnitude(key));
@@ -71,7 +72,7 @@ Atom* MakeAtom(Machine& m, TextView text) {
 }
 
 Atom* makeFixedAtom(Machine& m, int64_t v) {
-  if (!ObjList::fitsValueIndex(v)) return intern(m, decimalText(v), Cls::Fixed);
+  if (!ObjList::fitsValueIndex(v)) return intern(m, decimalText(v), Cls::Fixed, true);
   Atom* a = m.objList.addNumber(v);
   // Only an atom carrying the value is kept: the collector forgets by value.
   bool small = v >= Machine::SmallFixedMin && v <= Machine::SmallFixedMax;
@@ -86,7 +87,7 @@ Ref makeFixedResult(Machine& m, int64_t v) {
   return m.objList.addLooseNumber(v);
 }
 
-Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed); }
+Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed, true); }
 
 Atom* MakeString(Machine& m, TextView text) {
   // A buffer that stays: a string found in the object list costs no allocation.

@@ -211,6 +211,12 @@ Atom* ObjList::add(TextView name, uint32_t cls) {
   return addText(name, keyHash(name), cls);
 }
 
+Atom* ObjList::addInteger(TextView canonical) {
+  if (int64_t value; valueOfName(canonical, value))
+    return addValued(value, [&] { return heap_.newAtom(Text(canonical), Cls::Fixed); });
+  return addText(canonical, spreadSum(exactSum(canonical), canonical.size()), Cls::Fixed);
+}
+
 Atom* ObjList::addString(std::span<const TextView> pieces, const Atom* lead) {
   std::size_t size = 2;
   for (TextView piece : pieces) size += piece.size();

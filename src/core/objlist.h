@@ -42,6 +42,9 @@ class ObjList {
   // The atom named by the decimal text of a value of 18 digits at most
   // (see fitsValueIndex); a new FIXED one when absent, carrying its value.
   Atom* addNumber(int64_t value);
+  // The atom named by a canonical integer text ("-" and digits, no leading
+  // zeros): add's atom, without scanning a long name to learn it is digits.
+  Atom* addInteger(TextView canonical);
   static bool fitsValueIndex(int64_t value) { return value > -MaxIndexedValue && value < MaxIndexedValue; }
   // The same atom, held by the caller's reference alone when it is new.
   Ref addLooseNumber(int64_t value);

@@ -109,6 +109,31 @@ TEST_F(AtomsTest, ValuesAndNamesMeetInOneAtom) {
   EXPECT_EQ(symbol->cls, 0u);
 }
 
+// A long integer computed as text (a product, a sum) is the atom its
+// name reads as, whichever comes first; lengths around the name hash's
+// words of four and steps of sixteen characters.
+TEST_F(AtomsTest, ComputedLongIntegersMeetTheirNames) {
+  const char* digits[] = {"100000000000000000", "1000000000000000000", "12345678901234567890", "123456789012345678901234567890123",
+                          "1234567890123456789012345678901234567890123456789012345678901234"};
+  for (const char* d : digits) {
+    const std::string positive = d, negative = "-" + positive;
+    const std::size_t count = m.objList.count();
+    Atom* computed = MakeFixedText(m, fromUtf8(positive));  // computed first
+    EXPECT_EQ(make(positive.c_str()), computed) << d;
+    EXPECT_EQ(m.objList.find(fromUtf8(positive)), computed) << d;
+    Atom* read = make(negative.c_str());  // read first
+    EXPECT_EQ(MakeFixedText(m, fromUtf8(negative)), read) << d;
+    EXPECT_EQ(read->cls, Cls::Fixed);
+    EXPECT_EQ(toUtf8(read->storedName()), negative);
+    EXPECT_EQ(m.objList.count(), count + 2) << d;
+    EXPECT_EQ(m.objList.item(count + 1), computed) << d;
+  }
+  // An atom already under the name is the one the computation gets, class and all.
+  Atom* symbol = m.objList.add(u"55555555555555555555", 0);
+  EXPECT_EQ(MakeFixedText(m, u"55555555555555555555"), symbol);
+  EXPECT_EQ(symbol->cls, 0u);
+}
+
 TEST_F(AtomsTest, SymbolsKeepTheirFirstSpelling) {
   Atom* a = make("foo");
   EXPECT_EQ(make("Foo"), a);
