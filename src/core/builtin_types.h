@@ -60,6 +60,10 @@ struct BuiltinEntry {
   const char16_t* dumpName = nullptr;
   ArgForm form = ArgForm::List;
   Direct direct{};
+  // The handler a block body runs a statement of this builtin by, skipping
+  // EVAL's round: a bound handler taking its argument list, and neither
+  // QUOTE nor ASSERT; nullptr for the others.
+  Handler statement = nullptr;
 };
 
 }  // namespace ql

@@ -172,12 +172,23 @@ void bindHandler(Machine& m, const Binding& b) {
   e.direct = b.direct;
 }
 
+// Which handlers the block bodies may run their statements by (see
+// BuiltinEntry::statement), after the handlers or forms changed.
+void markStatementHandlers(Machine& m) {
+  for (std::size_t id = 0; id < m.builtins.size(); ++id) {
+    BuiltinEntry& e = m.builtins[id];
+    bool plain = e.form == ArgForm::List && int32_t(id) != m.quoteId && int32_t(id) != m.assertId;
+    e.statement = plain ? e.handler : nullptr;
+  }
+}
+
 }  // namespace
 
 void bindHostBuiltins(Machine& m) {
   if (m.host)
     for (std::span<const Binding> table : m.host->extraBindings())
       for (const Binding& b : table) bindHandler(m, b);
+  markStatementHandlers(m);
 }
 
 void registerBuiltins(Machine& m) {
@@ -194,6 +205,7 @@ void registerBuiltins(Machine& m) {
   m.quoteId = m.builtinIds.at(u"QUOTE");
   auto assertEntry = m.builtinIds.find(u"ASSERT");  // the web worker has none
   m.assertId = assertEntry == m.builtinIds.end() ? -1 : assertEntry->second;
+  markStatementHandlers(m);
 }
 
 int resolveBuiltin(Machine& m, Atom* a) {

@@ -770,7 +770,7 @@ template <class Bind>
   Ref result;
   auto step = [&](Obj* form) {
     if (Atom* s = m.stateAtom()) return s;
-    result = evalStatement(m, form);  // a body's special form (COND, IF) skips EVAL's frame
+    result = evalStatement(m, form, statementRoom(m));  // a body's special form (COND, IF) skips EVAL's frame
     return m.stateAtom();
   };
   Obj* forms = rest(lambda);

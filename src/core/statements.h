@@ -12,31 +12,35 @@
 
 namespace ql {
 
-// The builtin id of a statement EVAL would run straight to a special form's
-// handler, -1 for any other. Anything its round would serve (a watched
-// step, statistics, a breakpoint, a local function of that name, the depth
-// and FUNC stack limits, a dotted or circular argument list, QUOTE and
-// ASSERT) takes the usual way.
-[[gnu::always_inline]] inline int plainStatement(Machine& m, Obj* statement) {
-  Atom* head = statement ? unwatchedHead(m, statement, Cls::Fsubr) : nullptr;
-  if (!head || (head->tag & Tag::Breakpoint)) return -1;
+// Whether the statements begun here may skip EVAL's round: no local
+// function about, and room for one more level and FUNC stack entry. Every
+// statement of a block body starts at the block's own depth, with what the
+// statements before it pushed popped again, so a walk asks once.
+[[gnu::always_inline]] inline bool statementRoom(const Machine& m) {
+  return m.isNil(m.labelsCtx.get()) && m.evalDepth < MaxEvalDepth && !m.funcStack.full();
+}
+
+// The handler of a statement EVAL would run straight to a special form's
+// handler (BuiltinEntry::statement), nullptr for any other; `room` is
+// statementRoom. Anything its round would serve (a watched step,
+// statistics, a breakpoint, a local function of that name, the depth and
+// FUNC stack limits, a dotted or circular argument list, QUOTE and ASSERT)
+// takes the usual way.
+[[gnu::always_inline]] inline Handler plainStatement(Machine& m, Obj* statement, bool room) {
+  Atom* head = statement && room ? unwatchedHead(m, statement, Cls::Fsubr) : nullptr;
+  if (!head || (head->tag & Tag::Breakpoint) || m.statFlag) return nullptr;
   Obj* args = asPair(statement)->cdr;
-  if (!m.isNil(args) && (args->isAtom() || IsCircular(asPair(args)->cdr))) return -1;
-  if (m.statFlag || !m.isNil(m.labelsCtx.get()) || m.evalDepth >= MaxEvalDepth || m.funcStack.full())
-    return -1;
+  if (!m.isNil(args) && (args->isAtom() || IsCircular(asPair(args)->cdr))) return nullptr;
   int id = builtinOf(m, head);
-  if (id < 0 || id == m.quoteId || id == m.assertId) return -1;
-  const BuiltinEntry& e = m.builtins[std::size_t(id)];
-  return e.form == ArgForm::List && e.handler ? id : -1;
+  return id >= 0 ? m.builtins[std::size_t(id)].statement : nullptr;
 }
 
 // The round around a statement plainStatement chose: the depth and FUNC
 // stack entries, the handler under the memory guard, the return stop, the
 // multiple values and the step's end.
-[[gnu::always_inline]] inline Ref runPlainStatement(Machine& m, Obj* statement, int id) {
+[[gnu::always_inline]] inline Ref runPlainStatement(Machine& m, Obj* statement, Handler handler) {
   Atom* name = asAtom(asPair(statement)->car);
   Obj* args = asPair(statement)->cdr;
-  Handler handler = m.builtins[std::size_t(id)].handler;
   ++m.evalDepth;
   m.busyFlag = true;
   m.mvFlag = false;
@@ -50,13 +54,13 @@ namespace ql {
   return result;
 }
 
-// A statement's value: through its id from plainStatement, or EVAL for -1.
-[[gnu::always_inline]] inline Ref runStatement(Machine& m, Obj* statement, int id) {
-  return id < 0 ? EVAL(m, statement) : runPlainStatement(m, statement, id);
+// A statement's value: through the handler plainStatement chose, or EVAL.
+[[gnu::always_inline]] inline Ref runStatement(Machine& m, Obj* statement, Handler handler) {
+  return handler ? runPlainStatement(m, statement, handler) : EVAL(m, statement);
 }
 
-inline Ref evalStatement(Machine& m, Obj* statement) {
-  return runStatement(m, statement, plainStatement(m, statement));
+inline Ref evalStatement(Machine& m, Obj* statement, bool room) {
+  return runStatement(m, statement, plainStatement(m, statement, room));
 }
 
 // What the round of a plain statement leaves when its handler's work was

@@ -130,6 +130,7 @@ class Prog {
     Obj* body = rest(args_);
     Ref labels = ProgLabels(m_, body);
     m_.progSignal = 0;
+    const bool room = statementRoom(m_);
     for (Obj* p = body; !m_.isNil(p);) {
       Obj* statement = m_.car(p);
       if (m_.errFlag) return stateExit();
@@ -137,9 +138,9 @@ class Prog {
         p = asPair(p)->cdr;
         continue;
       }
-      int plain = plainStatement(m_, statement);
+      Handler plain = plainStatement(m_, statement, room);
       Obj* args = asPair(statement)->cdr;
-      if (plain >= 0 && m_.builtins[std::size_t(plain)].handler == lspGo && !m_.isNil(args)) {
+      if (plain == lspGo && !m_.isNil(args)) {
         endSkippedStatement(m_);
         if (!jump(args, labels.get(), p)) return m_.errState;
         continue;

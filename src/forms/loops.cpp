@@ -29,6 +29,7 @@ Stop walkBody(Machine& m, Obj* body, Ref& result, bool clearLoopSignal) {
     result = s;
     return Stop::State;
   }
+  const bool room = statementRoom(m);
   for (Obj* p = body; !m.isNil(p); p = asPair(p)->cdr) {
     if (clearLoopSignal) m.loopSignal = 0;
     Obj* form = m.car(p);
@@ -36,7 +37,7 @@ Stop walkBody(Machine& m, Obj* body, Ref& result, bool clearLoopSignal) {
       result = m.errState;
       return Stop::State;
     }
-    Ref v = evalStatement(m, form);
+    Ref v = evalStatement(m, form, room);
     if (Atom* s = m.stateAtom()) {
       result = s;
       return Stop::State;
@@ -192,10 +193,11 @@ Ref lspDoList(Machine& m, Obj* args) {
 // atom as soon as a flag is raised.
 Ref evalForms(Machine& m, Obj* forms) {
   Ref result = m.nil;
+  const bool room = statementRoom(m);
   for (Obj* p = forms; !m.isNil(p); p = asPair(p)->cdr) {
     Obj* form = m.car(p);
     if (m.errFlag) return m.errState;
-    result = evalStatement(m, form);
+    result = evalStatement(m, form, room);
     if (Atom* s = m.stateAtom()) return s;
   }
   return result;
