@@ -257,6 +257,10 @@ class Machine {
     return nullptr;
   }
   bool anyFlag() const { return flagWord != 0; }
+  // Whether a LABELS function may be about, which closes the evaluator's
+  // short routes (they do not look for one). LABELS leaves the context
+  // absent, never NIL, when none is; a NIL there would only close them.
+  bool labelsAbout() const { return labelsCtx.get() != nullptr; }
   // Raises an error: sets the flag and the message, gives ERRSTATE.
   Atom* fail(Text message);
   void clearFlags() {

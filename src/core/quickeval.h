@@ -105,7 +105,7 @@ template <bool trim>
 // usual way from the start (reading the arguments again changes nothing).
 // Inlined into EVAL: a leaf call then costs no frame of its own.
 [[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
-  if (!m.isNil(m.labelsCtx.get()) || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
+  if (m.labelsAbout() || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
   int id = directBuiltin(m, a);
   if (id < 0) return false;
   const Direct& d = m.builtins[std::size_t(id)].direct;
@@ -134,7 +134,7 @@ template <bool trim>
   if (!f) return nullptr;
   Obj* args = asPair(x)->cdr;
   if (!m.isNil(args) && !args->isPair()) return nullptr;
-  return m.isNil(m.labelsCtx.get()) ? f : nullptr;
+  return m.labelsAbout() ? nullptr : f;
 }
 
 // EVAL's step for a call of the defined function `a` whose form passed

@@ -17,7 +17,7 @@ namespace ql {
 // statement of a block body starts at the block's own depth, with what the
 // statements before it pushed popped again, so a walk asks once.
 [[gnu::always_inline]] inline bool statementRoom(const Machine& m) {
-  return m.isNil(m.labelsCtx.get()) && m.evalDepth < MaxEvalDepth && !m.funcStack.full();
+  return !m.labelsAbout() && m.evalDepth < MaxEvalDepth && !m.funcStack.full();
 }
 
 // The handler of a statement EVAL would run straight to a special form's
