@@ -105,7 +105,8 @@ class Machine {
 
   // Interpreter state. The three flags share one word (flagWord), so that
   // the test for any of them is one load; so do the watchers of every step
-  // (watchWord): the dump (DumpFlag) and the debugger's step mode and state.
+  // (watchWord): the dump (DumpFlag), the debugger's step mode and state,
+  // and the call statistics (STAT), which count what the short routes skip.
   // Both words make stepWord, zero on a plain step with nothing to serve.
   union {
     struct {
@@ -119,7 +120,7 @@ class Machine {
         struct {
           bool dumpOn, dbgStepMode;
           int8_t dbgState;
-          bool unusedWatch;
+          bool statFlag;
         };
         uint32_t watchWord;
       };
@@ -187,7 +188,6 @@ class Machine {
   std::vector<BuiltinEntry> builtins;
   std::unordered_map<Text, int32_t> builtinIds;
   int32_t quoteId = -1, assertId = -1;
-  bool statFlag = false;
   std::vector<std::pair<Text, int32_t>> statTable;  // name, count; at most NSTA rows
 
   // Reader and printer state (reader.h, printer.h).

@@ -88,10 +88,10 @@ template <bool trim>
 }
 
 // The id of the builtin a call through `a` reaches when it has a direct
-// form and neither statistics nor a breakpoint have to see the call; -1
-// otherwise.
+// form and no breakpoint has to see the call, on a step with nothing
+// watching (so no statistics either); -1 otherwise.
 [[gnu::always_inline]] inline int directBuiltin(Machine& m, Atom* a) {
-  if (m.statFlag || (a->tag & Tag::Breakpoint)) return -1;
+  if (a->tag & Tag::Breakpoint) return -1;
   int id = builtinOf(m, a);
   return id >= 0 && m.builtins[std::size_t(id)].direct.run ? id : -1;
 }

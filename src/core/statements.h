@@ -28,7 +28,7 @@ namespace ql {
 // takes the usual way.
 [[gnu::always_inline]] inline Handler plainStatement(Machine& m, Obj* statement, bool room) {
   Atom* head = statement && room ? unwatchedHead(m, statement, Cls::Fsubr) : nullptr;
-  if (!head || (head->tag & Tag::Breakpoint) || m.statFlag) return nullptr;
+  if (!head || (head->tag & Tag::Breakpoint)) return nullptr;
   Obj* args = asPair(statement)->cdr;
   if (!m.isNil(args) && (args->isAtom() || IsCircular(asPair(args)->cdr))) return nullptr;
   int id = builtinOf(m, head);
