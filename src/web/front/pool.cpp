@@ -29,7 +29,9 @@ constexpr auto QuitGrace = std::chrono::seconds(5);
 constexpr int WorkerReadFd = 3, WorkerWriteFd = 4;
 
 int msLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  // Rounded up: a wait cut short of the deadline would take a timed-out
+  // worker for one that ended.
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? int(std::min<long long>(left, 1 << 30)) : 0;
 }
 
