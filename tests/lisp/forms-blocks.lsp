@@ -66,3 +66,6 @@ Y
 (LOCALSETQ)
 (DEFUN TRAP () (TRY (LABELS ((F () (CAR 5))) (F)) EXCEPT 'CAUGHT))
 (PROG (R) (SETQ R (TRAP)) (SETQ R (LIST R (TRAP))) (RETURN R))
+(SETQ S '(COND ((= N 9) (RETURN 'NINE)) (T NIL)))
+(SETQ P (LIST 'PROG '(N) '(SETQ N 0) 'A '(SETQ N (ADD1 N)) S '(COND ((= N 2) (RPLACD (CDR S) (CDR S)))) '(COND ((< N 4) (GO A))) '(RETURN N)))
+(EVAL P)
