@@ -197,7 +197,6 @@ void registerBuiltins(Machine& m) {
   for (const Binding& b : dispatcherBindings) bindHandler(m, b);
   for (std::span<const Binding> table : allBindings())
     for (const Binding& b : table) bindHandler(m, b);
-  bindHostBuiltins(m);
   for (const FormOf& f : argForms) {
     auto it = m.builtinIds.find(f.name);
     if (it != m.builtinIds.end()) m.builtins[std::size_t(it->second)].form = f.form;
@@ -205,7 +204,7 @@ void registerBuiltins(Machine& m) {
   m.quoteId = m.builtinIds.at(u"QUOTE");
   auto assertEntry = m.builtinIds.find(u"ASSERT");  // the web worker has none
   m.assertId = assertEntry == m.builtinIds.end() ? -1 : assertEntry->second;
-  markStatementHandlers(m);
+  bindHostBuiltins(m);  // last: it marks the statement handlers once all is known
 }
 
 int resolveBuiltin(Machine& m, Atom* a) {
