@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -60,6 +62,30 @@ void replaceAll(std::string& text, const std::string& mark, const std::string& v
     text.replace(at, mark.size(), value);
 }
 
+// libFuzzer's hang alarm interrupts system calls now and then: each call
+// is made again, so that no run ends while the server still answers it.
+template <class Call>
+auto uninterrupted(Call call) {
+  decltype(call()) result;
+  do result = call();
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// A connect the alarm interrupted goes on by itself: wait for its outcome.
+bool connectTo(int s, const sockaddr_in& to) {
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return true;
+  if (errno != EINTR) return false;
+  pollfd p{s, POLLOUT, 0};
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (uninterrupted([&] { return ::poll(&p, 1, 5000); }) <= 0 ||
+      ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+    return false;
+  errno = error;  // for the caller's report
+  return error == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,15 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in to = f.settings.address;
   to.sin_port = htons(uint16_t(f.server.port()));
-  if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) std::abort();
+  if (!connectTo(s, to)) {
+    std::perror("fuzz-front: connect");
+    std::abort();
+  }
   for (std::size_t sent = 0; sent < request.size();) {
-    const ssize_t n = ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = uninterrupted(
+        [&] { return ::send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL); });
     if (n <= 0) break;
     sent += std::size_t(n);
   }
   ::shutdown(s, SHUT_WR);
   char reply[4096];
-  for (pollfd p{s, POLLIN, 0}; ::poll(&p, 1, 5000) > 0 && ::recv(s, reply, sizeof reply, 0) > 0;) {
+  for (pollfd p{s, POLLIN, 0}; uninterrupted([&] { return ::poll(&p, 1, 5000); }) > 0 &&
+                               uninterrupted([&] { return ::recv(s, reply, sizeof reply, 0); }) > 0;) {
   }
   ::close(s);
   return 0;
