@@ -481,6 +481,9 @@ bool argsShown(const Machine& m, const Atom* a) {
 // the usual call conses none.
 [[gnu::always_inline]] inline Ref callExprBody(Machine& m, Atom* a, Obj* lambda, Obj* args) {
   if (m.statFlag) StatCount(m, callName(m, a));
+  // The arguments, like the body, may define the function anew: the
+  // definition the call began with lives until the call ends.
+  const Ref definition = lambda;
   // Without the dump, a trace or a breakpoint to show the argument list,
   // the values are held in an array and bound from there.
   HeldValues held;
@@ -757,9 +760,6 @@ namespace {
 template <class Bind>
 [[gnu::always_inline]] inline Ref lambdaCall(Machine& m, Obj* lambda, Obj* args, Bind bind) {
   if (Atom* s = m.stateAtom()) return s;
-  // The body may undefine its own function (a dialog handler destroying
-  // its dialog): the definition lives until the call ends.
-  Ref held = lambda;
   bool dump = fullDump(m);
   if (dump)
     dumpIn(m, u"EVLAM вход: A1=", lambda, u" A2=", args);
@@ -788,7 +788,10 @@ template <class Bind>
   return result;
 }
 
+// The body may undefine its own function (a dialog handler destroying its
+// dialog): the definition lives until the call ends.
 Ref lambdaInScope(Machine& m, Obj* lambda, Obj* args, Obj* whole) {
+  const Ref held = lambda;
   return lambdaCall(m, lambda, args, [&] { PairLis(m, first(lambda), args, whole); });
 }
 
