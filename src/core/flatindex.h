@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace ql {
@@ -81,9 +82,14 @@ class FlatIndex {
     --used_;
   }
   // Gives back memory once most entries have gone.
-  void shrinkToFit() {
-    if (capacity_ > 64 && 8 * used_ < capacity_)
+  // Never throws: without room for the smaller table the larger one serves,
+  // so a removal that ends in the shrink is never cut short.
+  void shrinkToFit() noexcept {
+    if (capacity_ <= 64 || 8 * used_ >= capacity_) return;
+    try {
       rehash(std::max<std::size_t>(64, std::bit_ceil(4 * used_)));
+    } catch (const std::bad_alloc&) {
+    }
   }
   void clear() {
     if (slots_) freeZeroed(slots_, capacity_ * sizeof(Slot));

@@ -7,17 +7,28 @@
 
 #include "core/builtins.h"
 #include "core/convert.h"
+#include "core/memguard.h"
+#include "platform/failures.h"
 
 namespace ql {
 
+namespace {
+
+void setMark(Obj* x, int mode) {
+  if (mode) x->tag |= Tag::Mark;
+  else x->tag &= uint8_t(~Tag::Mark);
+}
+
+}  // namespace
+
 void MarkTree(Machine& m, Obj* x, int mode) {
+  // Walk along rests; first elements that are pairs wait on the stack, atoms
+  // are marked where they are met, so a long list of atoms needs no stack.
   std::vector<Obj*> pending;
   while (true) {
-    // Walk along rests; first elements wait on the stack.
     while (x) {
       if (x->isAtom()) {
-        if (mode) x->tag |= Tag::Mark;
-        else x->tag &= uint8_t(~Tag::Mark);
+        setMark(x, mode);
         break;
       }
       bool marked = x->tag & Tag::Mark;
@@ -26,9 +37,9 @@ void MarkTree(Machine& m, Obj* x, int mode) {
         break;
       }
       if (!mode && !marked) break;
-      if (mode) x->tag |= Tag::Mark;
-      else x->tag &= uint8_t(~Tag::Mark);
-      if (asPair(x)->car) pending.push_back(asPair(x)->car);
+      setMark(x, mode);
+      if (Obj* car = asPair(x)->car; car && car->isAtom()) setMark(car, mode);
+      else if (car) pending.push_back(car);
       x = asPair(x)->cdr;
     }
     if (pending.empty()) return;
@@ -128,11 +139,11 @@ void TrimAtoms(Machine& m) {
   m.trimAtomsAt = std::max(Machine::TrimAtomsFloor, 2 * m.atomCount());
 }
 
-bool CollectGarbage(Machine& m) {
-  if (m.timerTickBusy) return false;
-  m.gcBusy = true;
-  m.host->setBusyPointer(true);
-  m.host->pump();
+namespace {
+
+// The collection proper. Its worklists are its only allocations, and all
+// of them come before it frees anything.
+void collect(Machine& m) {
   markRoots(m);
   long pairsFreed = 0;
   if (m.evalDepth <= 1) {
@@ -144,15 +155,39 @@ bool CollectGarbage(Machine& m) {
   clearMarks(m);
   m.noteText = u"Утилизировано ячеек: " + decimalText(pairsFreed) + u"; атомов: " +
                decimalText(atomsRemoved) + u".";
+}
+
+}  // namespace
+
+bool CollectGarbage(Machine& m) {
+  if (m.timerTickBusy) return false;
+  m.gcBusy = true;
+  m.host->setBusyPointer(true);
+  m.host->pump();
+  bool collected = true;
+  try {
+    collect(m);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out when it is scarcest, after an evaluation that used it
+    // up: the collection is given up, not the session.
+    clearMarks(m);
+    m.noteText = failureDescription(Failure::OutOfMemory);
+    collected = false;
+  }
   m.host->setBusyPointer(false);
   m.host->pump();
   m.gcBusy = false;
-  return true;
+  return collected;
 }
 
 namespace {
 
-Ref lspGc(Machine& m, Obj*) { return CollectGarbage(m) ? m.nil : nullptr; }
+Ref lspGc(Machine& m, Obj*) {
+  if (m.timerTickBusy) return nullptr;
+  if (CollectGarbage(m)) return m.nil;
+  m.noteText.clear();  // the failure is the call's error, not a note
+  return failOutOfMemory(m);
+}
 
 const Binding gcBindings[] = {{u"GC", lspGc}};
 

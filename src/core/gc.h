@@ -10,7 +10,9 @@
 namespace ql {
 
 // The builtin GC and the automatic collection: sets the note
-// "Утилизировано ячеек: N; атомов: M.". False when a timer tick is running.
+// "Утилизировано ячеек: N; атомов: M.". False when a timer tick is running,
+// or when its worklists found no memory: it then frees nothing, leaves no
+// mark behind and sets the note to the out-of-memory text.
 bool CollectGarbage(Machine& m);
 
 // During a long evaluation: removes the number and string atoms that

@@ -109,31 +109,84 @@ rlim_t mappedBytes() {
   return pages * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-// GMP's own allocation would end the process when memory runs out: with
-// the machine's it throws, as every allocation of ours does. Run in a
-// child whose address space ends 64 MB above what it has mapped (the
-// sanitizers map more than such a limit leaves: plain builds only).
-TEST_F(MemGuard, GmpWithoutRoomThrowsInsteadOfEndingTheProcess) {
+// Lets the address space grow `bytes` above what is mapped now, or (0) as
+// far as it could at first.
+void limitAddressSpace(rlim_t bytes) {
+  static rlimit first = [] {
+    rlimit l{};
+    getrlimit(RLIMIT_AS, &l);
+    return l;
+  }();
+  rlimit limit = first;
+  if (bytes) limit.rlim_cur = mappedBytes() + bytes;
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+// Runs `body` in a child process (the sanitizers map more than the limits
+// there leave: plain builds only) and checks that it gave 0. An exception
+// that escapes the body fails too: the child runs on the test's thread
+// alone, which would otherwise end it quietly.
+template <class Body>
+void expectZeroInChild(Body body) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = mappedBytes() + (64 << 20);
-    setrlimit(RLIMIT_AS, &limit);
-    mpz_t n;
-    mpz_init(n);
+    int code = 100;
     try {
-      mpz_realloc2(n, mp_bitcnt_t(1) << 33);  // 1 GB
-      _exit(2);
-    } catch (const std::bad_alloc&) {
+      code = body();
+    } catch (...) {
     }
-    _exit(cycle("(+ 1 2)") == "\n==> 3\n" ? 0 : 1);
+    _exit(code);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "100: an exception escaped; else the failed checks";
+}
+
+// GMP's own allocation would end the process when memory runs out: with
+// the machine's it throws, as every allocation of ours does.
+TEST_F(MemGuard, GmpWithoutRoomThrowsInsteadOfEndingTheProcess) {
+  expectZeroInChild([&] {
+    limitAddressSpace(64 << 20);
+    mpz_t n;
+    mpz_init(n);
+    try {
+      mpz_realloc2(n, mp_bitcnt_t(1) << 33);  // 1 GB
+      return 2;
+    } catch (const std::bad_alloc&) {
+    }
+    return cycle("(+ 1 2)") == "\n==> 3\n" ? 0 : 1;
+  });
+}
+
+// The collection after an evaluation that used the memory up finds none
+// for its worklists: the GC call ends with the error, the automatic one
+// with the note, both leave no mark behind, and once memory is back the
+// collection runs. A list of four million sublists gives the worklist four
+// million entries.
+TEST_F(MemGuard, ACollectionWithoutRoomEndsWithTheErrorNotTheProcess) {
+  expectZeroInChild([&] {
+    auto marks = [&] {
+      int n = 0;
+      m.heap.forEachPair([&](Obj* o) { n += (o->tag & Tag::Mark) != 0; });
+      return n;
+    };
+    m.settings.mgc = 1;
+    cycle("(SETQ L (LIST (LIST 1)))");
+    cycle("(DOTIMES (I 22) (SETQ L (APPEND L L)))");
+    limitAddressSpace(8 << 20);
+    int faults = 0;
+    faults += cycle("(GC)") != "\nНедостаточно памяти\n==> ERRSTATE\n\n";
+    faults += marks() != 0;
+    m.settings.mgc = 0;
+    m.settings.tgc = -1;  // a collection after every input
+    faults += cycle("(+ 1 2)") != "\n==> 3\n\n;; Недостаточно памяти\n";
+    faults += marks() != 0;
+    limitAddressSpace(0);
+    faults += !cycle("(+ 1 2)").starts_with("\n==> 3\n\n;; Утилизировано ячеек: 0;");
+    return faults;
+  });
 }
 #endif
 
