@@ -99,6 +99,21 @@ bool grewBeyond(const Machine& m, int32_t baseCells, int32_t baseAtoms) {
   return percent(m.cellCount(), baseCells) > limit || percent(m.atomCount(), baseAtoms) > limit;
 }
 
+namespace {
+
+// The input's expression. Its atoms and pairs are the first things made
+// after an evaluation that used the memory up: finding no room for them is
+// a read error, with the out-of-memory text.
+Ref readInput(Machine& m, TextView reader) {
+  try {
+    return ReadExpr(m, reader);
+  } catch (const std::bad_alloc&) {
+    return failOutOfMemory(m);
+  }
+}
+
+}  // namespace
+
 void runCycle(Machine& m, TextView raw, TextView reader) {
   Host& host = *m.host;
   journalRecord(m, reader);  // the input without its comments
@@ -119,7 +134,7 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.errFlag = false;
   m.errText.clear();
   m.noteText.clear();
-  m.topExpr = ReadExpr(m, reader);
+  m.topExpr = readInput(m, reader);
   if (m.errFlag) {
     host.appendResult(Text(raw) + u"\n==> " + printDiag(m, m.topExpr.get()) + u"\n" + m.errText +
                       u"\n");

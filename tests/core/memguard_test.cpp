@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <utility>
+#include <vector>
 
 #include "core/eval.h"
 #include "core/reader.h"
@@ -188,6 +189,29 @@ TEST_F(MemGuard, ACollectionWithoutRoomEndsWithTheErrorNotTheProcess) {
     return faults;
   });
 }
+
+// After an evaluation that used the memory up, the next input's pairs are
+// the first things made: without room for them the input ends as a read
+// error, and the one after the memory came back is answered.
+TEST_F(MemGuard, AnInputWithoutRoomForItsPairsIsAReadError) {
+  expectZeroInChild([&] {
+    limitAddressSpace(8 << 20);
+    Ref chain;
+    bool full = false;
+    try {
+      for (;;) chain = m.cons(nullptr, chain.get());
+    } catch (const std::bad_alloc&) {
+      full = true;
+    }
+    int faults = !full;
+    faults += cycle("(LIST 1 2 3)") != "(LIST 1 2 3)\n==> ERRSTATE\nНедостаточно памяти\n";
+    chain = nullptr;
+    limitAddressSpace(0);
+    faults += cycle("(LIST 1 2 3)") != "\n==> (1 2 3)\n";
+    return faults;
+  });
+}
+
 #endif
 
 }  // namespace
