@@ -172,6 +172,7 @@ Atom* ObjList::addValued(int64_t value, Make make, bool loose) {
   const NumberIndex::Key key(value);  // mixed once for the lookup and the add
   if (Atom* found = numbers_.find(key)) return loose ? found : fasten(found);
   numbers_.makeRoomForOne();
+  makeRoomInOrder();
   Atom* a = make();  // the list keeps this reference
   if (loose) {
     a->loose = true;
@@ -222,12 +223,15 @@ Atom* ObjList::addString(std::span<const TextView> pieces, const Atom* lead) {
   for (TextView piece : pieces) size += piece.size();
   const uint64_t sum = quotedSum(pieces, lead);
   const std::size_t hash = spreadSum(sum, size);
+  auto slot = [&] {
+    return index_.probe(hash, [&](const Slot& s) {
+      const TextView name = s.atom->storedName();
+      return s.nameHash == hash && name.size() == size && spellsQuoted(name, pieces);
+    });
+  };
+  if (const Slot* s = index_.at(slot())) return s->atom;
   index_.makeRoomForOne();
-  const std::size_t i = index_.probe(hash, [&](const Slot& s) {
-    const TextView name = s.atom->storedName();
-    return s.nameHash == hash && name.size() == size && spellsQuoted(name, pieces);
-  });
-  if (const Slot* s = index_.at(i)) return s->atom;
+  const std::size_t i = slot();
   Text name;
   name.reserve(size);
   name += u'"';
@@ -249,15 +253,17 @@ Atom* ObjList::keepSum(Atom* a, uint64_t sum) {
   return a;
 }
 
+// An atom that exists is found before the index grows: reading a name
+// already known takes no memory, also once it has run out.
 Atom* ObjList::addText(TextView name, std::size_t hash, uint32_t cls) {
+  if (const Slot* s = index_.at(slotOf(name, hash))) return s->atom;
   index_.makeRoomForOne();
-  std::size_t i = slotOf(name, hash);
-  if (const Slot* s = index_.at(i)) return s->atom;
-  return fillNew(i, Text(name), hash, cls);
+  return fillNew(slotOf(name, hash), Text(name), hash, cls);
 }
 
 // A new atom in an empty slot of the text index, which keeps this reference.
 Atom* ObjList::fillNew(std::size_t slot, Text name, std::size_t hash, uint32_t cls) {
+  makeRoomInOrder();
   Atom* a = heap_.newAtom(std::move(name), cls);
   index_.fill(slot, Slot{a, hash});
   append(a);

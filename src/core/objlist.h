@@ -14,6 +14,7 @@
 // then holds it as any other.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -95,6 +96,11 @@ class ObjList {
   template <class Make>
   Atom* addValued(int64_t value, Make make, bool loose = false);
   static Atom* fasten(Atom* a);
+  // Room for one more atom in the order, made before a new atom goes into
+  // an index, so that its append cannot fail and leave it indexed alone.
+  void makeRoomInOrder() {
+    if (order_.size() == order_.capacity()) order_.reserve(std::max<std::size_t>(64, 2 * order_.size()));
+  }
   // Inline: every new number result takes its place here.
   void append(Atom* a) {
     if (holes_ > 64 && walks_ == 0 && holes_ * 2 > order_.size()) compact();

@@ -112,6 +112,17 @@ Ref readInput(Machine& m, TextView reader) {
   }
 }
 
+// A step of the cycle's end that shows or notes something: when it finds
+// no memory, what it would show is lost and the cycle still ends as usual,
+// ready for the next input.
+template <class Step>
+void unlessMemoryIsOut(Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 void runCycle(Machine& m, TextView raw, TextView reader) {
@@ -179,24 +190,26 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   } catch (const std::bad_alloc&) {
     m.topResult = failOutOfMemory(m);
     m.pendingOutput.clear();
-    printResult(m, host);
+    unlessMemoryIsOut([&] { printResult(m, host); });
   }
   m.pendingOutput.clear();
   // The variable `*`, also after errors and breaks.
-  bindStar(m);
+  unlessMemoryIsOut([&] { bindStar(m); });
   m.topResult = nullptr;
   m.topExpr = nullptr;
   m.mvFlag = false;
   m.mvList = nullptr;
-  if (m.statFlag && !m.statTable.empty()) host.appendOutput(statisticsText(m));
-  if (m.dumpOn) writeDumpBlock(m, dateTimeStamp() + u" Конец...");
-  int glob = ListLen(m, m.globCtx.get());
-  m.globCount = glob < 1 ? 0 : glob;
-  // Finish: the automatic collection when the machine grew by more than TGC percent.
-  if (m.settings.mgc == 0 && grewBeyond(m, baseCells, baseAtoms)) {
-    CollectGarbage(m);
-    host.appendOutput(u"\n;; " + m.noteText + u"\n");
-  }
+  unlessMemoryIsOut([&] {
+    if (m.statFlag && !m.statTable.empty()) host.appendOutput(statisticsText(m));
+    if (m.dumpOn) writeDumpBlock(m, dateTimeStamp() + u" Конец...");
+    int glob = ListLen(m, m.globCtx.get());
+    m.globCount = glob < 1 ? 0 : glob;
+    // Finish: the automatic collection when the machine grew by more than TGC percent.
+    if (m.settings.mgc == 0 && grewBeyond(m, baseCells, baseAtoms)) {
+      CollectGarbage(m);
+      host.appendOutput(u"\n;; " + m.noteText + u"\n");
+    }
+  });
   m.errFlag = false;
   m.noteText.clear();
   m.errText.clear();

@@ -101,6 +101,30 @@ TEST_F(MemGuard, AResultWithoutRoomForItsTextEndsWithTheError) {
   m.host = &host;
 }
 
+// When not even the error's text finds room, the output is lost, the
+// collection's note too; the cycle still ends, and the next is answered.
+TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
+  struct RefusingHost : HeadlessHost {
+    HeadlessHost& kept;
+    bool refuse = true;
+    explicit RefusingHost(HeadlessHost& h) : kept(h) {}
+    void appendOutput(TextView text) override {
+      if (refuse) throw std::bad_alloc();
+      kept.appendOutput(text);
+    }
+  } refusing(host);
+  m.host = &refusing;
+  m.settings.mgc = 0;
+  m.settings.tgc = -1;  // a collection, and its note, after every input
+  EXPECT_EQ(cycle("(SETQ A (LIST 1 2))"), "");
+  EXPECT_FALSE(m.errFlag || m.busyFlag);
+  refusing.refuse = false;
+  // `*` holds the error the result's text ended with.
+  const std::string out = cycle("(LIST A *)");
+  EXPECT_TRUE(out.starts_with("\n==> ((1 2) ERRSTATE)\n\n;; Утилизировано")) << out;
+  m.host = &host;
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // The address space this process has mapped.
 rlim_t mappedBytes() {
