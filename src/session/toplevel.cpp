@@ -112,9 +112,9 @@ Ref readInput(Machine& m, TextView reader) {
   }
 }
 
-// A step of the cycle's end that shows or notes something: when it finds
-// no memory, what it would show is lost and the cycle still ends as usual,
-// ready for the next input.
+// A step of the cycle that only records, shows or notes something: when it
+// finds no memory, what it would record or show is lost and the cycle goes
+// on as usual.
 template <class Step>
 void unlessMemoryIsOut(Step step) {
   try {
@@ -123,11 +123,9 @@ void unlessMemoryIsOut(Step step) {
   }
 }
 
-}  // namespace
-
-void runCycle(Machine& m, TextView raw, TextView reader) {
+void readEvalPrint(Machine& m, TextView raw, TextView reader) {
   Host& host = *m.host;
-  journalRecord(m, reader);  // the input without its comments
+  unlessMemoryIsOut([&] { journalRecord(m, reader); });  // the input without its comments
   if (isRestartInput(raw)) {
     RestartMachine(m);
     m.busyFlag = false;
@@ -215,6 +213,23 @@ void runCycle(Machine& m, TextView raw, TextView reader) {
   m.errText.clear();
   m.brkFlag = m.stopFlag = false;
   m.busyFlag = false;
+}
+
+}  // namespace
+
+void runCycle(Machine& m, TextView raw, TextView reader) {
+  try {
+    readEvalPrint(m, raw, reader);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside the guards of the reading, the evaluation and
+    // the output (in the checks of the input's text, its echo): the input
+    // ends unanswered, and the machine waits for the next.
+    m.topExpr = nullptr;
+    m.topResult = nullptr;
+    m.pendingOutput.clear();
+    m.errFlag = m.brkFlag = m.stopFlag = false;
+    m.busyFlag = false;
+  }
 }
 
 }  // namespace ql

@@ -103,6 +103,7 @@ TEST_F(MemGuard, AResultWithoutRoomForItsTextEndsWithTheError) {
 
 // When not even the error's text finds room, the output is lost, the
 // collection's note too; the cycle still ends, and the next is answered.
+// An input whose echo finds no room is not evaluated.
 TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
   struct RefusingHost : HeadlessHost {
     HeadlessHost& kept;
@@ -116,12 +117,15 @@ TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
   m.host = &refusing;
   m.settings.mgc = 0;
   m.settings.tgc = -1;  // a collection, and its note, after every input
-  EXPECT_EQ(cycle("(SETQ A (LIST 1 2))"), "");
+  m.echoFlag = true;  // without room for its echo, the input ends unread
+  EXPECT_EQ(cycle("(SETQ A 1)"), "");
+  m.echoFlag = false;
+  EXPECT_EQ(cycle("(SETQ B (LIST 1 2))"), "");
   EXPECT_FALSE(m.errFlag || m.busyFlag);
   refusing.refuse = false;
   // `*` holds the error the result's text ended with.
-  const std::string out = cycle("(LIST A *)");
-  EXPECT_TRUE(out.starts_with("\n==> ((1 2) ERRSTATE)\n\n;; Утилизировано")) << out;
+  const std::string out = cycle("(LIST (BOUNDP 'A) B *)");
+  EXPECT_TRUE(out.starts_with("\n==> (NIL (1 2) ERRSTATE)\n\n;; Утилизировано")) << out;
   m.host = &host;
 }
 
