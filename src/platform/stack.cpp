@@ -20,19 +20,27 @@ void* runCall(void* p) {
   return nullptr;
 }
 
+// Starts the call on a new thread with a stack of `size` bytes.
+bool startOn(std::size_t size, Call& call, pthread_t& thread) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  const bool started = pthread_attr_setstacksize(&attr, size) == 0 &&
+                       pthread_create(&thread, &attr, runCall, &call) == 0;
+  pthread_attr_destroy(&attr);
+  return started;
+}
+
 }  // namespace
 
 int runOnLargeStack(int (*body)(int, char**), int argc, char** argv) {
   Call call{body, argc, argv};
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return body(argc, argv);
   pthread_t thread;
-  bool started = pthread_attr_setstacksize(&attr, kWantedStack) == 0 &&
-                 pthread_create(&thread, &attr, runCall, &call) == 0;
-  pthread_attr_destroy(&attr);
-  if (!started) return body(argc, argv);
-  pthread_join(thread, nullptr);
-  return call.result;
+  for (std::size_t size = kWantedStack; size >= kLeastStack; size /= 2)
+    if (startOn(size, call, thread)) {
+      pthread_join(thread, nullptr);
+      return call.result;
+    }
+  return body(argc, argv);
 }
 
 }  // namespace ql

@@ -8,10 +8,15 @@
 namespace ql {
 
 inline constexpr std::size_t kWantedStack = std::size_t(512) << 20;
+// The smallest stack still worth a thread: the deepest evaluation the depth
+// limit allows takes about 16 MB, where the main thread has 8 MB.
+inline constexpr std::size_t kLeastStack = std::size_t(32) << 20;
 
 // Runs body(argc, argv) on a thread with a stack of kWantedStack bytes and
-// gives its result; the calling thread waits. When no such thread can be
-// made, the body runs on the calling thread.
+// gives its result; the calling thread waits. Under a limit on the address
+// space that leaves no room for it, the stack is halved down to
+// kLeastStack; when no such thread can be made, the body runs on the
+// calling thread.
 int runOnLargeStack(int (*body)(int, char**), int argc, char** argv);
 
 }  // namespace ql
