@@ -12,7 +12,6 @@
 #include <gmp.h>
 
 #include <fstream>
-#include <utility>
 #include <vector>
 
 #include "core/eval.h"
@@ -83,18 +82,24 @@ TEST_F(MemGuard, AGuardedEvaluationIsPutBackToWhereItBegan) {
   m.evalDepth = 0;
 }
 
+// A host whose next `refusals` outputs find no memory.
+struct RefusingHost : HeadlessHost {
+  HeadlessHost& kept;
+  int refusals;
+  RefusingHost(HeadlessHost& h, int n) : kept(h), refusals(n) {}
+  void appendOutput(TextView text) override {
+    if (refusals > 0) {
+      --refusals;
+      throw std::bad_alloc();
+    }
+    kept.appendOutput(text);
+  }
+};
+
 // The result's text is made after the evaluation; when it finds no memory
 // the input ends with the same error.
 TEST_F(MemGuard, AResultWithoutRoomForItsTextEndsWithTheError) {
-  struct RefusingHost : HeadlessHost {
-    HeadlessHost& kept;
-    bool refuse = true;
-    explicit RefusingHost(HeadlessHost& h) : kept(h) {}
-    void appendResult(TextView text) override {
-      if (std::exchange(refuse, false)) throw std::bad_alloc();
-      kept.appendResult(text);
-    }
-  } refusing(host);
+  RefusingHost refusing(host, 1);
   m.host = &refusing;
   EXPECT_EQ(cycle("(LIST 1 2)"), "\nНедостаточно памяти\n==> ERRSTATE\n\n");
   EXPECT_EQ(cycle("(+ 1 2)"), "\n==> 3\n");
@@ -105,15 +110,7 @@ TEST_F(MemGuard, AResultWithoutRoomForItsTextEndsWithTheError) {
 // collection's note too; the cycle still ends, and the next is answered.
 // An input whose echo finds no room is not evaluated.
 TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
-  struct RefusingHost : HeadlessHost {
-    HeadlessHost& kept;
-    bool refuse = true;
-    explicit RefusingHost(HeadlessHost& h) : kept(h) {}
-    void appendOutput(TextView text) override {
-      if (refuse) throw std::bad_alloc();
-      kept.appendOutput(text);
-    }
-  } refusing(host);
+  RefusingHost refusing(host, 1000);
   m.host = &refusing;
   m.settings.mgc = 0;
   m.settings.tgc = -1;  // a collection, and its note, after every input
@@ -122,7 +119,7 @@ TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
   m.echoFlag = false;
   EXPECT_EQ(cycle("(SETQ B (LIST 1 2))"), "");
   EXPECT_FALSE(m.errFlag || m.busyFlag);
-  refusing.refuse = false;
+  refusing.refusals = 0;
   // `*` holds the error the result's text ended with.
   const std::string out = cycle("(LIST (BOUNDP 'A) B *)");
   EXPECT_TRUE(out.starts_with("\n==> (NIL (1 2) ERRSTATE)\n\n;; Утилизировано")) << out;
