@@ -141,8 +141,8 @@ void TrimAtoms(Machine& m) {
 
 namespace {
 
-// The collection proper. Its worklists are its only allocations, and all
-// of them come before it frees anything.
+// The collection proper. Its worklists, the allocations that grow with the
+// heap, are all made before it frees anything.
 void collect(Machine& m) {
   markRoots(m);
   long pairsFreed = 0;
