@@ -45,8 +45,8 @@ class FlatIndex {
   std::size_t size() const { return used_; }
 
   // The position of the slot for which same(slot) holds, or of the empty
-  // slot where such a slot would go. Call makeRoomForOne() before probing
-  // for a slot to fill.
+  // slot where such a slot would go. Before filling that slot, call
+  // makeRoomForOne(), and probe again when it grew the index.
   template <class Same>
   std::size_t probe(std::size_t hash, Same same) const {
     if (capacity_ == 0) return NoSlot;
@@ -66,8 +66,11 @@ class FlatIndex {
     slots_[i] = s;
     ++used_;
   }
-  void makeRoomForOne() {
-    if (2 * (used_ + 1) > capacity_) rehash(std::max<std::size_t>(64, 2 * capacity_));
+  // True when the index grew, which moves every slot.
+  bool makeRoomForOne() {
+    if (2 * (used_ + 1) <= capacity_) return false;
+    rehash(std::max<std::size_t>(64, 2 * capacity_));
+    return true;
   }
   void erase(std::size_t i) {
     std::size_t mask = capacity_ - 1;

@@ -229,9 +229,9 @@ Atom* ObjList::addString(std::span<const TextView> pieces, const Atom* lead) {
       return s.nameHash == hash && name.size() == size && spellsQuoted(name, pieces);
     });
   };
-  if (const Slot* s = index_.at(slot())) return s->atom;
-  index_.makeRoomForOne();
-  const std::size_t i = slot();
+  std::size_t i = slot();
+  if (const Slot* s = index_.at(i)) return s->atom;
+  if (index_.makeRoomForOne()) i = slot();
   Text name;
   name.reserve(size);
   name += u'"';
@@ -256,9 +256,10 @@ Atom* ObjList::keepSum(Atom* a, uint64_t sum) {
 // An atom that exists is found before the index grows: reading a name
 // already known takes no memory, also once it has run out.
 Atom* ObjList::addText(TextView name, std::size_t hash, uint32_t cls) {
-  if (const Slot* s = index_.at(slotOf(name, hash))) return s->atom;
-  index_.makeRoomForOne();
-  return fillNew(slotOf(name, hash), Text(name), hash, cls);
+  std::size_t i = slotOf(name, hash);
+  if (const Slot* s = index_.at(i)) return s->atom;
+  if (index_.makeRoomForOne()) i = slotOf(name, hash);
+  return fillNew(i, Text(name), hash, cls);
 }
 
 // A new atom in an empty slot of the text index, which keeps this reference.

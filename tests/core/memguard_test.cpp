@@ -5,18 +5,15 @@
 #include "core/memguard.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmp.h>
 
-#include <fstream>
 #include <vector>
 
 #include "core/eval.h"
 #include "core/reader.h"
 #include "session/toplevel.h"
+#include "support/child_process.h"
 
 namespace ql {
 namespace {
@@ -127,48 +124,8 @@ TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// The address space this process has mapped.
-rlim_t mappedBytes() {
-  std::ifstream statm("/proc/self/statm");
-  rlim_t pages = 0;
-  statm >> pages;
-  return pages * rlim_t(sysconf(_SC_PAGESIZE));
-}
-
-// Lets the address space grow `bytes` above what is mapped now, or (0) as
-// far as it could at first.
-void limitAddressSpace(rlim_t bytes) {
-  static rlimit first = [] {
-    rlimit l{};
-    getrlimit(RLIMIT_AS, &l);
-    return l;
-  }();
-  rlimit limit = first;
-  if (bytes) limit.rlim_cur = mappedBytes() + bytes;
-  setrlimit(RLIMIT_AS, &limit);
-}
-
-// Runs `body` in a child process (the sanitizers map more than the limits
-// there leave: plain builds only) and checks that it gave 0. An exception
-// that escapes the body fails too: the child runs on the test's thread
-// alone, which would otherwise end it quietly.
-template <class Body>
-void expectZeroInChild(Body body) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int code = 100;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "100: an exception escaped; else the failed checks";
-}
+using testing::expectZeroInChild;
+using testing::limitAddressSpace;
 
 // GMP's own allocation would end the process when memory runs out: with
 // the machine's it throws, as every allocation of ours does.

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
+
+#include "support/child_process.h"
 
 namespace {
 
@@ -54,28 +52,15 @@ TEST(Stack, BodyRunsOnALargeStackWithItsArguments) {
 #if !defined(__SANITIZE_ADDRESS__)
 // Under a limit on the address space that leaves no room for the wanted
 // stack, the body still gets a thread whose stack holds deep recursion.
-// Run in a child (the sanitizers map more than the limit leaves).
 TEST(Stack, UnderAnAddressSpaceLimitASmallerStackServes) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::ifstream statm("/proc/self/statm");
-    rlim_t pages = 0;
-    statm >> pages;
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = pages * rlim_t(sysconf(_SC_PAGESIZE)) + (300 << 20);
-    setrlimit(RLIMIT_AS, &limit);
+  ql::testing::expectZeroInChild([] {
+    ql::testing::limitAddressSpace(300 << 20);
     char name[] = "prog";
     char* argv[] = {name, nullptr};
     const bool smaller = ql::runOnLargeStack(body, 1, argv) == 1 && seenStack >= ql::kLeastStack &&
                          seenStack < ql::kWantedStack;
-    _exit(smaller && ql::runOnLargeStack(deepBody, 1, argv) == 7 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return smaller && ql::runOnLargeStack(deepBody, 1, argv) == 7 ? 0 : 1;
+  });
 }
 #endif
 
