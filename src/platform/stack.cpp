@@ -2,6 +2,11 @@
 #include "platform/stack.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
 
 namespace ql {
 
@@ -30,12 +35,34 @@ bool startOn(std::size_t size, Call& call, pthread_t& thread) {
   return started;
 }
 
+// The address space still free under RLIMIT_AS; none is a limit too.
+std::size_t addressRoom() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  std::size_t pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%zu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const std::size_t mapped = pages * std::size_t(sysconf(_SC_PAGESIZE));
+  return limit.rlim_cur > mapped ? std::size_t(limit.rlim_cur - mapped) : 0;
+}
+
+// The stack to try first: the wanted one, halved while it would take more
+// than a quarter of the room a limit leaves, so the heap keeps the rest.
+std::size_t firstStackSize() {
+  const std::size_t room = addressRoom();
+  std::size_t size = kWantedStack;
+  while (size > kLeastStack && size > room / 4) size /= 2;
+  return size;
+}
+
 }  // namespace
 
 int runOnLargeStack(int (*body)(int, char**), int argc, char** argv) {
   Call call{body, argc, argv};
   pthread_t thread;
-  for (std::size_t size = kWantedStack; size >= kLeastStack; size /= 2)
+  for (std::size_t size = firstStackSize(); size >= kLeastStack; size /= 2)
     if (startOn(size, call, thread)) {
       pthread_join(thread, nullptr);
       return call.result;

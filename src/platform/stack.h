@@ -14,9 +14,9 @@ inline constexpr std::size_t kLeastStack = std::size_t(32) << 20;
 
 // Runs body(argc, argv) on a thread with a stack of kWantedStack bytes and
 // gives its result; the calling thread waits. Under a limit on the address
-// space that leaves no room for it, the stack is halved down to
-// kLeastStack; when no such thread can be made, the body runs on the
-// calling thread.
+// space the stack takes at most a quarter of the room left, down to
+// kLeastStack, and is halved again while no thread of its size can be
+// made; when none can, the body runs on the calling thread.
 int runOnLargeStack(int (*body)(int, char**), int argc, char** argv);
 
 }  // namespace ql

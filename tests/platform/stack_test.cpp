@@ -5,6 +5,8 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "support/child_process.h"
 
@@ -41,6 +43,14 @@ int deepBody(int, char**) {
   return 7;
 }
 
+// The evaluator's deepest recursion, then a large heap block beside it.
+int deepAndHeapBody(int, char**) {
+  volatile int sink = deep(384);  // about 24 MiB
+  (void)sink;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[std::size_t(200) << 20]);
+  return block ? 7 : 2;
+}
+
 TEST(Stack, BodyRunsOnALargeStackWithItsArguments) {
   char name[] = "prog", word[] = "deep";
   char* argv[] = {name, word, nullptr};
@@ -51,15 +61,16 @@ TEST(Stack, BodyRunsOnALargeStackWithItsArguments) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Under a limit on the address space that leaves no room for the wanted
-// stack, the body still gets a thread whose stack holds deep recursion.
+// stack, the body still gets a thread whose stack holds the evaluator's
+// deepest recursion, and the stack leaves most of the room to the heap.
 TEST(Stack, UnderAnAddressSpaceLimitASmallerStackServes) {
   ql::testing::expectZeroInChild([] {
     ql::testing::limitAddressSpace(300 << 20);
     char name[] = "prog";
     char* argv[] = {name, nullptr};
     const bool smaller = ql::runOnLargeStack(body, 1, argv) == 1 && seenStack >= ql::kLeastStack &&
-                         seenStack < ql::kWantedStack;
-    return smaller && ql::runOnLargeStack(deepBody, 1, argv) == 7 ? 0 : 1;
+                         seenStack <= (std::size_t(300) << 20) / 4;
+    return smaller && ql::runOnLargeStack(deepAndHeapBody, 1, argv) == 7 ? 0 : 1;
   });
 }
 #endif
