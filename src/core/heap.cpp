@@ -2,7 +2,8 @@
 
 #include <sys/mman.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 
 #include "core/convert.h"
 #include "core/objlist.h"
@@ -15,9 +16,30 @@ struct ChunkHeader {
 };
 }  // namespace
 
+namespace {
+
+// A region of RegionSize bytes aligned to its size, mapped straight from
+// the kernel so that giving it back returns its pages and its addresses.
+char* mapRegion(std::size_t size) {
+  void* p = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t aligned = (start + size - 1) & ~(uintptr_t(size) - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (uintptr_t end = start + 2 * size; end > aligned + size)
+    munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  return reinterpret_cast<char*>(aligned);
+}
+
+char* regionOf(const char* chunk, std::size_t size) {
+  return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(chunk) & ~(uintptr_t(size) - 1));
+}
+
+}  // namespace
+
 SlabPool::~SlabPool() {
   for (char* chunk : chunks_) unpoisonSlot(chunk, ChunkSize);
-  for (char* region : regions_) std::free(region);
+  for (char* region : regions_) munmap(region, RegionSize);
 }
 
 Heap* SlabPool::heapOf(const void* p) {
@@ -26,9 +48,10 @@ Heap* SlabPool::heapOf(const void* p) {
 }
 
 void SlabPool::grow() {
+  chunks_.reserve(chunks_.size() + 1);  // before the chunk is cut: nothing to undo
   if (nextChunk_ == regionEnd_) {
-    char* region = static_cast<char*>(std::aligned_alloc(RegionSize, RegionSize));
-    if (!region) throw std::bad_alloc();
+    regions_.reserve(regions_.size() + 1);  // before the mapping: nothing to undo
+    char* region = mapRegion(RegionSize);
     madvise(region, RegionSize, MADV_HUGEPAGE);
     regions_.push_back(region);
     nextChunk_ = region;
@@ -39,7 +62,7 @@ void SlabPool::grow() {
   new (chunk) ChunkHeader{heap_};
   chunks_.push_back(chunk);
   // Link the slots so that the lowest address is handed out first.
-  std::size_t last = headerSize() + ((ChunkSize - headerSize()) / slotSize_ - 1) * slotSize_;
+  std::size_t last = headerSize() + (slotsPerChunk() - 1) * slotSize_;
   for (std::size_t off = last + slotSize_; off > headerSize();) {
     off -= slotSize_;
     auto* slot = new (chunk + off) FreeSlot();
@@ -50,8 +73,60 @@ void SlabPool::grow() {
 }
 
 void SlabPool::reserve(std::size_t n) {
-  const std::size_t perChunk = (ChunkSize - headerSize()) / slotSize_;
-  while (chunks_.size() * perChunk < std::size_t(live_) + n) grow();
+  while (chunks_.size() * slotsPerChunk() < std::size_t(live_) + n) grow();
+}
+
+bool SlabPool::worthGivingBack() const {
+  const std::size_t capacity = chunks_.size() * slotsPerChunk();
+  const std::size_t free = capacity - std::size_t(live_);
+  const bool changed = chunks_.size() > chunksAtLastLook_ || 2 * live_ < liveAtLastLook_;
+  return changed && 2 * free >= capacity && free * slotSize_ >= RegionSize;
+}
+
+void SlabPool::giveBackEmpty() noexcept {
+  if (!worthGivingBack()) return;
+  chunksAtLastLook_ = chunks_.size();
+  liveAtLastLook_ = live_;
+  try {
+    std::vector<bool> empty(chunks_.size(), true);
+    for (std::size_t i = 0; i < chunks_.size(); ++i)
+      for (std::size_t off = headerSize(); off + slotSize_ <= ChunkSize && empty[i]; off += slotSize_)
+        if (reinterpret_cast<Obj*>(chunks_[i] + off)->kind != Kind::Free) empty[i] = false;
+    releaseRegions(empty);  // changes nothing before its allocations are made
+  } catch (const std::bad_alloc&) {
+    return;  // giving back waits for a time with room to look
+  }
+  relinkFree();
+  chunksAtLastLook_ = chunks_.size();
+}
+
+void SlabPool::releaseRegions(const std::vector<bool>& empty) {
+  std::vector<char*> busy;  // regions with a chunk in use
+  for (std::size_t i = 0; i < chunks_.size(); ++i)
+    if (!empty[i]) busy.push_back(regionOf(chunks_[i], RegionSize));
+  std::sort(busy.begin(), busy.end());
+  auto inUse = [&](char* region) { return std::binary_search(busy.begin(), busy.end(), region); };
+  std::erase_if(chunks_, [&](char* chunk) { return !inUse(regionOf(chunk, RegionSize)); });
+  std::erase_if(regions_, [&](char* region) {
+    if (inUse(region)) return false;
+    if (nextChunk_ && regionOf(nextChunk_ - 1, RegionSize) == region) nextChunk_ = regionEnd_ = nullptr;
+    unpoisonSlot(region, RegionSize);
+    munmap(region, RegionSize);
+    return true;
+  });
+}
+
+void SlabPool::relinkFree() {
+  free_ = nullptr;
+  const std::size_t last = headerSize() + (slotsPerChunk() - 1) * slotSize_;
+  for (std::size_t i = chunks_.size(); i-- > 0;)
+    for (std::size_t off = last + slotSize_; off > headerSize();) {
+      off -= slotSize_;
+      auto* slot = reinterpret_cast<FreeSlot*>(chunks_[i] + off);
+      if (slot->kind != Kind::Free) continue;
+      slot->next = free_;
+      free_ = slot;
+    }
 }
 
 void destroyObject(Obj* o) { SlabPool::heapOf(o)->destroy(o); }

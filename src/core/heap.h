@@ -70,6 +70,11 @@ class SlabPool {
   int32_t live() const { return live_; }
   // Grows the pool until n more objects fit without growing it.
   void reserve(std::size_t n);
+  // Gives the regions that hold no live object back to the system, when
+  // at least half the pool is free and it grew, or emptied by half, since
+  // the last time. Walks every slot then: call it between evaluations.
+  void giveBackEmpty() noexcept;
+  std::size_t regionCount() const { return regions_.size(); }
 
   // Calls fn(Obj*) for every live object in the pool.
   template <class F>
@@ -90,7 +95,13 @@ class SlabPool {
   };
   static constexpr std::size_t headerSize() { return 64; }
   static constexpr std::size_t KeptOfFreeSlot = 16;
+  std::size_t slotsPerChunk() const { return (ChunkSize - headerSize()) / slotSize_; }
   void grow();
+  bool worthGivingBack() const;
+  // Frees the regions of the chunks `empty` marks and drops those chunks.
+  void releaseRegions(const std::vector<bool>& empty);
+  // Links every free slot of the chunks anew, lowest address first.
+  void relinkFree();
 
   Heap* heap_;
   std::size_t slotSize_;
@@ -100,6 +111,9 @@ class SlabPool {
   char* regionEnd_ = nullptr;
   FreeSlot* free_ = nullptr;
   int32_t live_ = 0;
+  // The pool when it last looked for regions to give back.
+  std::size_t chunksAtLastLook_ = 0;
+  int32_t liveAtLastLook_ = 0;
 };
 
 class Heap {
@@ -143,6 +157,13 @@ class Heap {
   void destroy(Obj* o);
   // The list asked when a loose atom loses its last reference (objlist.h).
   void watchLooseAtoms(ObjList* list) { looseOwner_ = list; }
+
+  // Between evaluations: both pools give their empty regions back.
+  void giveBackEmpty() noexcept {
+    pairs_.giveBackEmpty();
+    atoms_.giveBackEmpty();
+  }
+  std::size_t regionCount() const { return pairs_.regionCount() + atoms_.regionCount(); }
 
   int32_t cellCount() const { return pairs_.live(); }
   int32_t atomCount() const { return atoms_.live(); }

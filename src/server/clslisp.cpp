@@ -321,6 +321,7 @@ void ClsLisp::evaluate() {
     m_.brkFlag = false;
   }
   m_.topExpr = nullptr;
+  m_.heap.giveBackEmpty();
   m_.busyFlag = false;
 }
 

@@ -207,6 +207,7 @@ void readEvalPrint(Machine& m, TextView raw, TextView reader) {
       CollectGarbage(m);
       host.appendOutput(u"\n;; " + m.noteText + u"\n");
     }
+    m.heap.giveBackEmpty();
   });
   m.errFlag = false;
   m.noteText.clear();

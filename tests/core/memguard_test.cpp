@@ -123,6 +123,22 @@ TEST_F(MemGuard, OutputWithoutRoomIsLostAndTheNextInputIsAnswered) {
   m.host = &host;
 }
 
+// What a dropped list took goes back to the system at the end of the
+// input; a region that still holds a live object stays, and so does that
+// object.
+TEST_F(MemGuard, MemoryOfADroppedListGoesBackAfterTheInput) {
+  m.settings.tInt = 0;  // the sanitizer build is slow
+  const std::size_t before = m.heap.regionCount();
+  cycle("(SETQ K NIL L NIL)");
+  cycle("(DOTIMES (I 400000) (SETQ L (CONS I L)) "
+        "(COND ((ZEROP (REMAINDER I 200000)) (SETQ K (CONS I K)))))");
+  EXPECT_GE(m.heap.regionCount(), before + 16);  // 400,000 pairs and number atoms
+  cycle("(SETQ L NIL)");
+  EXPECT_LE(m.heap.regionCount(), before + 4);  // K's two pairs and two numbers at most
+  EXPECT_EQ(cycle("K"), "\n==> (200000 0)\n");
+  EXPECT_TRUE(cycle("(PROGN (DOTIMES (I 300000) (SETQ L (CONS I L))) (CAR L))").starts_with("\n==> 299999\n"));
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 using testing::expectZeroInChild;
 using testing::limitAddressSpace;
