@@ -1,5 +1,10 @@
-// varnex R W: the web worker, driven by its front end over two inherited
-// pipe descriptors, R to read requests from and W to write replies to.
+// varnex R W [MB]: the web worker, driven by its front end over two
+// inherited pipe descriptors, R to read requests from and W to write replies
+// to; MB bounds its address space, so that one user's evaluation runs out of
+// memory alone instead of taking the machine's.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <new>
@@ -38,5 +43,24 @@ static int run(int argc, char** argv) {
   return worker.serve();
 }
 
+// The bound is set before the stack is chosen, which leaves room for the
+// heap under it. The sanitizers' shadow memory needs more address space
+// than any such bound leaves, so their builds run without one.
+static void limitMemory(const char* megabytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+  char* end = nullptr;
+  const unsigned long long mb = std::strtoull(megabytes, &end, 10);
+  rlimit limit{};
+  if (mb == 0 || *end != '\0' || getrlimit(RLIMIT_AS, &limit) != 0) return;
+  limit.rlim_cur = limit.rlim_max = std::min(limit.rlim_max, rlim_t(mb) << 20);  // never above the inherited bound
+  setrlimit(RLIMIT_AS, &limit);
+#else
+  (void)megabytes;
+#endif
+}
+
 // Deep evaluation needs a stack far larger than the main thread's.
-int main(int argc, char** argv) { return ql::runOnLargeStack(run, argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 3) limitMemory(argv[3]);
+  return ql::runOnLargeStack(run, argc, argv);
+}

@@ -137,7 +137,8 @@ class FrontOptions : public TempHome {};
 
 TEST_F(FrontOptions, BadOptionsGiveTheUsage) {
   for (const char* arguments : {"--listen 127.0.0.1", "--listen 127.0.0.1:abc", "--listen 127.0.0.1:99999",
-                                "--listen 127.0.0.1:", "--listen localhost:80", "--max-body 0", "--site"}) {
+                                "--listen 127.0.0.1:", "--listen localhost:80", "--max-body 0", "--worker-memory 0",
+                                "--site"}) {
     auto [status, text] = runFront(arguments);
     EXPECT_EQ(status, 2) << arguments;
     EXPECT_NE(text.find("usage:"), std::string::npos) << arguments;
@@ -183,6 +184,22 @@ TEST_F(Front, UsersWorkInParallelAndALoopIsCut) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(front.children().empty()) << "workers that died while idle are reaped";
   EXPECT_NE(bob.eval("(+ 1 2)").body.find(">3<"), std::string::npos);
+}
+
+// A worker's memory is bounded: an evaluation that needs more ends with the
+// out-of-memory error, and the same worker answers the next request.
+TEST_F(Front, AWorkerThatRunsOutOfMemoryGoesOn) {
+  if (Sanitized) GTEST_SKIP() << "the sanitizers' workers run without the bound";
+  FrontProcess front(home_, {"--worker-memory", "400"});
+  Client bob(front);
+  ASSERT_EQ(bob.login("bob", "bob-secret"), 303);
+  EXPECT_NE(bob.eval("(SETQ KEPT 1)").status, 0);
+  const auto start = Clock::now();
+  Response r = bob.eval("(PROGN (SETQ L (LIST 1)) (DOTIMES (I 40) (SETQ L (APPEND L L))) 0)");
+  EXPECT_NE(r.body.find("Недостаточно&nbsp;памяти"), std::string::npos) << r.body;
+  EXPECT_LT(since(start), 20);
+  EXPECT_NE(bob.eval("(SETQ L NIL)").status, 0);
+  EXPECT_NE(bob.eval("(+ KEPT 2)").body.find(">3<"), std::string::npos) << "the same worker";
 }
 
 TEST_F(Front, UsersTakeTurnsWhenWorkersAreFew) {

@@ -51,7 +51,7 @@ int highDescriptor(int fd) {
 // worker's pipe open.
 class WorkerProcess {
  public:
-  WorkerProcess(const fs::path& program, const fs::path& site) {
+  WorkerProcess(const fs::path& program, const fs::path& site, unsigned long long memoryMb) {
     int toWorker[2], fromWorker[2];
     if (pipe2(toWorker, O_CLOEXEC) != 0) return;
     if (pipe2(fromWorker, O_CLOEXEC) != 0) {
@@ -73,8 +73,9 @@ class WorkerProcess {
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string path = program.string(), r = std::to_string(WorkerReadFd), w = std::to_string(WorkerWriteFd);
-    char* argv[] = {path.data(), r.data(), w.data(), nullptr};
+    std::string path = program.string(), r = std::to_string(WorkerReadFd), w = std::to_string(WorkerWriteFd),
+                memory = std::to_string(memoryMb);
+    char* argv[] = {path.data(), r.data(), w.data(), memory.data(), nullptr};
     alive_ = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(childRead);
@@ -192,7 +193,7 @@ Answer WorkerPool::evaluate(const std::string& user, const std::string& expr) {
 }
 
 bool WorkerPool::startWorker(Slot& slot, const std::string& user, Clock::time_point deadline) {
-  auto worker = std::make_unique<WorkerProcess>(program_, site_);
+  auto worker = std::make_unique<WorkerProcess>(program_, site_, limits_.workerMemory);
   std::string start;
   const bool ready = worker->alive() && worker->receive(start, deadline) && start.find("#ERROR#") == std::string::npos;
   slot.worker = std::move(worker);

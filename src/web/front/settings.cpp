@@ -30,7 +30,9 @@ const char* const Usage =
     "  --connections N               open connections in all (WEBCONN, default 256)\n"
     "  --per-address N               open connections from one address (WEBPERADDR, default 32)\n"
     "  --connection-timeout SECONDS  an idle connection is closed after this (WEBTIMEOUT, default 30)\n"
-    "  --session-idle SECONDS        an unused login ends after this (WEBSESSION, default 1800)\n";
+    "  --session-idle SECONDS        an unused login ends after this (WEBSESSION, default 1800)\n"
+    "  --worker-memory MB            a worker's address space; an evaluation that needs more\n"
+    "                                ends with the out-of-memory error (WEBMEM, default 1024)\n";
 
 // A whole decimal number in 1…max.
 std::optional<unsigned long long> positive(std::string_view text, unsigned long long max) {
@@ -59,6 +61,7 @@ const std::vector<LimitOption>& limitOptions() {
       {"--per-address", u"WEBPERADDR", 100000, [](Limits& l, auto n) { l.perAddress = unsigned(n); }},
       {"--connection-timeout", u"WEBTIMEOUT", Day, [](Limits& l, auto n) { l.connectionTimeout = seconds(n); }},
       {"--session-idle", u"WEBSESSION", Day, [](Limits& l, auto n) { l.sessionIdle = seconds(n); }},
+      {"--worker-memory", u"WEBMEM", 1ull << 22, [](Limits& l, auto n) { l.workerMemory = n; }},
   };
   return options;
 }

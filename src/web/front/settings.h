@@ -20,6 +20,7 @@ struct Limits {
   unsigned perAddress = 32;                // open connections from one address
   std::chrono::seconds connectionTimeout{30};  // an idle connection is closed after this
   std::chrono::seconds sessionIdle{1800};  // a session unused this long ends
+  unsigned long long workerMemory = 1024;  // MB of address space a worker may take
 };
 
 struct Settings {
