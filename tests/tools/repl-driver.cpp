@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/debugger.h"
@@ -162,7 +163,7 @@ static int run(int argc, char** argv) {
   flush();
   ql::Text pending, typed;
   bool havePending = false;
-  while (host.nextLine(typed)) {
+  auto step = [&] {
     ql::Text text = havePending ? pending + u"\n" + typed : typed;
     ql::InputScan scan = ql::scanInput(text);
     switch (scan.kind) {
@@ -181,6 +182,18 @@ static int run(int argc, char** argv) {
         break;
     }
     flush();
+  };
+  // The driver's own steps around the cycle (reading the line, the scan,
+  // the output) may find no memory after an input that used it up: that
+  // line is lost, as typing would be, and the next is read.
+  for (bool more = true; more;) {
+    try {
+      more = host.nextLine(typed);
+      if (more) step();
+    } catch (const std::bad_alloc&) {
+      std::fputs("Недостаточно памяти\n", stderr);
+      havePending = false;
+    }
   }
   return 0;
 }
