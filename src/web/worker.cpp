@@ -129,6 +129,7 @@ bool WebWorker::handle(const std::string& message) {
     }
     if (!reply.empty()) send(toUtf8(reply));
     KeepContexts(m_, kept_);
+    m_.heap.giveBackEmpty();  // after the copy the next request may roll back to
     return true;
   }
   Command command = parseCommand(fromUtf8(message.substr(1)));

@@ -48,6 +48,7 @@ class VarnexProcess {
     waitpid(pid_, nullptr, 0);
   }
 
+  pid_t pid() const { return pid_; }
   void sendRaw(const std::string& bytes) { ASSERT_EQ(::write(write_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   void send(const std::string& text) { sendRaw(text + "\x06\x06\x06"); }
 

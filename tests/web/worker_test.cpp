@@ -132,6 +132,29 @@ TEST_F(Varnex, TheTimeLimitBreaksARequestAndTheWorkerGoesOn) {
   EXPECT_NE(w.eval("(PLUS 1 1)").find(">2<"), std::string::npos);
 }
 
+// The worker's resident memory in kB.
+static long residentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return -1;
+}
+
+// What a dropped list took goes back to the system after the request, so
+// an idle worker does not keep the memory of its largest request.
+TEST_F(Varnex, MemoryOfADroppedListGoesBackAfterTheRequest) {
+  writeFile("quillane.ini", "TINT=0\n");  // the sanitizer build is slow
+  VarnexProcess w(home_);
+  w.reply();
+  EXPECT_NE(w.eval("(PROGN (SETQ L NIL) (DOTIMES (I 400000) (SETQ L (CONS I L))) 0)").find(">0<"),
+            std::string::npos);
+  const long built = residentKb(w.pid());
+  EXPECT_NE(w.eval("(PROGN (SETQ L NIL) 1)").find(">1<"), std::string::npos);
+  EXPECT_NE(w.eval("2").find(">2<"), std::string::npos);  // the worker gives back after its reply
+  EXPECT_LT(residentKb(w.pid()), built - 30 * 1024) << built;  // of about 50 MB
+  EXPECT_NE(w.eval("(PROGN (DOTIMES (I 1000) (SETQ L (CONS I L))) (CAR L))").find(">999<"), std::string::npos);
+}
+
 TEST_F(Varnex, WorkspacesStoreAndLoadListedFiles) {
   VarnexProcess w(home_);
   w.reply();
