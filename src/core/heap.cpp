@@ -14,9 +14,6 @@ namespace {
 struct ChunkHeader {
   Heap* heap;
 };
-}  // namespace
-
-namespace {
 
 // A region of RegionSize bytes aligned to its size, mapped straight from
 // the kernel so that giving it back returns its pages and its addresses.

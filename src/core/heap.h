@@ -1,6 +1,7 @@
 // The heap: slab pools of pairs and atoms. Pools hand out fixed-size slots
 // from 64 KiB chunks aligned to their size, so any object finds its heap from
-// its address. The pair pool doubles as the registry of all live pairs that
+// its address; chunks are cut from 2 MB regions, which go back to the system
+// between evaluations once nothing in them lives. The pair pool doubles as the registry of all live pairs that
 // the collector walks. Freeing is iterative: dropping a list of a million
 // pairs does not recurse.
 #pragma once
