@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core/convert.h"
 #include "core/objlist.h"
 
@@ -25,7 +29,21 @@ char* mapRegion(std::size_t size) {
   if (aligned > start) munmap(p, aligned - start);
   if (uintptr_t end = start + 2 * size; end > aligned + size)
     munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  return reinterpret_cast<char*>(aligned);
+  auto* region = reinterpret_cast<char*>(aligned);
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker scans only the heap it knows: the atoms here hold the
+  // only pointers to their names.
+  __lsan_register_root_region(region, size);
+#endif
+  return region;
+}
+
+void unmapRegion(char* region, std::size_t size) {
+  unpoisonSlot(region, size);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_unregister_root_region(region, size);
+#endif
+  munmap(region, size);
 }
 
 char* regionOf(const char* chunk, std::size_t size) {
@@ -35,8 +53,7 @@ char* regionOf(const char* chunk, std::size_t size) {
 }  // namespace
 
 SlabPool::~SlabPool() {
-  for (char* chunk : chunks_) unpoisonSlot(chunk, ChunkSize);
-  for (char* region : regions_) munmap(region, RegionSize);
+  for (char* region : regions_) unmapRegion(region, RegionSize);
 }
 
 Heap* SlabPool::heapOf(const void* p) {
@@ -107,8 +124,7 @@ void SlabPool::releaseRegions(const std::vector<bool>& empty) {
   std::erase_if(regions_, [&](char* region) {
     if (inUse(region)) return false;
     if (nextChunk_ && regionOf(nextChunk_ - 1, RegionSize) == region) nextChunk_ = regionEnd_ = nullptr;
-    unpoisonSlot(region, RegionSize);
-    munmap(region, RegionSize);
+    unmapRegion(region, RegionSize);
     return true;
   });
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "core/atoms.h"
 #include "core/convert.h"
 #include "core/eval.h"
@@ -137,6 +141,16 @@ TEST(Cells, DroppingAMillionPairListDoesNotRecurse) {
   }
   EXPECT_EQ(m.cellCount(), cells);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker sees what the pools' atoms hold: a name kept only by
+// its atom is no leak while the atom lives.
+TEST(Cells, TheLeakCheckerSeesWhatAtomsHold) {
+  Machine m;
+  MakeAtom(m, u"A-NAME-TOO-LONG-FOR-THE-STRING-ITSELF");
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
 
 TEST(Cells, CyclesAreFreedWithTheMachine) {
   auto* m = new Machine;
