@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QL_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -30,7 +30,7 @@ char* mapRegion(std::size_t size) {
   if (uintptr_t end = start + 2 * size; end > aligned + size)
     munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
   auto* region = reinterpret_cast<char*>(aligned);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QL_ADDRESS_SANITIZER)
   // The leak checker scans only the heap it knows: the atoms here hold the
   // only pointers to their names.
   __lsan_register_root_region(region, size);
@@ -40,7 +40,7 @@ char* mapRegion(std::size_t size) {
 
 void unmapRegion(char* region, std::size_t size) {
   unpoisonSlot(region, size);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QL_ADDRESS_SANITIZER)
   __lsan_unregister_root_region(region, size);
 #endif
   munmap(region, size);

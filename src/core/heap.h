@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/object.h"
+#include "platform/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QL_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -22,14 +23,14 @@ namespace ql {
 // A free slot keeps its header and link readable; the rest is poisoned under
 // the address sanitizer, so that a stale pointer into it trips.
 inline void poisonSlot(void* p, std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QL_ADDRESS_SANITIZER)
   ASAN_POISON_MEMORY_REGION(p, n);
 #else
   (void)p, (void)n;
 #endif
 }
 inline void unpoisonSlot(void* p, std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QL_ADDRESS_SANITIZER)
   ASAN_UNPOISON_MEMORY_REGION(p, n);
 #else
   (void)p, (void)n;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/failures.h"
+#include "platform/sanitizer.h"
 #include "platform/stack.h"
 #include "web/worker.h"
 
@@ -47,7 +48,7 @@ static int run(int argc, char** argv) {
 // heap under it. The sanitizers' shadow memory needs more address space
 // than any such bound leaves, so their builds run without one.
 static void limitMemory(const char* megabytes) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QL_ADDRESS_SANITIZER)
   char* end = nullptr;
   const unsigned long long mb = std::strtoull(megabytes, &end, 10);
   rlimit limit{};
