@@ -75,14 +75,21 @@ void SlabPool::grow() {
   nextChunk_ += ChunkSize;
   new (chunk) ChunkHeader{heap_};
   chunks_.push_back(chunk);
-  // Link the slots so that the lowest address is handed out first.
-  std::size_t last = headerSize() + (slotsPerChunk() - 1) * slotSize_;
+  for (std::size_t off = headerSize(); off + slotSize_ <= ChunkSize; off += slotSize_) {
+    new (chunk + off) FreeSlot();
+    poisonSlot(chunk + off + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
+  }
+  linkFreeSlots(chunk);
+}
+
+void SlabPool::linkFreeSlots(char* chunk) {
+  const std::size_t last = headerSize() + (slotsPerChunk() - 1) * slotSize_;
   for (std::size_t off = last + slotSize_; off > headerSize();) {
     off -= slotSize_;
-    auto* slot = new (chunk + off) FreeSlot();
+    auto* slot = reinterpret_cast<FreeSlot*>(chunk + off);
+    if (slot->kind != Kind::Free) continue;
     slot->next = free_;
     free_ = slot;
-    poisonSlot(chunk + off + KeptOfFreeSlot, slotSize_ - KeptOfFreeSlot);
   }
 }
 
@@ -131,15 +138,7 @@ void SlabPool::releaseRegions(const std::vector<bool>& empty) {
 
 void SlabPool::relinkFree() {
   free_ = nullptr;
-  const std::size_t last = headerSize() + (slotsPerChunk() - 1) * slotSize_;
-  for (std::size_t i = chunks_.size(); i-- > 0;)
-    for (std::size_t off = last + slotSize_; off > headerSize();) {
-      off -= slotSize_;
-      auto* slot = reinterpret_cast<FreeSlot*>(chunks_[i] + off);
-      if (slot->kind != Kind::Free) continue;
-      slot->next = free_;
-      free_ = slot;
-    }
+  for (std::size_t i = chunks_.size(); i-- > 0;) linkFreeSlots(chunks_[i]);
 }
 
 void destroyObject(Obj* o) { SlabPool::heapOf(o)->destroy(o); }

@@ -99,6 +99,8 @@ class SlabPool {
   static constexpr std::size_t KeptOfFreeSlot = 16;
   std::size_t slotsPerChunk() const { return (ChunkSize - headerSize()) / slotSize_; }
   void grow();
+  // Puts the chunk's free slots on the free list, its lowest address first.
+  void linkFreeSlots(char* chunk);
   bool worthGivingBack() const;
   // Frees the regions of the chunks `empty` marks and drops those chunks.
   void releaseRegions(const std::vector<bool>& empty);
