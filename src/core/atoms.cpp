@@ -87,6 +87,11 @@ Ref makeFixedResult(Machine& m, int64_t v) {
   return m.objList.addLooseNumber(v);
 }
 
+Ref BigResult(Machine& m, mpz_ptr v) {
+  if (!isBigValue(v)) return FixedResult(m, mpz_get_si(v));
+  return m.objList.addLooseBig(v);
+}
+
 Atom* MakeFixedText(Machine& m, TextView canonical) { return intern(m, canonical, Cls::Fixed, true); }
 
 Atom* MakeString(Machine& m, TextView text) {

@@ -3,6 +3,7 @@
 // identity; number atoms cache their value beside the name.
 #pragma once
 
+#include "core/bignum.h"
 #include "core/machine.h"
 
 namespace ql {
@@ -31,6 +32,11 @@ inline Ref FixedResult(Machine& m, int64_t v) {
     if (Atom* a = m.smallFixed[std::size_t(v - Machine::SmallFixedMin)]) return a;
   return makeFixedResult(m, v);
 }
+
+// The same for a value of any size: one of 19 digits or more enters loose
+// too, its digits written only when its name is read (bignum.h). The value
+// may be taken out of `v`.
+Ref BigResult(Machine& m, mpz_ptr v);
 
 // The FIXED atom of a canonical integer text ("-" and digits without leading
 // zeros, as the integer routines make): MakeAtom's atom without its reading.

@@ -9,6 +9,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "core/bignum.h"
 #include "core/convert.h"
 #include "core/objlist.h"
 
@@ -163,8 +164,24 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
   return a;
 }
 
+Atom* Heap::newBigAtom(BigValue* value) {
+  Atom* a;
+  try {
+    a = new (atoms_.take()) Atom();
+  } catch (...) {
+    freeBigValue(value);
+    throw;
+  }
+  a->refs = 1;
+  a->cls = Cls::Fixed;
+  a->num.big = value;
+  a->numCache = NumCache::Big;
+  a->nameByValue();
+  return a;
+}
+
 void Atom::spellName() const {
-  name_ = decimalText(num.i);
+  name_ = numCache == NumCache::Big ? bigText(num.big->v) : decimalText(num.i);
   nameDeferred_ = false;
 }
 

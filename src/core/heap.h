@@ -154,6 +154,9 @@ class Heap {
     a->nameByValue();
     return a;
   }
+  // A FIXED atom of a value of 19 digits or more, which it takes over
+  // (freed with the atom); its name is spelt when first read.
+  Atom* newBigAtom(BigValue* value);
   // Room for n more pairs now: a new chunk's pages are touched when it is
   // made, not by the pairs that later fill it.
   void reservePairs(std::size_t n) { pairs_.reserve(n); }

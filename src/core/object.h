@@ -44,9 +44,13 @@ struct Pair : Obj {
 };
 
 // The numeric value cached beside a number atom's canonical name.
-// What num holds: an integer or double value, or a string atom's name sum
-// (ObjList::addString).
-enum class NumCache : uint8_t { None, Int, Double, TextSum };
+// What num holds: an integer or double value, a string atom's name sum
+// (ObjList::addString), or the atom's own value of 19 digits or more
+// (bignum.h).
+enum class NumCache : uint8_t { None, Int, Double, TextSum, Big };
+
+struct BigValue;
+void freeBigValue(BigValue* b);
 
 struct Atom : Obj {
   int16_t trace = 0;         // flgTrace
@@ -67,8 +71,13 @@ struct Atom : Obj {
   Obj* value = nullptr;      // aProp: constant value, definition, resource object
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing
-  union { int64_t i; double d; uint64_t sum; } num{};
+  union { int64_t i; double d; uint64_t sum; BigValue* big; } num{};
   Atom() : Obj(Kind::Atom) {}
+  ~Atom() {
+    if (numCache == NumCache::Big) freeBigValue(num.big);
+  }
+  Atom(const Atom&) = delete;
+  Atom& operator=(const Atom&) = delete;
   // The stored name (iProp), the object-list key. Builtins never read it:
   // they read atomText(a), which a constant may stand in for.
   const Text& storedName() const {
@@ -76,8 +85,9 @@ struct Atom : Obj {
     return name_;
   }
   void nameAs(Text name) { name_ = std::move(name); }
-  // An integer atom named by the decimal text of num.i, spelt on its first
-  // read: most computed numbers die without anyone reading their name.
+  // An integer atom named by the decimal text of its value (num.i, or
+  // num.big), spelt on its first read: most computed numbers die without
+  // anyone reading their name.
   void nameByValue() { nameDeferred_ = true; }
   bool nameDeferred() const { return nameDeferred_; }
 

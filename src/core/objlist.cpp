@@ -119,8 +119,8 @@ std::size_t ObjList::spreadSum(uint64_t sum, std::size_t length) {
   return std::size_t(mixBits(sum + length * 0xC2B2AE3D27D4EB4Full));
 }
 
-// A name of digits that is no indexed value ("007", "-0", 19 digits and
-// more) is hashed as text, as digits have no letter case.
+// A name of digits that is no indexed value ("007", "-0") is hashed as
+// text, as digits have no letter case.
 std::size_t ObjList::keyHash(TextView k) {
   if (k.empty()) return 0;
   if (isStringKey(k) || isDigitsName(k)) return spreadSum(exactSum(k), k.size());
@@ -200,21 +200,73 @@ bool ObjList::keepsUnreferenced(Atom* a) {
     return true;
   }
   // A loose atom always carries its value: no need to read it from the name.
-  numbers_.remove(a->num.i, a);
+  if (a->numCache == NumCache::Big) unindexBig(a);
+  else numbers_.remove(a->num.i, a);
   leaveOrder(a);
   return false;
+}
+
+Ref ObjList::addLooseBig(mpz_ptr value) { return addBig(value, Cls::Fixed, true); }
+
+std::size_t ObjList::bigSlotOf(mpz_srcptr value, std::size_t hash) const {
+  return bigs_.probe(hash, [&](const BigSlot& s) {
+    return s.valueHash == hash && mpz_cmp(s.atom->num.big->v, value) == 0;
+  });
+}
+
+// The atom's name is spelt from its value when first read: the canonical
+// name it was asked by, if any, reads the same.
+Atom* ObjList::addBig(mpz_ptr value, uint32_t cls, bool loose) {
+  const uint64_t hash = bigHash(value);
+  std::size_t i = bigSlotOf(value, hash);
+  if (const BigSlot* s = bigs_.at(i)) return loose ? s->atom : fasten(s->atom);
+  if (bigs_.makeRoomForOne()) i = bigSlotOf(value, hash);
+  makeRoomInOrder();
+  Atom* a = heap_.newBigAtom(takeBigValue(value, hash));  // the list keeps this reference
+  a->cls = cls;
+  if (loose) {
+    a->loose = true;
+    a->refs = 0;
+  }
+  bigs_.fill(i, BigSlot{a, hash});
+  append(a);
+  return a;
+}
+
+Atom* ObjList::addBigName(TextView name, uint32_t cls) {
+  BigTemp value;
+  bigOfName(name, value.get());
+  return addBig(value.get(), cls, false);
+}
+
+Atom* ObjList::findBig(TextView name) const {
+  BigTemp value;
+  bigOfName(name, value.get());
+  const BigSlot* s = bigs_.at(bigSlotOf(value.get(), bigHash(value.get())));
+  return s ? fasten(s->atom) : nullptr;
+}
+
+// Found by the atom itself: no values compared.
+bool ObjList::unindexBig(const Atom* a) {
+  const std::size_t hash = a->num.big->hash;
+  const std::size_t i = bigs_.probe(hash, [&](const BigSlot& s) { return s.atom == a; });
+  if (!bigs_.at(i)) return false;
+  bigs_.erase(i);
+  return true;
 }
 
 Atom* ObjList::add(TextView name, uint32_t cls) {
   if (isStringKey(name)) return addExact(name, exactSum(name), cls);
   if (int64_t value; valueOfName(name, value))
     return addValued(value, [&] { return heap_.newAtom(Text(name), cls); });
+  if (isBigName(name)) return addBigName(name, cls);
   return addText(name, keyHash(name), cls);
 }
 
 Atom* ObjList::addInteger(TextView canonical) {
   if (int64_t value; valueOfName(canonical, value))
     return addValued(value, [&] { return heap_.newAtom(Text(canonical), Cls::Fixed); });
+  if (isBigName(canonical)) return addBigName(canonical, Cls::Fixed);
   return addText(canonical, spreadSum(exactSum(canonical), canonical.size()), Cls::Fixed);
 }
 
@@ -276,6 +328,7 @@ Atom* ObjList::find(TextView name) const {
     Atom* a = numbers_.find(value);
     return a ? fasten(a) : nullptr;
   }
+  if (isBigName(name)) return findBig(name);
   const Slot* s = index_.at(slotOf(name, keyHash(name)));
   return s ? s->atom : nullptr;
 }
@@ -283,6 +336,7 @@ Atom* ObjList::find(TextView name) const {
 // Takes the atom out of its index; false when the index holds another
 // atom under its name, or none.
 bool ObjList::unindex(Atom* a) {
+  if (a->numCache == NumCache::Big) return unindexBig(a);
   if (a->nameDeferred()) return numbers_.remove(a->num.i, a);
   const TextView name = a->storedName();
   if (int64_t value; valueOfName(name, value)) return numbers_.remove(value, a);
@@ -340,6 +394,7 @@ void ObjList::clear() {
   atoms.swap(order_);
   index_.clear();
   numbers_.clear();
+  bigs_.clear();
   holes_ = 0;
   // Loose atoms are not the list's to release; they go on as plain atoms
   // while something holds them.

@@ -5,7 +5,9 @@
 // Integer names of 18 digits at most (canonical: no "+", no leading zeros,
 // no "-0") are indexed by their value, apart from the other names:
 // arithmetic makes and drops such atoms by the million, and a value finds
-// its atom without making or hashing its text.
+// its atom without making or hashing its text. Longer canonical integer
+// names are indexed by their value as well (bignum.h), which their atoms
+// carry: a product of 19 digits or more finds its atom without its digits.
 // An arithmetic result may enter loose (addLooseNumber): indexed (first
 // among the recent values, see numberindex.h) and in the order like any
 // atom, but the list holds no reference to it, so it leaves the list the
@@ -19,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "core/bignum.h"
 #include "core/flatindex.h"
 #include "core/heap.h"
 #include "core/numberindex.h"
@@ -49,6 +52,9 @@ class ObjList {
   static bool fitsValueIndex(int64_t value) { return value > -MaxIndexedValue && value < MaxIndexedValue; }
   // The same atom, held by the caller's reference alone when it is new.
   Ref addLooseNumber(int64_t value);
+  // The atom of a value of 19 digits or more (bignum.h), loose as above.
+  // Its value is taken out of `value`, which is left 0, when the atom is new.
+  Ref addLooseBig(mpz_ptr value);
   // A loose atom lost its last reference. True when it stays, held by the
   // list from now on, as a trim would keep it (it gained a value or
   // properties); false when it has left the list and may be freed.
@@ -56,7 +62,7 @@ class ObjList {
   Atom* find(TextView name) const;
   bool keyExist(TextView name) const { return find(name) != nullptr; }
   Atom* item(std::size_t position) const;  // 1-based
-  std::size_t count() const { return index_.size() + numbers_.size(); }
+  std::size_t count() const { return index_.size() + numbers_.size() + bigs_.size(); }
   void remove(TextView name);
   // Removes many atoms in one pass.
   void removeAll(const std::vector<Atom*>& atoms);
@@ -83,6 +89,13 @@ class ObjList {
     bool used() const { return atom != nullptr; }
     std::size_t hash() const { return nameHash; }
   };
+  // A value of 19 digits or more, found by its atom's value.
+  struct BigSlot {
+    Atom* atom = nullptr;
+    std::size_t valueHash = 0;
+    bool used() const { return atom != nullptr; }
+    std::size_t hash() const { return valueHash; }
+  };
   static constexpr int64_t MaxIndexedValue = 1000000000000000000;  // 10^18
   static bool valueOfName(TextView name, int64_t& value);
   static std::size_t keyHash(TextView name);
@@ -96,6 +109,11 @@ class ObjList {
   template <class Make>
   Atom* addValued(int64_t value, Make make, bool loose = false);
   static Atom* fasten(Atom* a);
+  std::size_t bigSlotOf(mpz_srcptr value, std::size_t hash) const;
+  Atom* addBig(mpz_ptr value, uint32_t cls, bool loose);
+  Atom* addBigName(TextView name, uint32_t cls);
+  Atom* findBig(TextView name) const;
+  bool unindexBig(const Atom* a);
   // Room for one more atom in the order, made before a new atom goes into
   // an index, so that its append cannot fail and leave it indexed alone.
   void makeRoomInOrder() {
@@ -114,6 +132,7 @@ class ObjList {
   Heap& heap_;
   FlatIndex<Slot> index_;         // names that are no indexed value
   NumberIndex numbers_;           // canonical integer names, by value
+  FlatIndex<BigSlot> bigs_;       // those of 19 digits or more, by value
   mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
   mutable int walks_ = 0;  // forEach calls running: no compaction meanwhile

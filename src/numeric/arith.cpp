@@ -70,20 +70,26 @@ BigStatus complexOp(Machine& m, Op op, TextView a, TextView b, Text& out) {
 Text flipSign(const Text& part) { return part.starts_with(u'-') ? part.substr(1) : u"-" + part; }
 
 // The result so far of a fold. A FIXED value is held in `small` while it
-// fits, else in `text`, which also holds RATIONAL and COMPLEX values; a
-// FLOAT value is held in `d`.
+// fits, then in `big` while the operands carry their values as well (a
+// product of 19 digits or more, bignum.h), else in `text`, which also holds
+// RATIONAL and COMPLEX values; a FLOAT value is held in `d`.
 struct Accumulator {
   uint32_t cls = 0;
   bool isSmall = false;
+  bool isBig = false;
   int64_t small = 0;
+  BigTemp big;
   Text text;
   double d = 0;
 
   void start(const Atom* a, uint32_t kind) {
     cls = kind;
     isSmall = kind == Cls::Fixed && smallValue(a, small);
+    isBig = kind == Cls::Fixed && !isSmall && a->numCache == NumCache::Big;
     if (kind == Cls::Float)
       d = floatValue(a);
+    else if (isBig)
+      mpz_set(big.get(), a->num.big->v);
     else if (!isSmall)
       text = atomText(a);
   }
@@ -92,8 +98,43 @@ struct Accumulator {
     if (isSmall) {
       text = decimalText(small);
       isSmall = false;
+    } else if (isBig) {
+      text = bigText(big.get());
+      isBig = false;
     }
     return text;
+  }
+
+  // A sum, difference or product of integers that both carry their values,
+  // made on the values; false, with nothing changed, for the text routines.
+  // Near the digit limit those give the verdict.
+  bool valueStep(Op op, const Atom* a) {
+    if (op == Op::Div || !(isSmall || isBig)) return false;
+    int64_t v = 0;
+    const bool operandSmall = smallValue(a, v);  // |v| < 10^18
+    if (!operandSmall && a->numCache != NumCache::Big) return false;
+    mpz_srcptr b = operandSmall ? nullptr : a->num.big->v;
+    const std::size_t digits = (isBig ? mpz_sizeinbase(big.get(), 10) : 19) + (b ? mpz_sizeinbase(b, 10) : 19);
+    if (digits >= MaxBigDigits) return false;
+    mpz_ptr r = big.get();
+    if (!isBig) mpz_set_si(r, small);
+    isSmall = false;
+    isBig = true;
+    const bool add = op == Op::Add;
+    switch (op) {
+      case Op::Add:
+      case Op::Sub:
+        if (b) (add ? mpz_add : mpz_sub)(r, r, b);
+        else if ((v >= 0) == add) mpz_add_ui(r, r, static_cast<unsigned long>(v >= 0 ? v : -v));
+        else mpz_sub_ui(r, r, static_cast<unsigned long>(v >= 0 ? v : -v));
+        break;
+      case Op::Mul:
+        if (b) mpz_mul(r, r, b);
+        else mpz_mul_si(r, r, long(v));
+        break;
+      case Op::Div: break;
+    }
+    return true;
   }
 
   BigStatus combine(Machine& m, Op op, const Atom* a, uint32_t kind) {
@@ -102,6 +143,7 @@ struct Accumulator {
     if (cls == Cls::Fixed && kind == Cls::Fixed) {
       int64_t v;
       if (isSmall && smallValue(a, v) && smallOp(op, small, v)) return BigStatus::Ok;
+      if (valueStep(op, a)) return BigStatus::Ok;
       if (op != Op::Div) return exactOp(op, false, exact(), atomText(a), text);
       text = exact() + u"/" + atomText(a);
       cls = Cls::Rational;
@@ -114,7 +156,7 @@ struct Accumulator {
   // A conversion of a name of 300 characters or more sets the error flag.
   BigStatus floatStep(Machine& m, Op op, const Atom* a, uint32_t kind) {
     if (cls != Cls::Float) {
-      d = isSmall ? double(small) : RatStrToDbl(m, text);
+      d = isSmall ? double(small) : RatStrToDbl(m, exact());
       cls = Cls::Float;
     }
     const double v = kind == Cls::Float ? floatValue(a) : exactDouble(m, a, kind);
@@ -149,10 +191,12 @@ struct Accumulator {
       default:
         if (single && op == Op::Sub) {
           if (isSmall) return smallResult(m, -small);
-          status = exactOp(op, cls == Cls::Rational, u"0", text, text);
+          if (isBig) mpz_neg(big.get(), big.get());
+          else status = exactOp(op, cls == Cls::Rational, u"0", text, text);
         }
         if (single && op == Op::Div) status = RatDiv(u"1", exact(), text);
         if (isSmall) return smallResult(m, small);
+        if (isBig) return BigResult(m, big.get());
         // A sum, difference or product of integers is canonical already.
         if (cls == Cls::Fixed && op != Op::Div && status == BigStatus::Ok) return MakeFixedText(m, text);
         return textResult(m, name, status, text);
@@ -162,7 +206,7 @@ struct Accumulator {
 
 // The value of a later DIVIDE argument, its name's leading number, is 0.
 bool divisorIsZero(const Atom* a, uint32_t kind) {
-  if (kind == Cls::Fixed) return atomText(a) == u"0";
+  if (kind == Cls::Fixed) return !isLongInteger(a) && atomText(a) == u"0";
   return kind == Cls::Float && floatValue(a) == 0;  // a rational is never 0
 }
 
@@ -228,6 +272,13 @@ Ref realStep(Machine& m, const Atom* a, uint32_t kind, TextView name, int delta,
   if (kind == Cls::Float) return floatResult(m, name, negate ? -floatValue(a) : floatValue(a) + delta);
   int64_t v;
   if (smallValue(a, v)) return smallResult(m, negate ? -v : v + delta);  // |v| < 10^18
+  if (kind == Cls::Fixed && isLongInteger(a)) {
+    BigTemp r;
+    if (negate) mpz_neg(r.get(), a->num.big->v);
+    else if (delta > 0) mpz_add_ui(r.get(), a->num.big->v, 1);
+    else mpz_sub_ui(r.get(), a->num.big->v, 1);
+    return BigResult(m, r.get());
+  }
   Text out;
   const bool rational = kind == Cls::Rational;
   BigStatus status = negate ? exactOp(Op::Sub, rational, u"0", atomText(a), out)
@@ -278,17 +329,30 @@ Ref integerDivide(Machine& m, Obj* args, const char16_t* name, bool remainder) {
   if (!m.isNil(rest(tail))) return refuse(u": Более 2-х аргументов");
   const Atom *a = asAtom(x), *b = asAtom(y);
   int64_t u, v;
-  const bool small = smallValue(a, u) && smallValue(b, v);  // |u|, |v| < 10^18
-  if (small ? v == 0 : BigCmp(atomText(b), u"0") == 0) return refuse(u": Попытка деления на нуль");
-  if (small) {
+  if (smallValue(a, u) && smallValue(b, v)) {  // |u|, |v| < 10^18
+    if (v == 0) return refuse(u": Попытка деления на нуль");
     if (!remainder) return smallResult(m, u / v);
     const int64_t r = std::llabs(u) % std::llabs(v);
     return smallResult(m, (u < 0) != (v < 0) ? -r : r);
   }
-  Text q, r;
+  BigTemp roomA, roomB, result;
+  mpz_srcptr p = integerValue(a, roomA.get()), q = integerValue(b, roomB.get());
+  if (p && q) {
+    if (mpz_sgn(q) == 0) return refuse(u": Попытка деления на нуль");
+    if (!remainder) {
+      mpz_tdiv_q(result.get(), p, q);
+    } else {
+      mpz_tdiv_r(result.get(), p, q);
+      mpz_abs(result.get(), result.get());
+      if ((mpz_sgn(p) < 0) != (mpz_sgn(q) < 0)) mpz_neg(result.get(), result.get());
+    }
+    return BigResult(m, result.get());
+  }
+  if (BigCmp(atomText(b), u"0") == 0) return refuse(u": Попытка деления на нуль");
+  Text quotient, rest;
   int zero = 0;
-  const BigStatus status = BigDivMod(atomText(a), atomText(b), q, r, zero);
-  return textResult(m, n, status, remainder ? r : q);
+  const BigStatus status = BigDivMod(atomText(a), atomText(b), quotient, rest, zero);
+  return textResult(m, n, status, remainder ? rest : quotient);
 }
 
 Ref lspQuotient(Machine& m, Obj* args) { return integerDivide(m, args, u"QUOTIENT", false); }

@@ -3,6 +3,7 @@
 // against the one before), the selectors MAX and MIN, and the predicates
 // MINUSP, PLUSP, ZEROP and ONEP. Exact operands compare exactly; once a
 // FLOAT takes part the comparison is made in doubles.
+#include <algorithm>
 #include <cmath>
 
 #include "core/builtins.h"
@@ -31,11 +32,14 @@ Held heldOf(Atom* a, uint32_t kind) {
 
 int doubleCompare(double a, double b) { return (a > b) - (a < b); }
 
-// BigCmp, or RatCmp when either side is RATIONAL.
+// The values' order, else BigCmp, or RatCmp when either side is RATIONAL.
 int exactCompare(const Atom* a, uint32_t ka, const Atom* b, uint32_t kb) {
   if (ka == Cls::Fixed && kb == Cls::Fixed) {
     int64_t x, y;
     if (smallValue(a, x) && smallValue(b, y)) return (x > y) - (x < y);
+    BigTemp roomA, roomB;
+    mpz_srcptr u = integerValue(a, roomA.get()), v = integerValue(b, roomB.get());
+    if (u && v) return std::clamp(mpz_cmp(u, v), -1, 1);
     return BigCmp(atomText(a), atomText(b));
   }
   int order = 0;
@@ -191,6 +195,7 @@ Atom* predicateArg(Machine& m, Obj* args, const char16_t* name, uint32_t accepte
 Ref lspMinusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"MINUSP", kRealClasses, u": Аргумент не число");
   if (!a) return m.errState;
+  if (isLongInteger(a)) return truth(m, mpz_sgn(a->num.big->v) < 0);
   return truth(m, atomText(a).starts_with(u'-'));
 }
 
@@ -199,6 +204,7 @@ Ref lspPlusp(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"PLUSP", kRealClasses, u": Аргумент не число");
   if (!a) return m.errState;
   if (numberKind(a, kRealClasses) == Cls::Float) return truth(m, floatValue(a) > 0);
+  if (isLongInteger(a)) return truth(m, mpz_sgn(a->num.big->v) > 0);
   return truth(m, !atomText(a).starts_with(u'-') && atomText(a) != u"0");
 }
 
@@ -208,7 +214,8 @@ Ref lspZerop(Machine& m, Obj* args) {
   int64_t v;
   switch (numberKind(a, kRealClasses)) {
     case Cls::Fixed:
-      return truth(m, smallValue(a, v) ? v == 0 : BigCmp(atomText(a), u"0") == 0);
+      if (smallValue(a, v)) return truth(m, v == 0);
+      return truth(m, !isLongInteger(a) && BigCmp(atomText(a), u"0") == 0);
     case Cls::Rational: {
       int order = 0;
       RatCmp(atomText(a), u"0", order);
@@ -230,7 +237,8 @@ Ref lspOnep(Machine& m, Obj* args) {
   Atom* a = predicateArg(m, args, u"ONEP", Cls::Fixed, u": Аргумент не число FIXED");
   if (!a) return m.errState;
   int64_t v;
-  return truth(m, smallValue(a, v) ? v == 1 : BigCmp(atomText(a), u"1") == 0);
+  if (smallValue(a, v)) return truth(m, v == 1);
+  return truth(m, !isLongInteger(a) && BigCmp(atomText(a), u"1") == 0);
 }
 
 const Binding compareBindings[] = {

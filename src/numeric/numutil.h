@@ -37,6 +37,17 @@ inline bool smallValue(const Atom* a, int64_t& v) {
   v = a->num.i;
   return true;
 }
+// The value a FIXED atom carries, as GMP reads it: a long one's own, a short
+// one's set into `room`; nullptr for an atom carrying none (a constant
+// standing for a number), whose name the text routines read.
+inline mpz_srcptr integerValue(const Atom* a, mpz_ptr room) {
+  if (a->numCache == NumCache::Big) return a->num.big->v;
+  if (a->numCache != NumCache::Int) return nullptr;
+  mpz_set_si(room, long(a->num.i));
+  return room;
+}
+// A long FIXED atom carries a value of 10^18 or more in magnitude: never 0 or 1.
+inline bool isLongInteger(const Atom* a) { return a->numCache == NumCache::Big; }
 // A short FIXED atom whose class word is FIXED alone (no constant standing
 // for a number), and its value; an argument list of exactly two of them is
 // the usual call of the arithmetic and comparison builtins, answered before

@@ -180,8 +180,9 @@ TEST_F(AtomsTest, FloatOutOfRangeIsAnError) {
 }
 
 TEST_F(AtomsTest, NumericCaches) {
-  Atom* big = make("123456789012345678901234567890");
-  EXPECT_EQ(big->numCache, NumCache::None);
+  Atom* big = make("-123456789012345678901234567890");
+  ASSERT_EQ(big->numCache, NumCache::Big);
+  EXPECT_EQ(bigText(big->num.big->v), u"-123456789012345678901234567890");
   Atom* small = make("-42");
   ASSERT_EQ(small->numCache, NumCache::Int);
   EXPECT_EQ(small->num.i, -42);

@@ -276,6 +276,47 @@ TEST(Gc, LooseNumbersLeaveWithTheirLastReference) {
   EXPECT_EQ(asAtom(survivor.get())->storedName(), u"31415926");
 }
 
+// Results of 19 digits and more enter loose as well, found by their value;
+// their names are written only when read.
+TEST(Gc, LongLooseNumbersLeaveWithTheirLastReference) {
+  Machine m;
+  const std::size_t before = m.objList.count();
+  const int32_t atomsBefore = m.atomCount();
+  auto result = [&](const char* digits) {
+    BigTemp v;
+    mpz_set_str(v.get(), digits, 10);
+    return BigResult(m, v.get());
+  };
+  {
+    Ref a = result("1000000000000000000000000");
+    EXPECT_TRUE(asAtom(a.get())->nameDeferred());
+    EXPECT_EQ(result("1000000000000000000000000"), a);
+    EXPECT_EQ(m.objList.count(), before + 1);
+    CollectGarbage(m);
+    TrimAtoms(m);
+    EXPECT_EQ(result("1000000000000000000000000"), a);
+    {
+      Ref b = result("-98765432109876543210");
+      EXPECT_EQ(m.objList.count(), before + 2);
+    }
+    EXPECT_EQ(m.objList.count(), before + 1);
+    EXPECT_EQ(m.objList.find(u"-98765432109876543210"), nullptr);
+    // Found by its name, the list holds it from then on.
+    EXPECT_EQ(m.objList.find(u"1000000000000000000000000"), a.get());
+    EXPECT_EQ(asAtom(a.get())->storedName(), u"1000000000000000000000000");
+  }
+  EXPECT_EQ(m.objList.count(), before + 1);
+  TrimAtoms(m);
+  EXPECT_EQ(m.objList.find(u"1000000000000000000000000"), nullptr);
+  EXPECT_EQ(m.objList.count(), before);
+  EXPECT_EQ(m.atomCount(), atomsBefore);
+
+  Ref survivor = result("31415926535897932384626");
+  m.objList.clear();
+  EXPECT_EQ(m.objList.count(), 0u);
+  EXPECT_EQ(asAtom(survivor.get())->storedName(), u"31415926535897932384626");
+}
+
 // A walk over the list that drops the last reference to loose atoms skips
 // them and visits every other atom once.
 TEST(Gc, WalkSurvivesLooseAtomsLeaving) {

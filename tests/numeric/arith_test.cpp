@@ -111,6 +111,42 @@ TEST_F(ArithTest, SmallIntegersAndTheirOverflow) {
   EXPECT_EQ(call("PLUS", {"1/2", "1/2"}).get(), MakeAtom(m, u"1"));
 }
 
+// Integers of 19 digits and more are computed on their values: the results
+// read as the decimal routines would write them, are one atom with the same
+// number read or made any other way, and go back to the short atoms below
+// 10^18.
+TEST_F(ArithTest, LongIntegersByTheirValues) {
+  const std::string a = "123456789012345678901234567890", b = "987654321098765432109876543210";
+  expectOutcomes({
+      {"TIMES", {a, b}, "121932631137021795226185032733622923332237463801111263526900"},
+      {"PLUS", {a, b}, "1111111110111111111011111111100"},
+      {"DIFFERENCE", {a, b}, "-864197532086419753208641975320"},
+      {"TIMES", {a, "-7"}, "-864197523086419752308641975230"},
+      {"TIMES", {a, "-999999999999999999"}, "-123456789012345678777777778877654321098765432110"},
+      {"DIFFERENCE", {a}, "-123456789012345678901234567890"},
+      {"PLUS", {a, "1/2"}, "246913578024691357802469135781/2"},
+      {"TIMES", {a, "2.0"}, "2.46913578024691E+29"},
+      {"DIVIDE", {a, "10"}, "12345678901234567890123456789"},
+      {"PLUS", {a, b, "-" + a, "-" + b, "5"}, "5"},
+  });
+  Ref product = call("TIMES", {a, b});
+  EXPECT_EQ(asAtom(product.get())->numCache, NumCache::Big);
+  EXPECT_EQ(product.get(), MakeAtom(m, u"121932631137021795226185032733622923332237463801111263526900"));
+  EXPECT_EQ(call("TIMES", {b, a}), product);
+
+  // 2^200 less itself plus 10^18 - 1: back among the values of 18 digits.
+  const std::string power = "1606938044258990275541962092341162602522202993782792835301376";
+  Ref below = call("PLUS", {power, "-" + power, "999999999999999999"});
+  EXPECT_EQ(asAtom(below.get())->numCache, NumCache::Int);
+  EXPECT_EQ(below.get(), MakeAtom(m, u"999999999999999999"));
+  Ref edge = call("PLUS", {"999999999999999999", "1"});
+  EXPECT_EQ(asAtom(edge.get())->numCache, NumCache::Big);
+  EXPECT_EQ(edge.get(), MakeAtom(m, u"1000000000000000000"));
+  EXPECT_EQ(call("ADD1", {"999999999999999999"}), edge);
+  EXPECT_EQ(call("SUB1", {"1000000000000000000"}).get(), MakeAtom(m, u"999999999999999999"));
+  EXPECT_EQ(call("MINUS", {"-1000000000000000000"}), edge);
+}
+
 TEST_F(ArithTest, OneArgumentSteps) {
   expectOutcomes({
       {"ADD1", {"1/2"}, "3/2"},
@@ -150,6 +186,11 @@ TEST_F(ArithTest, QuotientAndRemainder) {
       {"QUOTIENT", {"2", "7"}, "0"},
       {"REMAINDER", {"100000000000000000000007", "-10"}, "-7"},
       {"QUOTIENT", {"-100000000000000000000007", "-10"}, "10000000000000000000000"},
+      {"QUOTIENT", {"123456789012345678901234567890", "-98765432109876543210"}, "-1249999988"},
+      {"REMAINDER", {"123456789012345678901234567890", "-98765432109876543210"}, "-60185185207253086410"},
+      {"REMAINDER", {"123456789012345678901234567890", "1000000000000000000"}, "345678901234567890"},
+      {"QUOTIENT", {"-98765432109876543210", "123456789012345678901234567890"}, "0"},
+      {"QUOTIENT", {"123456789012345678901234567890", "0"}, "error: QUOTIENT: Попытка деления на нуль"},
       {"QUOTIENT", {}, "error: QUOTIENT: нет аргументов"},
       {"QUOTIENT", {"(1)", "2"}, "error: QUOTIENT: Первый аргумент - не атом"},
       {"QUOTIENT", {"1.5", "2"}, "error: QUOTIENT: Первый аргумент - не число FIXED"},

@@ -1,0 +1,55 @@
+#include "core/bignum.h"
+
+#include <new>
+#include <string>
+
+#include "core/flatindex.h"
+#include "core/numtext.h"
+
+namespace ql {
+
+BigValue* takeBigValue(mpz_ptr v, uint64_t hash) {
+  auto* b = new BigValue;
+  mpz_init(b->v);  // takes no memory until written
+  mpz_swap(b->v, v);
+  b->hash = hash;
+  return b;
+}
+
+void freeBigValue(BigValue* b) {
+  mpz_clear(b->v);
+  delete b;
+}
+
+Text bigText(mpz_srcptr v) {
+  std::string digits(mpz_sizeinbase(v, 10) + 2, '\0');
+  mpz_get_str(digits.data(), 10, v);
+  digits.resize(digits.find('\0'));
+  return Text(digits.begin(), digits.end());
+}
+
+uint64_t bigHash(mpz_srcptr v) {
+  const std::size_t n = mpz_size(v);
+  const mp_limb_t* limbs = mpz_limbs_read(v);
+  uint64_t h = uint64_t(int64_t(mpz_sgn(v)));
+  for (std::size_t i = 0; i < n; ++i) h = (h + limbs[i]) * 0x9E3779B97F4A7C15ull;
+  return mixBits(h + n);
+}
+
+bool isBigName(TextView name) {
+  const std::size_t sign = !name.empty() && name[0] == u'-' ? 1 : 0;
+  if (name.size() < sign + 19 || name[sign] == u'0') return false;
+  return digitRunEnd(name, sign) == name.size();
+}
+
+void bigOfName(TextView name, mpz_ptr out) {
+  const std::string digits(name.begin(), name.end());  // ASCII: "-" and digits
+  mpz_set_str(out, digits.c_str(), 10);
+}
+
+bool isBigValue(mpz_srcptr v) {
+  constexpr long Limit = 1000000000000000000;  // 10^18
+  return !mpz_fits_slong_p(v) || mpz_cmpabs_ui(v, Limit) >= 0;
+}
+
+}  // namespace ql
