@@ -167,16 +167,12 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
 Atom* Heap::newBigAtom(BigValue* value) {
   Atom* a;
   try {
-    a = new (atoms_.take()) Atom();
+    a = newValueAtom(NumCache::Big);
   } catch (...) {
     freeBigValue(value);
     throw;
   }
-  a->refs = 1;
-  a->cls = Cls::Fixed;
   a->num.big = value;
-  a->numCache = NumCache::Big;
-  a->nameByValue();
   return a;
 }
 

@@ -146,12 +146,8 @@ class Heap {
   // A FIXED atom of a value, its name spelt when first read. Inline: every
   // new number result is made here.
   Atom* newNumberAtom(int64_t value) {
-    auto* a = new (atoms_.take()) Atom();
-    a->refs = 1;
-    a->cls = Cls::Fixed;
+    Atom* a = newValueAtom(NumCache::Int);
     a->num.i = value;
-    a->numCache = NumCache::Int;
-    a->nameByValue();
     return a;
   }
   // A FIXED atom of a value of 19 digits or more, which it takes over
@@ -183,6 +179,15 @@ class Heap {
   // Frees one object; returns its rest when that died too, so a list is
   // freed by a loop rather than through the pending stack.
   Obj* freeOne(Obj* o);
+  // A FIXED atom whose name is spelt from the value it is about to get.
+  Atom* newValueAtom(NumCache cache) {
+    auto* a = new (atoms_.take()) Atom();
+    a->refs = 1;
+    a->cls = Cls::Fixed;
+    a->numCache = cache;
+    a->nameByValue();
+    return a;
+  }
   void freePair(Pair* p) {
     p->~Pair();
     pairs_.give(p);

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/bignum.h"
 #include "core/numtext.h"
 
 namespace ql {
@@ -201,18 +202,7 @@ BigStatus deliver(Text& result, Text& out) {
 
 using Small = int64_t;
 
-class Big {
- public:
-  Big() { mpz_init(v_); }
-  ~Big() { mpz_clear(v_); }
-  Big(const Big&) = delete;
-  Big& operator=(const Big&) = delete;
-  mpz_ptr get() { return v_; }
-  mpz_srcptr get() const { return v_; }
-
- private:
-  mpz_t v_;
-};
+using Big = BigTemp;
 
 void loadMagnitude(Small& v, TextView t, const Reading& r) {
   v = 0;
@@ -277,11 +267,7 @@ void negate(Big& v) { mpz_neg(v.get(), v.get()); }
 int sign(const Big& v) { return mpz_sgn(v.get()); }
 int compare(const Big& a, const Big& b) { return std::clamp(mpz_cmp(a.get(), b.get()), -1, 1); }
 bool isOne(const Big& v) { return mpz_cmp_ui(v.get(), 1) == 0; }
-void appendNumber(Text& out, const Big& v) {
-  std::string buf(mpz_sizeinbase(v.get(), 10) + 2, '\0');
-  mpz_get_str(buf.data(), 10, v.get());
-  out.append(buf.data(), buf.data() + std::strlen(buf.data()));
-}
+void appendNumber(Text& out, const Big& v) { out += bigText(v.get()); }
 // A sum, difference or product made: its text and value, kept when long.
 void remember(const Text&, Small) {}
 void remember(const Text& text, const Big& v) { recent.remember(text, v.get()); }
