@@ -117,24 +117,30 @@ struct Accumulator {
     const std::size_t digits = (isBig ? mpz_sizeinbase(big.get(), 10) : 19) + (b ? mpz_sizeinbase(b, 10) : 19);
     if (digits >= MaxBigDigits) return false;
     mpz_ptr r = big.get();
-    if (!isBig) mpz_set_si(r, small);
+    if (isBig && b) {
+      combineLong(op, r, r, b);
+    } else if (!isBig && b) {  // a short running value and a long operand, not copied first
+      combineShort(op, r, b, small);
+      if (op == Op::Sub) mpz_neg(r, r);  // small - b = -(b - small)
+    } else {
+      if (!isBig) mpz_set_si(r, small);  // two short values whose result overflowed
+      combineShort(op, r, r, v);
+    }
     isSmall = false;
     isBig = true;
-    const bool add = op == Op::Add;
-    switch (op) {
-      case Op::Add:
-      case Op::Sub:
-        if (b) (add ? mpz_add : mpz_sub)(r, r, b);
-        else if ((v >= 0) == add) mpz_add_ui(r, r, static_cast<unsigned long>(v >= 0 ? v : -v));
-        else mpz_sub_ui(r, r, static_cast<unsigned long>(v >= 0 ? v : -v));
-        break;
-      case Op::Mul:
-        if (b) mpz_mul(r, r, b);
-        else mpz_mul_si(r, r, long(v));
-        break;
-      case Op::Div: break;
-    }
     return true;
+  }
+  static void combineLong(Op op, mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
+    if (op == Op::Add) mpz_add(r, x, y);
+    else if (op == Op::Sub) mpz_sub(r, x, y);
+    else mpz_mul(r, x, y);
+  }
+  // r = x op v, for a short v (|v| < 10^18).
+  static void combineShort(Op op, mpz_ptr r, mpz_srcptr x, int64_t v) {
+    const auto magnitude = static_cast<unsigned long>(v >= 0 ? v : -v);
+    if (op == Op::Mul) mpz_mul_si(r, x, long(v));
+    else if ((v >= 0) == (op == Op::Add)) mpz_add_ui(r, x, magnitude);
+    else mpz_sub_ui(r, x, magnitude);
   }
 
   BigStatus combine(Machine& m, Op op, const Atom* a, uint32_t kind) {
