@@ -43,14 +43,6 @@ int deepBody(int, char**) {
   return 7;
 }
 
-// The evaluator's deepest recursion, then a large heap block beside it.
-int deepAndHeapBody(int, char**) {
-  volatile int sink = deep(384);  // about 24 MiB
-  (void)sink;
-  std::unique_ptr<char[]> block(new (std::nothrow) char[std::size_t(200) << 20]);
-  return block ? 7 : 2;
-}
-
 TEST(Stack, BodyRunsOnALargeStackWithItsArguments) {
   char name[] = "prog", word[] = "deep";
   char* argv[] = {name, word, nullptr};
@@ -60,6 +52,14 @@ TEST(Stack, BodyRunsOnALargeStackWithItsArguments) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// The evaluator's deepest recursion, then a large heap block beside it.
+int deepAndHeapBody(int, char**) {
+  volatile int sink = deep(384);  // about 24 MiB
+  (void)sink;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[std::size_t(200) << 20]);
+  return block ? 7 : 2;
+}
+
 // Under a limit on the address space that leaves no room for the wanted
 // stack, the body still gets a thread whose stack holds the evaluator's
 // deepest recursion, and the stack leaves most of the room to the heap.
