@@ -238,9 +238,15 @@ TextView catPiece(Machine& m, Obj* a) {
   return isStringAtom(a) ? stringView(a) : TextView(atomText(asAtom(a)));
 }
 
+// The string of the pieces, which view the arguments' names: a result
+// already in the object list is matched against them and never copied. A
+// result that extends a string (a text grown a piece at a time) hashes only
+// what it adds to its first argument, `lead`.
+Ref joinPieces(Machine& m, std::span<const TextView> pieces, Obj* lead) {
+  return m.objList.addString(pieces, isStringAtom(lead) ? shownAtom(asAtom(lead)) : nullptr);
+}
+
 Ref strCat(Machine& m, Obj* args) {
-  // The pieces view the arguments' names: a result already in the object
-  // list is matched against them and never copied.
   static thread_local std::vector<TextView> pieces;
   pieces.clear();
   std::size_t length = 0;
@@ -251,10 +257,17 @@ Ref strCat(Machine& m, Obj* args) {
     length += pieces.back().size();
     if (tooLong(m, u"STRCAT", length)) return m.errState;
   }
-  // A result that extends a string (a text grown a piece at a time) hashes
-  // only what it adds to it.
-  Obj* lead = first(args);
-  return m.objList.addString(pieces, isStringAtom(lead) ? shownAtom(asAtom(lead)) : nullptr);
+  return joinPieces(m, pieces, first(args));
+}
+
+// (STRCAT text piece), the step of a text grown a piece at a time, as a
+// direct form; what strCat refuses it leaves to strCat.
+bool catTwo(Machine& m, Obj* const* args, Ref& result) {
+  if (isList(args[0]) || isList(args[1])) return false;
+  const TextView pieces[] = {catPiece(m, args[0]), catPiece(m, args[1])};
+  if (pieces[0].size() + pieces[1].size() > MaxStringLength) return false;
+  result = joinPieces(m, pieces, args[0]);
+  return true;
 }
 
 Ref strCmp(Machine& m, Obj* args) {
@@ -415,7 +428,7 @@ Ref strUpd(Machine& m, Obj* args) {
 
 const Binding stringsBindings[] = {
     {u"STRASC", strAsc, u"STRASC"},       {u"STRATRIM", strATrim, u"STRATRIM"},
-    {u"STRCAT", strCat, u"STRCAT"},       {u"STRCHR", strChr, u"STRCHR"},
+    {u"STRCAT", strCat, u"STRCAT", {catTwo, 2}}, {u"STRCHR", strChr, u"STRCHR"},
     {u"STRCMP", strCmp, u"STRCMP"},       {u"STRDEL", strDel, u"STRDEL"},
     {u"STRIND", strInd, u"STRIND"},       {u"STRINJ", strInj, u"STRINJ"},
     {u"STRLCASE", strLCase, u"STRLCASE"}, {u"STRISFIX", strIsFix, u"STRISFIX"},

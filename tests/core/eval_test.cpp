@@ -205,6 +205,14 @@ TEST_F(EvalTest, DirectFormsAnswerAsTheHandlers) {
       // EVLIS ends the argument list at a value that is the error state atom
       {"(CONS 'ERRSTATE 1)", "Cons: Опущен второй аргумент CONS"},
       {"(EQ 'A 'A)", "T"},
+      {"((LAMBDA (S) (STRCAT S \"b\")) \"a\")", "\"ab\""},
+      {"((LAMBDA (S) (STRCAT S 12)) NIL)", "\"NIL12\""},
+      {"((LAMBDA (S) (STRCAT S \"b\")) '(1))", "STRCAT: один из аргументов - не атом"},
+      // STRSPACE makes 1,000 at most; five doublings make 32,000, a sixth is too long
+      {"(PROG (S) (SETQ S (STRSPACE 1000)) A (SETQ S (STRCAT S S)) (IF (< (STRLEN S) 32000) (GO A)) (RETURN (STRLEN S)))",
+       "32000"},
+      {"(PROG (S) (SETQ S (STRSPACE 1000)) A (SETQ S (STRCAT S S)) (GO A))",
+       "STRCAT: длина строки превышает 32764 символа"},
       {"(NULL (CDR '(1)))", "T"},
       // arguments that are variables: bound, unbound, bound to an atom
       {"((LAMBDA (X) (- X 1)) 5)", "4"},
