@@ -1,6 +1,5 @@
 #include "core/bignum.h"
 
-#include <new>
 #include <string>
 
 #include "core/flatindex.h"
@@ -43,8 +42,7 @@ bool isBigName(TextView name) {
 }
 
 void bigOfName(TextView name, mpz_ptr out) {
-  const std::string digits(name.begin(), name.end());  // ASCII: "-" and digits
-  mpz_set_str(out, digits.c_str(), 10);
+  mpz_set_str(out, narrowAscii(name).c_str(), 10);
 }
 
 bool isBigValue(mpz_srcptr v) {

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/bignum.h"
 #include "core/machine.h"
 #include "core/textutil.h"
 
@@ -268,13 +269,6 @@ double rationalValue(const Text& num, const Text& den) {
   return n / d * std::pow(10.0, double(dn - dd));
 }
 
-std::string mpzText(const mpz_t x) {
-  std::string s(mpz_sizeinbase(x, 10) + 2, '\0');
-  mpz_get_str(s.data(), 10, x);
-  s.resize(std::char_traits<char>::length(s.c_str()));
-  return s;
-}
-
 // Divides both digit texts by their greatest common divisor.
 void reduce(Text& num, Text& den) {
   mpz_t n, d, g;
@@ -285,8 +279,8 @@ void reduce(Text& num, Text& den) {
   if (mpz_cmp_ui(g, 1) != 0) {
     mpz_divexact(n, n, g);
     mpz_divexact(d, d, g);
-    num = ascii(mpzText(n));
-    den = ascii(mpzText(d));
+    num = bigText(n);
+    den = bigText(d);
   }
   mpz_clears(n, d, g, nullptr);
 }

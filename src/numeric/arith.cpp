@@ -85,7 +85,7 @@ struct Accumulator {
   void start(const Atom* a, uint32_t kind) {
     cls = kind;
     isSmall = kind == Cls::Fixed && smallValue(a, small);
-    isBig = kind == Cls::Fixed && !isSmall && a->numCache == NumCache::Big;
+    isBig = kind == Cls::Fixed && !isSmall && isLongInteger(a);
     if (kind == Cls::Float)
       d = floatValue(a);
     else if (isBig)
@@ -112,7 +112,7 @@ struct Accumulator {
     if (op == Op::Div || !(isSmall || isBig)) return false;
     int64_t v = 0;
     const bool operandSmall = smallValue(a, v);  // |v| < 10^18
-    if (!operandSmall && a->numCache != NumCache::Big) return false;
+    if (!operandSmall && !isLongInteger(a)) return false;
     mpz_srcptr b = operandSmall ? nullptr : a->num.big->v;
     const std::size_t digits = (isBig ? mpz_sizeinbase(big.get(), 10) : 19) + (b ? mpz_sizeinbase(b, 10) : 19);
     if (digits >= MaxBigDigits) return false;
