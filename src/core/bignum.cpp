@@ -1,5 +1,6 @@
 #include "core/bignum.h"
 
+#include <bit>
 #include <string>
 
 #include "core/flatindex.h"
@@ -30,9 +31,15 @@ Text bigText(mpz_srcptr v) {
 uint64_t bigHash(mpz_srcptr v) {
   const std::size_t n = mpz_size(v);
   const mp_limb_t* limbs = mpz_limbs_read(v);
-  uint64_t h = uint64_t(int64_t(mpz_sgn(v)));
-  for (std::size_t i = 0; i < n; ++i) h = (h + limbs[i]) * 0x9E3779B97F4A7C15ull;
-  return mixBits(h + n);
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  // Four running sums, so that a long value's limbs are not one chain of
+  // dependent multiplications.
+  uint64_t h[4] = {uint64_t(int64_t(mpz_sgn(v))), 1, 2, 3};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int lane = 0; lane < 4; ++lane) h[lane] = (h[lane] + limbs[i + lane]) * K;
+  for (; i < n; ++i) h[0] = (h[0] + limbs[i]) * K;
+  return mixBits((h[0] ^ (h[1] * K) ^ std::rotl(h[2], 21) ^ std::rotl(h[3], 42)) + n);
 }
 
 bool isBigName(TextView name) {
