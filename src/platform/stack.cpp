@@ -1,12 +1,20 @@
-// Running the program's body on a thread with a large stack; see stack.h.
+// Running the program's body on a large stack; see stack.h.
 #include "platform/stack.h"
 
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+
+#include "platform/sanitizer.h"
+
+#if QL_ADDRESS_SANITIZER
+#include <pthread.h>
+#else
+#include <sys/mman.h>
+#include <ucontext.h>
+#endif
 
 namespace ql {
 
@@ -19,21 +27,58 @@ struct Call {
   int result = 0;
 };
 
+#if QL_ADDRESS_SANITIZER
+// The sanitizer follows threads, not stacks switched under it: the body
+// gets a thread of its own.
 void* runCall(void* p) {
   auto* call = static_cast<Call*>(p);
   call->result = call->body(call->argc, call->argv);
   return nullptr;
 }
 
-// Starts the call on a new thread with a stack of `size` bytes.
-bool startOn(std::size_t size, Call& call, pthread_t& thread) {
+bool runOn(std::size_t size, Call& call) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
+  pthread_t thread;
   const bool started = pthread_attr_setstacksize(&attr, size) == 0 &&
                        pthread_create(&thread, &attr, runCall, &call) == 0;
   pthread_attr_destroy(&attr);
+  if (started) pthread_join(thread, nullptr);
   return started;
 }
+#else
+// The calling thread switches to a stack of its own: a second thread would
+// cost a short program's start more than all the rest of its set-up.
+// makecontext passes no pointer: the call to start is left here for the
+// moment between the switch and its start. Calls may nest (a test program
+// runs on such a stack and tries it), so the contexts are each call's own.
+Call* starting = nullptr;
+
+void runCall() {
+  Call* call = starting;
+  call->result = call->body(call->argc, call->argv);
+}
+
+bool runOn(std::size_t size, Call& call) {
+  const std::size_t guard = std::size_t(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, guard + size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (mapped == MAP_FAILED) return false;
+  // An overflow meets an inaccessible page, as below a thread's stack.
+  auto* base = static_cast<char*>(mapped);
+  mprotect(base, guard, PROT_NONE);
+  ucontext_t caller, callee;
+  getcontext(&callee);
+  callee.uc_stack.ss_sp = base + guard;
+  callee.uc_stack.ss_size = size;
+  callee.uc_link = &caller;
+  makecontext(&callee, runCall, 0);
+  starting = &call;
+  swapcontext(&caller, &callee);
+  munmap(mapped, guard + size);
+  return true;
+}
+#endif
 
 // The address space still free under RLIMIT_AS; none is a limit too.
 std::size_t addressRoom() {
@@ -61,12 +106,8 @@ std::size_t firstStackSize() {
 
 int runOnLargeStack(int (*body)(int, char**), int argc, char** argv) {
   Call call{body, argc, argv};
-  pthread_t thread;
   for (std::size_t size = firstStackSize(); size >= kLeastStack; size /= 2)
-    if (startOn(size, call, thread)) {
-      pthread_join(thread, nullptr);
-      return call.result;
-    }
+    if (runOn(size, call)) return call.result;
   return body(argc, argv);
 }
 

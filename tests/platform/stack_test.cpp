@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -12,13 +12,19 @@
 
 namespace {
 
-// The size of the stack the calling thread runs on.
+// The size of the writable mapping the caller's frame stands in: the stack
+// it runs on.
 std::size_t ownStackSize() {
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  int local = 0;
+  const auto here = reinterpret_cast<std::uintptr_t>(&local);
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return 0;
   std::size_t size = 0;
-  pthread_attr_getstacksize(&attr, &size);
-  pthread_attr_destroy(&attr);
+  unsigned long from = 0, to = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps))
+    if (std::sscanf(line, "%lx-%lx", &from, &to) == 2 && from <= here && here < to) size = to - from;
+  std::fclose(maps);
   return size;
 }
 
