@@ -12,26 +12,37 @@
 
 namespace {
 
-// The size of the writable mapping the caller's frame stands in: the stack
-// it runs on.
-std::size_t ownStackSize() {
+// The mapping the caller's frame stands in (the stack it runs on), and
+// whether the mapping right below it is an inaccessible page, so that an
+// overflow faults there instead of writing into whatever lies below.
+struct OwnStack {
+  std::size_t size = 0;
+  bool guarded = false;
+};
+OwnStack ownStack() {
   int local = 0;
   const auto here = reinterpret_cast<std::uintptr_t>(&local);
   std::FILE* maps = std::fopen("/proc/self/maps", "r");
-  if (!maps) return 0;
-  std::size_t size = 0;
-  unsigned long from = 0, to = 0;
+  if (!maps) return {};
+  OwnStack stack;
+  unsigned long from = 0, to = 0, belowEnd = 0;
+  char perms[5] = "", belowPerms[5] = "";
   char line[512];
-  while (std::fgets(line, sizeof line, maps))
-    if (std::sscanf(line, "%lx-%lx", &from, &to) == 2 && from <= here && here < to) size = to - from;
+  while (std::fgets(line, sizeof line, maps)) {  // in rising address order
+    if (std::sscanf(line, "%lx-%lx %4s", &from, &to, perms) != 3) continue;
+    if (from <= here && here < to)
+      stack = {to - from, belowEnd == from && std::strcmp(belowPerms, "---p") == 0};
+    belowEnd = to;
+    std::memcpy(belowPerms, perms, sizeof perms);
+  }
   std::fclose(maps);
-  return size;
+  return stack;
 }
 
-std::size_t seenStack = 0;
+OwnStack seenStack;
 
 int body(int argc, char** argv) {
-  seenStack = ownStackSize();
+  seenStack = ownStack();
   return argc == 2 && std::strcmp(argv[1], "deep") == 0 ? 42 : 1;
 }
 
@@ -53,7 +64,8 @@ TEST(Stack, BodyRunsOnALargeStackWithItsArguments) {
   char name[] = "prog", word[] = "deep";
   char* argv[] = {name, word, nullptr};
   EXPECT_EQ(ql::runOnLargeStack(body, 2, argv), 42);
-  EXPECT_GE(seenStack, ql::kWantedStack);
+  EXPECT_GE(seenStack.size, ql::kWantedStack);
+  EXPECT_TRUE(seenStack.guarded);
   EXPECT_EQ(ql::runOnLargeStack(deepBody, 1, argv), 7);
 }
 
@@ -74,8 +86,8 @@ TEST(Stack, UnderAnAddressSpaceLimitASmallerStackServes) {
     ql::testing::limitAddressSpace(300 << 20);
     char name[] = "prog";
     char* argv[] = {name, nullptr};
-    const bool smaller = ql::runOnLargeStack(body, 1, argv) == 1 && seenStack >= ql::kLeastStack &&
-                         seenStack <= (std::size_t(300) << 20) / 4;
+    const bool smaller = ql::runOnLargeStack(body, 1, argv) == 1 && seenStack.size >= ql::kLeastStack &&
+                         seenStack.size <= (std::size_t(300) << 20) / 4 && seenStack.guarded;
     return smaller && ql::runOnLargeStack(deepAndHeapBody, 1, argv) == 7 ? 0 : 1;
   });
 }
