@@ -8,17 +8,89 @@
 
 namespace ql {
 
-BigValue* takeBigValue(mpz_ptr v, uint64_t hash) {
+namespace {
+
+// Whether this thread's spares are gone: atoms that die later (the static
+// objects of a program that ends) are freed the plain way.
+thread_local bool sparesClosed = false;
+
+BigValue* newRecord() {
   auto* b = new BigValue;
-  mpz_init(b->v);  // takes no memory until written
+  mpz_init(b->v);
+  return b;
+}
+
+// What a thread keeps of dead values: a few digit buffers of moderate size,
+// and the records that held them.
+class Spares {
+ public:
+  Spares() = default;
+  Spares(const Spares&) = delete;
+  Spares& operator=(const Spares&) = delete;
+  ~Spares() {
+    for (int i = 0; i < slotsMade_; ++i) mpz_clear(digits_[i]);
+    for (int i = 0; i < recordCount_; ++i) destroy(records_[i]);
+    sparesClosed = true;
+  }
+
+  // `v` holds no digits, so the slot it leaves holds none either; a kept
+  // buffer holds the value 0.
+  void take(mpz_ptr v) {
+    if (digitCount_ > 0) mpz_swap(v, digits_[--digitCount_]);
+  }
+  void give(mpz_ptr v) {
+    const int limbs = v->_mp_alloc;
+    if (limbs == 0 || limbs > MostLimbs || digitCount_ == Most) return;
+    if (digitCount_ == slotsMade_) mpz_init(digits_[slotsMade_++]);
+    mpz_set_ui(v, 0);
+    mpz_swap(digits_[digitCount_++], v);
+  }
+  BigValue* record() { return recordCount_ > 0 ? records_[--recordCount_] : newRecord(); }
+  void keep(BigValue* b) {
+    give(b->v);
+    if (b->v->_mp_alloc != 0) {  // a buffer too big, or no room for it
+      mpz_clear(b->v);
+      mpz_init(b->v);
+    }
+    if (recordCount_ < Most) records_[recordCount_++] = b;
+    else destroy(b);
+  }
+  static void destroy(BigValue* b) {
+    mpz_clear(b->v);
+    delete b;
+  }
+
+ private:
+  static constexpr int Most = 8;
+  static constexpr int MostLimbs = 1024;  // 8 KiB a buffer
+  mpz_t digits_[Most];
+  int digitCount_ = 0, slotsMade_ = 0;
+  BigValue* records_[Most];
+  int recordCount_ = 0;
+};
+
+thread_local Spares spares;
+
+}  // namespace
+
+void takeSpareDigits(mpz_ptr v) {
+  if (!sparesClosed) spares.take(v);
+}
+
+void giveUpDigits(mpz_ptr v) {
+  if (!sparesClosed) spares.give(v);
+}
+
+BigValue* takeBigValue(mpz_ptr v, uint64_t hash) {
+  BigValue* b = sparesClosed ? newRecord() : spares.record();  // holds no digits
   mpz_swap(b->v, v);
   b->hash = hash;
   return b;
 }
 
 void freeBigValue(BigValue* b) {
-  mpz_clear(b->v);
-  delete b;
+  if (sparesClosed) Spares::destroy(b);
+  else spares.keep(b);
 }
 
 Text bigText(mpz_srcptr v) {

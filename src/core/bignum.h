@@ -23,11 +23,25 @@ struct BigValue {
 BigValue* takeBigValue(mpz_ptr v, uint64_t hash);
 void freeBigValue(BigValue* b);
 
+// The digits of values that died, kept for the next values made: a chain
+// of long results (a factorial's steps) then neither allocates nor frees
+// its digits at every step. `v`, holding no digits (just made), takes a
+// kept buffer if there is one; a value given up leaves its buffer to be
+// kept when there is room, is cleared otherwise, and is 0 after.
+void takeSpareDigits(mpz_ptr v);
+void giveUpDigits(mpz_ptr v);
+
 // A GMP integer that clears itself.
 class BigTemp {
  public:
-  BigTemp() { mpz_init(v_); }
-  ~BigTemp() { mpz_clear(v_); }
+  BigTemp() {
+    mpz_init(v_);
+    takeSpareDigits(v_);
+  }
+  ~BigTemp() {
+    giveUpDigits(v_);
+    mpz_clear(v_);
+  }
   BigTemp(const BigTemp&) = delete;
   BigTemp& operator=(const BigTemp&) = delete;
   mpz_ptr get() { return v_; }
