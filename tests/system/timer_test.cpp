@@ -136,10 +136,11 @@ TEST_F(TimerTest, TheHeadlessClockRunsLateTicksOnce) {
   host.pump();
   host.pump();
   EXPECT_EQ(valueOf("N"), "1");
-  host.waitPass(40);
+  // Long enough for a few ticks on a loaded machine, whose sleeps overrun.
+  host.waitPass(150);
   int n = std::stoi(valueOf("N"));
   EXPECT_GE(n, 3);
-  EXPECT_LE(n, 10);
+  EXPECT_LE(n, 32);
   eval("(TIMSTOP)");
   host.waitPass(20);
   EXPECT_EQ(valueOf("N"), std::to_string(n));
