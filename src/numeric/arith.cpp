@@ -9,6 +9,7 @@
 #include "core/builtins.h"
 #include "core/convert.h"
 #include "core/floattext.h"
+#include "core/memguard.h"
 #include "core/printer.h"
 #include "numeric/complex.h"
 #include "numeric/numutil.h"
@@ -250,12 +251,31 @@ inline Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
   return foldAll(m, args, name, op);
 }
 
-// The direct forms: two short FIXED arguments whose result fits, and ADD1
-// and SUB1 of one.
+// The sum, difference or product of two integers that carry their values,
+// when one is long or the result is: the accumulator's value step, false
+// for other arguments and where that step leaves it to the text routines.
+// Its memory is guarded as a handler's is, so that running out of it stays
+// an ordinary error.
+[[gnu::noinline]] bool longFold(Machine& m, Op op, Obj* const* args, Ref& result) {
+  if (!plainInteger(args[0]) || !plainInteger(args[1])) return false;
+  try {
+    Accumulator acc;
+    acc.start(asAtom(args[0]), Cls::Fixed);
+    if (!acc.valueStep(op, asAtom(args[1]))) return false;
+    result = BigResult(m, acc.big.get());
+  } catch (const std::bad_alloc&) {
+    result = failOutOfMemory(m);
+  }
+  return true;
+}
+
+// The direct forms: two FIXED arguments that carry their values, and ADD1
+// and SUB1 of a short one.
 template <Op op>
-bool smallFold(Machine& m, Obj* const* args, Ref& result) {
+bool integerFold(Machine& m, Obj* const* args, Ref& result) {
   int64_t a, b;
-  if (!plainSmall(args[0], a) || !plainSmall(args[1], b) || !smallOp(op, a, b)) return false;
+  if (!plainSmall(args[0], a) || !plainSmall(args[1], b) || !smallOp(op, a, b))
+    return longFold(m, op, args, result);
   result = smallResult(m, a);
   return true;
 }
@@ -365,12 +385,12 @@ Ref lspQuotient(Machine& m, Obj* args) { return integerDivide(m, args, u"QUOTIEN
 Ref lspRemainder(Machine& m, Obj* args) { return integerDivide(m, args, u"REMAINDER", true); }
 
 const Binding arithBindings[] = {
-    {u"PLUS", lspPlus, u"PLUS", {smallFold<Op::Add>, 2}},
-    {u"+", lspPlus, u"PLUS", {smallFold<Op::Add>, 2}},
-    {u"DIFFERENCE", lspDifference, u"DIFFERENCE", {smallFold<Op::Sub>, 2}},
-    {u"-", lspDifference, u"DIFFERENCE", {smallFold<Op::Sub>, 2}},
-    {u"TIMES", lspTimes, u"TIMES", {smallFold<Op::Mul>, 2}},
-    {u"*", lspTimes, u"TIMES", {smallFold<Op::Mul>, 2}},
+    {u"PLUS", lspPlus, u"PLUS", {integerFold<Op::Add>, 2}},
+    {u"+", lspPlus, u"PLUS", {integerFold<Op::Add>, 2}},
+    {u"DIFFERENCE", lspDifference, u"DIFFERENCE", {integerFold<Op::Sub>, 2}},
+    {u"-", lspDifference, u"DIFFERENCE", {integerFold<Op::Sub>, 2}},
+    {u"TIMES", lspTimes, u"TIMES", {integerFold<Op::Mul>, 2}},
+    {u"*", lspTimes, u"TIMES", {integerFold<Op::Mul>, 2}},
     {u"DIVIDE", lspDivide, u"DIVIDE"},
     {u"/", lspDivide, u"DIVIDE"},
     {u"ADD1", lspAdd1, u"ADD1", {smallStep<1>, 1}},

@@ -56,6 +56,13 @@ inline bool plainSmall(const Obj* x, int64_t& v) {
   return x && x->isAtom() && static_cast<const Atom*>(x)->cls == Cls::Fixed &&
          smallValue(static_cast<const Atom*>(x), v);
 }
+// A FIXED atom whose class word is FIXED alone and which carries its value,
+// short or long.
+inline bool plainInteger(const Obj* x) {
+  if (!x || !x->isAtom() || static_cast<const Atom*>(x)->cls != Cls::Fixed) return false;
+  const NumCache cache = static_cast<const Atom*>(x)->numCache;
+  return cache == NumCache::Int || cache == NumCache::Big;
+}
 inline bool smallPairArgs(const Machine& m, const Obj* args, int64_t& a, int64_t& b) {
   if (!args || !args->isPair()) return false;
   const Pair* head = static_cast<const Pair*>(args);

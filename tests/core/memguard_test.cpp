@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <gmp.h>
+#include <malloc.h>
 
 #include <vector>
 
@@ -156,6 +157,27 @@ TEST_F(MemGuard, GmpWithoutRoomThrowsInsteadOfEndingTheProcess) {
     } catch (const std::bad_alloc&) {
     }
     return cycle("(+ 1 2)") == "\n==> 3\n" ? 0 : 1;
+  });
+}
+
+// Arithmetic made on the values without the builtin's frame (two bound
+// operands) runs out of memory as the builtin would: an ordinary error,
+// which TRY catches, not one that ends the whole input.
+TEST_F(MemGuard, AProductWithoutRoomIsAnErrorTryCatches) {
+  expectZeroInChild([&] {
+    // Large blocks mapped and unmapped on their own, so that none freed
+    // stays in the heap for the product to reuse.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    // X = 2^(32 * 2^18): 1 MB, its square 2 MB.
+    int faults = cycle("(PROGN (SETQ X 4294967296) (DOTIMES (I 18) (SETQ X (* X X))) T)").find("==> T") ==
+                 std::string::npos;
+    limitAddressSpace(1 << 20);
+    for (const char* form : {"(* X X)", "(+ 1 (* X X))"})
+      faults += cycle(std::string("(TRY (PROGN ") + form + " 'DONE) EXCEPT (ERRORMESSAGE))") !=
+                "\n==> \"Недостаточно памяти\"\n";
+    limitAddressSpace(0);
+    faults += cycle("(= (* X X) (* X X 1))") != "\n==> T\n";
+    return faults;
   });
 }
 
