@@ -76,7 +76,36 @@ Ref exactPower(Machine& m, const Text& base, TextView exponent) {
   return textResult(m, kName, status, result);
 }
 
+// Whether |v| has more than MaxBigDigits digits.
+bool tooManyDigits(mpz_srcptr v) {
+  const std::size_t digits = mpz_sizeinbase(v, 10);  // exact or one too many
+  if (digits <= MaxBigDigits) return false;
+  if (digits > MaxBigDigits + 1) return true;
+  BigTemp limit;
+  mpz_ui_pow_ui(limit.get(), 10, MaxBigDigits);
+  return mpz_cmpabs(v, limit.get()) >= 0;
+}
+
+// base^e for a base that carries its value and a short positive exponent,
+// made on the value: the same number, and the same refusal of a result
+// beyond the digit cap, as the repeated squaring of the digits gives.
+Ref valuePower(Machine& m, const Atom* x, unsigned long e) {
+  BigTemp room;
+  mpz_srcptr base = integerValue(x, room.get());
+  if (mpz_cmpabs_ui(base, 1) > 0) {
+    long exponent2;
+    const double mantissa = std::fabs(mpz_get_d_2exp(&exponent2, base));
+    const double digits = double(e) * (std::log10(mantissa) + double(exponent2) * std::log10(2.0));
+    if (!(digits <= double(MaxBigDigits) + 1)) return overflow(m);
+  }
+  BigTemp power;
+  mpz_pow_ui(power.get(), base, e);
+  if (tooManyDigits(power.get())) return overflow(m);
+  return BigResult(m, power.get());
+}
+
 Ref integerPower(Machine& m, const Atom* x, const Atom* y) {
+  if (int64_t e; plainInteger(x) && plainSmall(y, e) && e > 0) return valuePower(m, x, static_cast<unsigned long>(e));
   const int sx = BigCmp(atomText(x), u"0"), sy = BigCmp(atomText(y), u"0");
   if (sy < 0) return m.fail(u"EXPT: Попытка возведения числа FIXED в отрицательную степень");
   if (sx == 0 && sy == 0) return m.fail(u"EXPT: Попытка возведения нуля в нулевую степень");

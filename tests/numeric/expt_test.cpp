@@ -24,7 +24,15 @@ TEST_F(ExptTest, ExactPowers) {
       {"EXPT", {"0", "0"}, "error: EXPT: Попытка возведения нуля в нулевую степень"},
       {"EXPT", {"2", "-1"}, "error: EXPT: Попытка возведения числа FIXED в отрицательную степень"},
       {"EXPT", {"-2", "-3"}, "error: EXPT: Попытка возведения числа FIXED в отрицательную степень"},
+      {"EXPT", {"-3", "5"}, "-243"},
+      {"EXPT", {"-999999999999999999", "2"}, "999999999999999998000000000000000001"},
+      {"EXPT", {"123456789012345678901", "3"}, "1881676372353657772535990485684393532449643155190439821666701"},
   });
+  // A power made on the values is the atom the same number is everywhere.
+  Ref e18 = call("EXPT", {"10", "18"});
+  EXPECT_EQ(e18.get(), MakeAtom(m, u"1000000000000000000"));
+  EXPECT_EQ(asAtom(e18.get())->numCache, NumCache::Big);
+  EXPECT_EQ(call("EXPT", {"10", "17"}).get(), MakeAtom(m, u"100000000000000000"));
   Ref r = call("EXPT", {"3", "1000"});
   const std::string digits = outcome(r);
   EXPECT_EQ(digits.size(), 478u);
@@ -43,13 +51,19 @@ TEST_F(ExptTest, HugeExponents) {
       {"EXPT", {"10", "1000000000"}, "error: EXPT: переполнение"},
       {"EXPT", {"1/2", "100000000"}, "error: EXPT: переполнение"},
       {"EXPT", {"2", "1" + std::string(400, '0')}, "error: EXPT: переполнение"},
+      {"EXPT", {"-10", "10000000"}, "error: EXPT: переполнение"},
+      {"EXPT", {"2", "33219281"}, "error: EXPT: переполнение"},  // 10,000,001 digits
   });
+  // The longest power of 2 under the cap: 10,000,000 digits.
+  Ref longest = call("EXPT", {"2", "33219280"});
+  ASSERT_EQ(asAtom(longest.get())->numCache, NumCache::Big);
+  EXPECT_EQ(mpz_sizeinbase(asAtom(longest.get())->num.big->v, 2), 33219281u);
 }
 
 TEST_F(ExptTest, PollsTheBreakFlag) {
   m.timeLimited = true;
   m.deadline = std::chrono::steady_clock::now();
-  EXPECT_EQ(call("EXPT", {"3", "1000000"}).get(), m.brkState);
+  EXPECT_EQ(call("EXPT", {"2/3", "1000000"}).get(), m.brkState);
 }
 
 TEST_F(ExptTest, DoublePowers) {
