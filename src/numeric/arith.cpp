@@ -258,15 +258,14 @@ inline Ref fold(Machine& m, Obj* args, const char16_t* name, Op op) {
 // an ordinary error.
 [[gnu::noinline]] bool longFold(Machine& m, Op op, Obj* const* args, Ref& result) {
   if (!plainInteger(args[0]) || !plainInteger(args[1])) return false;
-  try {
+  bool declined = false;
+  result = guardedCall(m, [&]() -> Ref {
     Accumulator acc;
     acc.start(asAtom(args[0]), Cls::Fixed);
-    if (!acc.valueStep(op, asAtom(args[1]))) return false;
-    result = BigResult(m, acc.big.get());
-  } catch (const std::bad_alloc&) {
-    result = failOutOfMemory(m);
-  }
-  return true;
+    declined = !acc.valueStep(op, asAtom(args[1]));
+    return declined ? nullptr : BigResult(m, acc.big.get());
+  });
+  return !declined;
 }
 
 // The direct forms: two FIXED arguments that carry their values, and ADD1
