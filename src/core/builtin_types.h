@@ -23,6 +23,9 @@ constexpr int MostDirectArgs = 2;
 struct Direct {
   DirectHandler run = nullptr;
   uint8_t arity = 0;
+  // Whether a call of it may stand as an argument of another direct call,
+  // made without a step of its own: not for one that signals its block.
+  bool asArgument = true;
 };
 
 struct Binding {

@@ -247,9 +247,12 @@ void leaveWatched(Machine& m, Obj* result) {
 Ref EVAL(Machine& m, Obj* x) {
   m.mvFlag = false;
   if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
-  if (x && isLeafHead(m, x)) {
+  if (x && isLeafHead<true>(m, x)) {
     Ref result;
-    if (leafCall(m, asAtom(asPair(x)->car), asPair(x)->cdr, result)) return result;
+    Atom* a = asAtom(asPair(x)->car);
+    int made = tryLeafCall(m, a, asPair(x)->cdr, result);
+    if (made > 0 || (made < 0 && callsOfBuiltins(m, asPair(x)->cdr) && leafCallOfCalls(m, a, asPair(x)->cdr, result)))
+      return result;
   }
   if (Atom* s = m.stateAtom()) return s;
   if (!x) return nullptr;
@@ -271,6 +274,63 @@ Ref EVAL(Machine& m, Obj* x) {
     result = applyFunction<true>(m, asPair(x)->car, asPair(x)->cdr);
   endStep(m, result.get());
   return result;
+}
+
+namespace {
+
+// An argument of leafCallOfCalls that is a leaf call of a direct form that
+// may stand as an argument: made as leafCall makes it, less the step's end,
+// which the outer call's serves.
+bool innerLeafCall(Machine& m, Obj* x, Ref& result) {
+  Atom* f = unwatchedHead(m, x, Cls::Subr);
+  int id = f ? directBuiltin(m, f) : -1;
+  if (id < 0) return false;
+  const Direct& d = m.builtins[std::size_t(id)].direct;
+  Obj* values[MostDirectArgs];
+  if (!d.asArgument || leafValues(m, d, asPair(x)->cdr, values) <= 0) return false;
+  m.mvFlag = false;
+  return d.run(m, values, result);
+}
+
+}  // namespace
+
+// The arguments that are calls are leaf calls themselves, made first as the
+// usual way would make them inside the outer call's step: one level deeper,
+// the outer builtin on the FUNC stack. Their values are held until the
+// outer call returns. Direct forms change nothing but what they make, so
+// when one declines, making the call again the usual way shows nothing of
+// this try; a flag one of them raises (running out of memory) ends the call
+// with its state atom, as the usual way ends it.
+bool leafCallOfCalls(Machine& m, Atom* a, Obj* args, Ref& result) {
+  if (m.evalDepth + 2 >= MaxEvalDepth || !m.funcStack.roomFor(2)) return false;
+  const Direct& d = m.builtins[std::size_t(builtinOf(m, a))].direct;
+  Obj* values[MostDirectArgs];
+  Ref held[MostDirectArgs];
+  Obj* l = args;
+  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
+    if (!l || !l->isPair()) return false;
+    Obj* x = asPair(l)->car;
+    if (!x) return false;
+    if (x->isAtom()) {
+      if (!boundValue(m, asAtom(x), values[i])) return false;
+    } else {
+      ++m.evalDepth;
+      m.funcStack.push(a);
+      bool made = innerLeafCall(m, x, held[i]);
+      m.funcStack.pop_back();
+      --m.evalDepth;
+      if (!made) return false;
+      if (Atom* s = m.stateAtom()) {
+        result = s;
+        m.mvFlag = false;
+        betweenSteps(m);
+        return true;
+      }
+      values[i] = held[i].get();
+    }
+    if (values[i] == m.errState && i + 1 < d.arity) return false;
+  }
+  return m.isNil(l) && runLeaf(m, d, values, result);
 }
 
 Atom* unboundVariable(Machine& m, Atom* a) {

@@ -37,6 +37,7 @@ class FuncStack {
   std::size_t size() const { return depth_; }
   bool empty() const { return depth_ == 0; }
   bool full() const { return depth_ == room_; }
+  bool roomFor(std::size_t n) const { return depth_ + n <= room_; }
   Atom* back() const { return slots_[depth_ - 1]; }
   void push(Atom* a) { slots_[depth_++] = a; }
   void pop_back() { --depth_; }

@@ -78,13 +78,15 @@ template <bool trim>
 // A call whose head may name a builtin with a direct form and whose first
 // argument, if any, is an atom, on a step with no flag set and nothing
 // watching: leafCall decides the rest. A nested call as the first argument
-// rules it out here, before leafCall's frame and lookups.
+// rules it out here, before leafCall's frame and lookups, unless `calls`
+// lets one of a builtin through.
+template <bool calls = false>
 [[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
   if (!unwatchedHead(m, x, Cls::Subr)) return false;
   Obj* args = asPair(x)->cdr;
   if (!args || !args->isPair()) return true;
   Obj* arg = asPair(args)->car;
-  return arg && arg->isAtom();
+  return arg && (arg->isAtom() || (calls && unwatchedHead(m, arg, Cls::Subr)));
 }
 
 // The id of the builtin a call through `a` reaches when it has a direct
@@ -96,34 +98,66 @@ template <bool trim>
   return id >= 0 && m.builtins[std::size_t(id)].direct.run ? id : -1;
 }
 
-// A call of a builtin's direct form whose arguments are all constants and
-// bound variables. Such a call cannot go deeper, fail before its builtin
-// runs or show its frame to anything, so it is made without one; and as no
-// evaluation runs before its builtin returns, the contexts and constants
-// keep its argument values alive without counting them. False when it is
-// not such a call or the direct form declines; the call then takes the
-// usual way from the start (reading the arguments again changes nothing).
-// Inlined into EVAL: a leaf call then costs no frame of its own.
-[[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
-  if (m.labelsAbout() || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return false;
-  int id = directBuiltin(m, a);
-  if (id < 0) return false;
-  const Direct& d = m.builtins[std::size_t(id)].direct;
-  Obj* values[MostDirectArgs];
-  Obj* l = args;
-  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
-    if (!l || !l->isPair()) return false;
-    Obj* x = asPair(l)->car;
-    if (!x || !x->isAtom() || !boundValue(m, asAtom(x), values[i])) return false;
-    if (values[i] == m.errState && i + 1 < d.arity) return false;
-  }
-  if (!m.isNil(l)) return false;
+// The end of a leaf call whose arguments' values are read: false when the
+// direct form declines.
+[[gnu::always_inline]] inline bool runLeaf(Machine& m, const Direct& d, Obj* const* values, Ref& result) {
   m.busyFlag = true;
   m.mvFlag = false;
   if (!d.run(m, values, result)) return false;
   if (m.mvList) m.mvList = nullptr;  // a direct form gives one value
   betweenSteps(m);
   return true;
+}
+
+// Whether each argument that is a call names a builtin: a defined
+// function's call rules leafCallOfCalls out before its frame.
+[[gnu::always_inline]] inline bool callsOfBuiltins(const Machine& m, Obj* args) {
+  for (Obj* l = args; l && l->isPair(); l = asPair(l)->cdr) {
+    Obj* x = asPair(l)->car;
+    if (x && x->isPair() && !unwatchedHead(m, x, Cls::Subr)) return false;
+  }
+  return true;
+}
+
+// A call that tryLeafCall left at an argument that is a call: made the
+// same way when each such argument is a leaf call itself; false otherwise.
+[[gnu::noinline]] bool leafCallOfCalls(Machine& m, Atom* a, Obj* args, Ref& result);
+
+// The values of a leaf call's arguments, as many as the direct form takes,
+// into `values`: 1 when all are constants and bound variables, -1 at the
+// first that is a call, 0 when the call is no leaf call.
+[[gnu::always_inline]] inline int leafValues(Machine& m, const Direct& d, Obj* args, Obj** values) {
+  Obj* l = args;
+  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
+    if (!l || !l->isPair()) return 0;
+    Obj* x = asPair(l)->car;
+    if (x && x->isPair()) return -1;
+    if (!x || !boundValue(m, asAtom(x), values[i])) return 0;
+    if (values[i] == m.errState && i + 1 < d.arity) return 0;
+  }
+  return m.isNil(l) ? 1 : 0;
+}
+
+// A call of a builtin's direct form whose arguments are all constants and
+// bound variables. Such a call cannot go deeper, fail before its builtin
+// runs or show its frame to anything, so it is made without one; and as no
+// evaluation runs before its builtin returns, the contexts and constants
+// keep its argument values alive without counting them. 1 when made; 0
+// when it is not such a call or the direct form declines, -1 at an
+// argument that is a call (a case for leafCallOfCalls). The call then
+// takes the usual way from the start (reading the arguments again changes
+// nothing). Inlined into EVAL: a leaf call then costs no frame of its own.
+[[gnu::always_inline]] inline int tryLeafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
+  if (m.labelsAbout() || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return 0;
+  int id = directBuiltin(m, a);
+  if (id < 0) return 0;
+  const Direct& d = m.builtins[std::size_t(id)].direct;
+  Obj* values[MostDirectArgs];
+  int read = leafValues(m, d, args, values);
+  return read > 0 ? runLeaf(m, d, values, result) : read;
+}
+[[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
+  return tryLeafCall(m, a, args, result) > 0;
 }
 
 // The defined function (EXPR) a call form names, on a step with no flag

@@ -196,7 +196,7 @@ Ref lspProg(Machine& m, Obj* args) { return Prog(m, args).run(); }
 const Binding blockBindings[] = {
     {u"PROG", lspProg},
     {u"GO", lspGo},
-    {u"RETURN", lspReturn, nullptr, {returnOne, 1}},
+    {u"RETURN", lspReturn, nullptr, {returnOne, 1, false}},
 };
 
 }  // namespace
