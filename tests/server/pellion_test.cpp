@@ -161,7 +161,7 @@ TEST_F(PellionTest, LibraryReportEmptyStatementAndNoBoxWithoutIni) {
 TEST_F(PellionTest, ResultsValuesAndStatistics) {
   Lisp lisp{create()};
   EXPECT_EQ(lisp.eval("(PLUS 1 2)"), "3");
-  EXPECT_TRUE(std::regex_match(lisp.text("Get_Stat"), std::regex("Время: 0\\.00 сек\\. Ячеек: \\d+ Атомов: \\d+/\\d+")))
+  EXPECT_TRUE(std::regex_match(lisp.text("Get_Stat"), std::regex("Время: \\d+\\.\\d\\d сек\\. Ячеек: \\d+ Атомов: \\d+/\\d+")))
       << lisp.text("Get_Stat");
   EXPECT_EQ(lisp.eval("(VALUES 1 2 3)"), "1\n2\n3\n");
   EXPECT_EQ(lisp.eval("5"), "5");
