@@ -57,7 +57,7 @@ Ref clauseForms(Machine& m, Obj* forms) {
 // A clause's test. T, the usual test of a last clause, is true without
 // EVAL's call while nothing watches the steps; its step's end still runs.
 Ref clauseTest(Machine& m, Obj* test) {
-  if (test != m.t || m.stepWord) return EVAL(m, test);
+  if (test != m.t || m.stepWord) return evalQuick(m, test);
   m.mvFlag = false;
   betweenSteps(m);
   return m.t;
@@ -102,7 +102,7 @@ Ref lspIf(Machine& m, Obj* args) {
   if (m.errFlag) return m.errState;
   if (n < 2 || n > 3) return ifArgCount(m);
   if (m.dumpOn) return ifAsCond(m, args, n);
-  Ref v = EVAL(m, forms[0]);
+  Ref v = evalQuick(m, forms[0]);
   if (Atom* s = m.stateAtom()) return s;
   if (!m.isNil(v.get())) return clauseForm(m, forms[1]);
   return n == 3 ? clauseForm(m, forms[2]) : Ref(m.nil);
