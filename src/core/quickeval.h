@@ -179,6 +179,7 @@ template <bool calls = false>
 // The value of a form a conditional chose, the usual place of a recursive
 // call: a defined function's call takes EVAL's step and the call in one frame.
 [[gnu::always_inline]] inline Ref evalChosen(Machine& m, Obj* x) {
+  if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
   if (Atom* f = x ? plainExprHead(m, x) : nullptr) return exprCallStep(m, f, asPair(x)->cdr);
   return EVAL(m, x);
 }
