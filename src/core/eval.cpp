@@ -287,7 +287,7 @@ bool innerLeafCall(Machine& m, Obj* x, Ref& result) {
   if (id < 0) return false;
   const Direct& d = m.builtins[std::size_t(id)].direct;
   Obj* values[MostDirectArgs];
-  if (!d.asArgument || leafValues(m, d, asPair(x)->cdr, values) <= 0) return false;
+  if (!d.asArgument || leafValues(m, d, asPair(x)->cdr, values, stopAtCall) <= 0) return false;
   m.mvFlag = false;
   return d.run(m, values, result);
 }
@@ -306,31 +306,25 @@ bool leafCallOfCalls(Machine& m, Atom* a, Obj* args, Ref& result) {
   const Direct& d = m.builtins[std::size_t(builtinOf(m, a))].direct;
   Obj* values[MostDirectArgs];
   Ref held[MostDirectArgs];
-  Obj* l = args;
-  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
-    if (!l || !l->isPair()) return false;
-    Obj* x = asPair(l)->car;
-    if (!x) return false;
-    if (x->isAtom()) {
-      if (!boundValue(m, asAtom(x), values[i])) return false;
-    } else {
-      ++m.evalDepth;
-      m.funcStack.push(a);
-      bool made = innerLeafCall(m, x, held[i]);
-      m.funcStack.pop_back();
-      --m.evalDepth;
-      if (!made) return false;
-      if (Atom* s = m.stateAtom()) {
-        result = s;
-        m.mvFlag = false;
-        betweenSteps(m);
-        return true;
-      }
-      values[i] = held[i].get();
-    }
-    if (values[i] == m.errState && i + 1 < d.arity) return false;
+  bool stopped = false;  // by a flag an inner call raised
+  int read = leafValues(m, d, args, values, [&](int i, Obj* x) {
+    ++m.evalDepth;
+    m.funcStack.push(a);
+    bool made = innerLeafCall(m, x, held[i]);
+    m.funcStack.pop_back();
+    --m.evalDepth;
+    stopped = made && m.anyFlag();
+    if (!made || stopped) return 0;
+    values[i] = held[i].get();
+    return 1;
+  });
+  if (stopped) {
+    result = m.stateAtom();
+    m.mvFlag = false;
+    betweenSteps(m);
+    return true;
   }
-  return m.isNil(l) && runLeaf(m, d, values, result);
+  return read > 0 && runLeaf(m, d, values, result);
 }
 
 Atom* unboundVariable(Machine& m, Atom* a) {

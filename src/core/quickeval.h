@@ -124,19 +124,26 @@ template <bool calls = false>
 [[gnu::noinline]] bool leafCallOfCalls(Machine& m, Atom* a, Obj* args, Ref& result);
 
 // The values of a leaf call's arguments, as many as the direct form takes,
-// into `values`: 1 when all are constants and bound variables, -1 at the
-// first that is a call, 0 when the call is no leaf call.
-[[gnu::always_inline]] inline int leafValues(Machine& m, const Direct& d, Obj* args, Obj** values) {
+// into `values`: 1 when all are read, 0 when the call is no leaf call. An
+// argument that is a call goes to onCall(i, call), which reads values[i]
+// (1), refuses the call (0) or stops the reading with its answer (-1).
+template <class OnCall>
+[[gnu::always_inline]] inline int leafValues(Machine& m, const Direct& d, Obj* args, Obj** values, OnCall onCall) {
   Obj* l = args;
   for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
     if (!l || !l->isPair()) return 0;
     Obj* x = asPair(l)->car;
-    if (x && x->isPair()) return -1;
-    if (!x || !boundValue(m, asAtom(x), values[i])) return 0;
+    if (x && x->isPair()) {
+      if (int r = onCall(i, x); r <= 0) return r;
+    } else if (!x || !boundValue(m, asAtom(x), values[i])) {
+      return 0;
+    }
     if (values[i] == m.errState && i + 1 < d.arity) return 0;
   }
   return m.isNil(l) ? 1 : 0;
 }
+// An argument that is a call ends the reading with -1.
+constexpr auto stopAtCall = [](int, Obj*) { return -1; };
 
 // A call of a builtin's direct form whose arguments are all constants and
 // bound variables. Such a call cannot go deeper, fail before its builtin
@@ -153,7 +160,7 @@ template <bool calls = false>
   if (id < 0) return 0;
   const Direct& d = m.builtins[std::size_t(id)].direct;
   Obj* values[MostDirectArgs];
-  int read = leafValues(m, d, args, values);
+  int read = leafValues(m, d, args, values, stopAtCall);
   return read > 0 ? runLeaf(m, d, values, result) : read;
 }
 [[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
