@@ -240,22 +240,16 @@ void leaveWatched(Machine& m, Obj* result) {
   if (m.dbgState && m.evalDepth > 0) m.host->showEvalDepth(m.evalDepth);
 }
 
-// One step. Atoms and builtin calls on bound atoms return before EVAL
-// counts a level, and the dump's and debugger's work sits out of line behind
-// one word, so the usual step stays short and its frame small for deep
-// recursion.
-Ref EVAL(Machine& m, Obj* x) {
-  m.mvFlag = false;
-  if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
-  if (x && isLeafHead<true>(m, x)) {
-    Ref result;
-    Atom* a = asAtom(asPair(x)->car);
-    int made = tryLeafCall(m, a, asPair(x)->cdr, result);
-    if (made > 0 || (made < 0 && callsOfBuiltins(m, asPair(x)->cdr) && leafCallOfCalls(m, a, asPair(x)->cdr, result)))
-      return result;
+// The full step of a form the short steps did not take. Atoms and
+// builtin calls on bound atoms return before it, and the dump's and
+// debugger's work sits out of line behind one word, so the usual step
+// stays short and its frame small for deep recursion.
+[[gnu::always_inline]] inline void evalStep(Machine& m, Obj* x, Ref& result) {
+  if (Atom* s = m.stateAtom()) {
+    result = s;
+    return;
   }
-  if (Atom* s = m.stateAtom()) return s;
-  if (!x) return nullptr;
+  if (!x) return;
   const bool watched = m.watchWord;
   if (watched) [[unlikely]] {
     enterWatched(m, x);
@@ -263,23 +257,37 @@ Ref EVAL(Machine& m, Obj* x) {
     ++m.evalDepth;
     m.busyFlag = true;
   }
-  Ref result;
-  if (m.evalDepth > MaxEvalDepth)
+  if (m.evalDepth > MaxEvalDepth) {
+    result = nullptr;  // whatever a declined short step left
     failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
-  else if (x->isAtom())
+  } else if (x->isAtom()) {
     result = EVATOM(m, asAtom(x));
-  else if (watched)
+  } else if (watched) {
     result = Apply_(m, asPair(x)->car, asPair(x)->cdr);
-  else
+  } else {
     result = applyFunction<true>(m, asPair(x)->car, asPair(x)->cdr);
+  }
   endStep(m, result.get());
+}
+
+Ref EVAL(Machine& m, Obj* x) {
+  m.mvFlag = false;
+  Ref result;
+  if (!quickStep<true, true>(m, x, result)) evalStep(m, x, result);
+  return result;
+}
+
+Ref evalAfterQuick(Machine& m, Obj* x) {
+  m.mvFlag = false;
+  Ref result;
+  evalStep(m, x, result);
   return result;
 }
 
 namespace {
 
 // An argument of leafCallOfCalls that is a leaf call of a direct form that
-// may stand as an argument: made as leafCall makes it, less the step's end,
+// may stand as an argument: made as tryLeafCall makes it, less the step's end,
 // which the outer call's serves.
 bool innerLeafCall(Machine& m, Obj* x, Ref& result) {
   Atom* f = unwatchedHead(m, x, Cls::Subr);

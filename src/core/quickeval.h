@@ -77,8 +77,8 @@ template <bool trim>
 
 // A call whose head may name a builtin with a direct form and whose first
 // argument, if any, is an atom, on a step with no flag set and nothing
-// watching: leafCall decides the rest. A nested call as the first argument
-// rules it out here, before leafCall's frame and lookups, unless `calls`
+// watching: tryLeafCall decides the rest. A nested call as the first argument
+// rules it out here, before tryLeafCall's lookups, unless `calls`
 // lets one of a builtin through.
 template <bool calls = false>
 [[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
@@ -163,9 +163,6 @@ constexpr auto stopAtCall = [](int, Obj*) { return -1; };
   int read = leafValues(m, d, args, values, stopAtCall);
   return read > 0 ? runLeaf(m, d, values, result) : read;
 }
-[[gnu::always_inline]] inline bool leafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
-  return tryLeafCall(m, a, args, result) > 0;
-}
 
 // The defined function (EXPR) a call form names, on a step with no flag
 // set, nothing watching and no LABELS function about; nullptr otherwise,
@@ -191,16 +188,41 @@ constexpr auto stopAtCall = [](int, Obj*) { return -1; };
   return EVAL(m, x);
 }
 
-// EVAL's short steps, then EVAL itself for any other form. `trim` as for
-// evalQuickAtom.
+// EVAL's short steps: an atom, and a builtin's call whose arguments are
+// bound atoms or constants, or (`nested`) such calls themselves. False,
+// with nothing done, for any other form. `trim` as for evalQuickAtom.
+template <bool trim, bool nested>
+[[gnu::always_inline]] inline bool quickStep(Machine& m, Obj* x, Ref& result) {
+  if (!x) return false;
+  if (isQuickAtom(m, x)) {
+    result = evalQuickAtom<trim>(m, asAtom(x));
+    return true;
+  }
+  if (!isLeafHead<nested>(m, x)) return false;
+  Atom* a = asAtom(asPair(x)->car);
+  Obj* args = asPair(x)->cdr;
+  int made = tryLeafCall(m, a, args, result);
+  return made > 0 || (nested && made < 0 && callsOfBuiltins(m, args) && leafCallOfCalls(m, a, args, result));
+}
+
+// EVAL's step for a form quickStep did not take.
+[[gnu::noinline]] Ref evalAfterQuick(Machine& m, Obj* x);
+
+// What EVAL(m, x) does, with its short steps for an atom and a leaf call
+// inline; a nested call goes to EVAL. `trim` as for evalQuickAtom.
 template <bool trim = true>
 [[gnu::always_inline]] inline Ref evalQuick(Machine& m, Obj* x) {
-  if (x && isQuickAtom(m, x)) return evalQuickAtom<trim>(m, asAtom(x));
-  if (x && isLeafHead(m, x)) {
-    Ref result;
-    if (leafCall(m, asAtom(asPair(x)->car), asPair(x)->cdr, result)) return result;
-  }
+  Ref result;
+  if (quickStep<trim, false>(m, x, result)) return result;
   return EVAL(m, x);
+}
+
+// The same with all of EVAL's short steps inline, for a value that is
+// often a nested builtin call: (SETQ S (+ S (CAR L))).
+[[gnu::always_inline]] inline Ref evalValue(Machine& m, Obj* x) {
+  Ref result;
+  if (quickStep<true, true>(m, x, result)) return result;
+  return evalAfterQuick(m, x);
 }
 
 }  // namespace ql

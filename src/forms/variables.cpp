@@ -7,6 +7,7 @@
 #include "core/builtins.h"
 #include "core/eval.h"
 #include "core/numtext.h"
+#include "core/quickeval.h"
 #include "core/structure.h"
 #include "forms/support.h"
 
@@ -113,7 +114,7 @@ Ref assignPairs(Machine& m, Obj* args) {
     Obj* var = first(p);
     if (!var || var->isPair()) return setqNotAtom(m);
     if (!mayAssign(m, asAtom(var), u"SETQ")) return m.errState;
-    value = EVAL(m, argAt(p, 1));
+    value = evalValue(m, argAt(p, 1));
     if (Atom* s = m.stateAtom()) return s;
     assignVariable(m, asAtom(var), value.get());
   }
