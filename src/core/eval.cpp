@@ -707,6 +707,28 @@ Ref quoteForm(Machine& m, Obj* args) {
   return quickCall(m, a, evaluated.get());
 }
 
+}  // namespace
+
+Ref subrCallStep(Machine& m, Atom* a, Obj* args) {
+  m.mvFlag = false;
+  ++m.evalDepth;
+  m.busyFlag = true;
+  Ref result;
+  if (m.evalDepth > MaxEvalDepth) {
+    failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
+  } else {
+    PushFunc(m, a);
+    result = callSubr(m, a, args);
+    PopFunc(m);
+    if (a->tag & Tag::Breakpoint) DbgOnReturn(m, a, result.get());
+    takeFirstValue(m, result);
+  }
+  endStep(m, result.get());
+  return result;
+}
+
+namespace {
+
 [[gnu::noinline]] Atom* circularArgs(Machine& m, Atom* a) {
   return m.fail(callName(m, a) + u": Список аргументов зациклен");
 }

@@ -180,11 +180,26 @@ constexpr auto stopAtCall = [](int, Obj*) { return -1; };
 // and EVFUN do for it, less the tests plainExprHead made.
 [[gnu::noinline]] Ref exprCallStep(Machine& m, Atom* a, Obj* args);
 
+// A builtin's (SUBR's) call that EVAL's short steps cannot take, as an
+// argument calls something else than a builtin: (+ (FIB (- N 1)) ...),
+// (* N (FACT (SUB1 N))); on a step with no flag set, nothing watching and
+// no LABELS function about. nullptr otherwise.
+[[gnu::always_inline]] inline Atom* plainSubrHead(const Machine& m, Obj* x) {
+  Atom* f = unwatchedHead(m, x, Cls::Subr);
+  return f && !m.labelsAbout() && !callsOfBuiltins(m, asPair(x)->cdr) ? f : nullptr;
+}
+
+// EVAL's step for a call whose form passed plainSubrHead, made in the
+// frame of the call itself, as exprCallStep makes a defined function's.
+[[gnu::noinline]] Ref subrCallStep(Machine& m, Atom* a, Obj* args);
+
 // The value of a form a conditional chose, the usual place of a recursive
-// call: a defined function's call takes EVAL's step and the call in one frame.
+// call: a defined function's call, or a builtin's call on one (the sum of
+// two recursive calls), takes EVAL's step and the call in one frame.
 [[gnu::always_inline]] inline Ref evalChosen(Machine& m, Obj* x) {
   if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
   if (Atom* f = x ? plainExprHead(m, x) : nullptr) return exprCallStep(m, f, asPair(x)->cdr);
+  if (Atom* f = x ? plainSubrHead(m, x) : nullptr) return subrCallStep(m, f, asPair(x)->cdr);
   return EVAL(m, x);
 }
 
