@@ -109,9 +109,12 @@ inline void enterLexContext(Machine& m, Obj* list) {
 }
 // A variable's lexical binding, in a slot or on the list; nullptr if none.
 [[gnu::always_inline]] inline Pair* findLexBinding(Machine& m, const Obj* var) {
-  for (uint32_t i = m.frames.size(); i > m.lexFrom;) {
-    BindSlot& s = m.frames.at(--i);
-    if (s.binding.car == var) return &s.binding;
+  // Walked by pointer: the slots are large, and an index would be scaled
+  // at every step.
+  BindSlot* const bottom = m.frames.data() + m.lexFrom;
+  for (BindSlot* s = m.frames.data() + m.frames.size(); s > bottom;) {
+    --s;
+    if (s->binding.car == var) return &s->binding;
   }
   return findBinding(m.lexTail.get(), var);
 }

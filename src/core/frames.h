@@ -43,6 +43,7 @@ class BindStack {
 
   uint32_t size() const { return top_; }
   BindSlot& at(uint32_t i) { return slots_[i]; }
+  BindSlot* data() { return slots_.get(); }
 
   // A new slot binding `var` (counted anew) to `value` (the caller's
   // reference taken over); without a cell when `cell` is false.
