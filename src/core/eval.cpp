@@ -709,6 +709,8 @@ Ref quoteForm(Machine& m, Obj* args) {
 
 }  // namespace
 
+// The frame is exprCallStep's. One template for the two made the calls of
+// both slower in the profile-guided build, so they stay written out.
 Ref subrCallStep(Machine& m, Atom* a, Obj* args) {
   m.mvFlag = false;
   ++m.evalDepth;
