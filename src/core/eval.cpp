@@ -159,12 +159,19 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
 // oldest first: calls, LET and the loops bind in slots, and only a reader of
 // the context pays for its pairs.
 Obj* lexContext(Machine& m) {
-  const uint32_t top = m.frames.size();
-  for (uint32_t i = m.lexFrom; i < top; ++i) {
+  const uint32_t from = m.lexFrom, top = m.frames.size();
+  // Every pair first: a failed allocation leaves the slots as they were.
+  std::vector<Ref> pairs;
+  for (uint32_t i = from; i < top; ++i) {
+    const BindSlot& s = m.frames.at(i);
+    for (int n = s.binding.cdr == &s.cell ? 3 : 2; n > 0; --n) pairs.push_back(m.cons(nullptr, nullptr));
+  }
+  m.frames.unlinkFrom(from);
+  auto made = pairs.begin();
+  for (uint32_t i = from; i < top; ++i) {
     BindSlot& s = m.frames.at(i);
-    // The pairs first: a failed allocation leaves the slot as it was.
-    Ref spine = m.cons(nullptr, nullptr), binding = m.cons(nullptr, nullptr);
-    Ref cell = s.binding.cdr == &s.cell ? m.cons(nullptr, nullptr) : nullptr;
+    Ref cell = s.binding.cdr == &s.cell ? std::move(*made++) : nullptr;
+    Ref spine = std::move(*made++), binding = std::move(*made++);
     Pair* b = asPair(binding.get());
     b->car = std::exchange(s.binding.car, nullptr);
     b->cdr = std::exchange(s.binding.cdr, nullptr);  // a later cell, or none

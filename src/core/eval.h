@@ -108,14 +108,16 @@ inline void enterLexContext(Machine& m, Obj* list) {
   m.lexFrom = m.frames.size();
 }
 // A variable's lexical binding, in a slot or on the list; nullptr if none.
-[[gnu::always_inline]] inline Pair* findLexBinding(Machine& m, const Obj* var) {
-  // Walked by pointer: the slots are large, and an index would be scaled
-  // at every step.
-  BindSlot* const bottom = m.frames.data() + m.lexFrom;
-  for (BindSlot* s = m.frames.data() + m.frames.size(); s > bottom;) {
-    --s;
-    if (s->binding.car == var) return &s->binding;
-  }
+// An atom's newest slot is its binding when the lexical context reaches it.
+[[gnu::always_inline]] inline Pair* findLexBinding(Machine& m, const Atom* var) {
+  if (var->newestSlot > m.lexFrom) return &m.frames.at(var->newestSlot - 1).binding;
+  return findBinding(m.lexTail.get(), var);
+}
+// The same for any object: a variable that is no atom has no chain of slots.
+inline Pair* findLexBinding(Machine& m, const Obj* var) {
+  if (var && var->isAtom()) return findLexBinding(m, static_cast<const Atom*>(var));
+  for (uint32_t i = m.frames.size(); i-- > m.lexFrom;)
+    if (m.frames.at(i).binding.car == var) return &m.frames.at(i).binding;
   return findBinding(m.lexTail.get(), var);
 }
 // Binds a variable, taking over the caller's reference to the value: in a

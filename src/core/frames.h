@@ -3,6 +3,8 @@
 // binding pair (variable . cell) and the cell (value), so a lookup gives a
 // Pair* as a binding on the list does, and an assignment works on either.
 // A binding found in a slot is used at once: a push may move the slots.
+// Each atom knows its newest slot (Atom::newestSlot) and each slot the one
+// it hid, so a lookup finds a binding without a walk over the slots.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,10 @@ struct BindSlot {
   Pair binding;  // (variable . &cell), (variable) for a PROG variable, or a new cell after SETQ
   Pair cell;     // (value)
   Obj* spine = nullptr;  // counted: the context-list pair of this binding, once made
+  // The atom's newestSlot before this slot bound it; Unlinked once the
+  // binding lives on the context list, or for a variable that is no atom.
+  uint32_t hidden = Unlinked;
+  static constexpr uint32_t Unlinked = ~0u;
 };
 
 // What a plain lambda list was found to hold when it was last bound: the
@@ -43,15 +49,15 @@ class BindStack {
 
   uint32_t size() const { return top_; }
   BindSlot& at(uint32_t i) { return slots_[i]; }
-  BindSlot* data() { return slots_.get(); }
 
   // A new slot binding `var` (counted anew) to `value` (the caller's
   // reference taken over); without a cell when `cell` is false.
   BindSlot& push(Obj* var, Obj* value, bool cell = true) {
     if (top_ == capacity_) [[unlikely]]
       grow();
-    BindSlot& s = slots_[top_++];
+    BindSlot& s = slots_[top_];
     fill(s, var, value, cell);
+    link(s, var, top_++);
     return s;
   }
 
@@ -61,7 +67,10 @@ class BindStack {
     while (capacity_ - top_ < n) [[unlikely]]
       grow();
     BindSlot* s = slots_.get() + top_;
-    for (uint32_t i = 0; i < n; ++i) fill(s[i], vars[i], values[i], true);
+    for (uint32_t i = 0; i < n; ++i) {
+      fill(s[i], vars[i], values[i], true);
+      link(s[i], vars[i], top_ + i);
+    }
     top_ += n;
   }
 
@@ -91,6 +100,7 @@ class BindStack {
       Obj* value = s->cell.car;
       Obj* spine = s->spine;
       s->spine = nullptr;
+      if (s->hidden != BindSlot::Unlinked) asAtom(var)->newestSlot = s->hidden;
       release(var);
       if (cell != &s->cell) release(cell);
       release(value);
@@ -98,7 +108,27 @@ class BindStack {
     }
   }
 
+  // Takes the slots from `n` up out of their atoms' chains: their
+  // bindings are about to move to the context list.
+  void unlinkFrom(uint32_t n) {
+    for (uint32_t i = top_; i-- > n;) {
+      BindSlot& s = slots_[i];
+      if (s.hidden == BindSlot::Unlinked) continue;
+      asAtom(s.binding.car)->newestSlot = s.hidden;
+      s.hidden = BindSlot::Unlinked;
+    }
+  }
+
  private:
+  static void link(BindSlot& s, Obj* var, uint32_t place) {
+    if (var && var->isAtom()) {
+      s.hidden = asAtom(var)->newestSlot;
+      asAtom(var)->newestSlot = place + 1;
+    } else {
+      s.hidden = BindSlot::Unlinked;
+    }
+  }
+
   static void fill(BindSlot& s, Obj* var, Obj* value, bool cell) {
     retain(var);
     s.binding.car = var;

@@ -68,6 +68,7 @@ struct Atom : Obj {
   static constexpr int32_t Unresolved = -2, NoBuiltin = -1;
   int32_t builtin = Unresolved;  // builtin id of the upper-case name, looked up once
   uint32_t listPos = 0;      // the atom's place in the object list's order
+  uint32_t newestSlot = 0;   // 1 + the place of the newest binding slot of the atom, 0 if none (frames.h)
   Obj* value = nullptr;      // aProp: constant value, definition, resource object
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing
