@@ -194,6 +194,11 @@ Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
 
 // ---- EVAL -----------------------------------------------------------------
 
+void serveStep(Machine& m) {
+  m.poll();
+  if (m.heap.atomsCrowded()) TrimAtoms(m);
+}
+
 namespace {
 // `unwatched`: EVAL found no flag set and nothing watching the step, so
 // the state and dump tests at entry are known to fail.

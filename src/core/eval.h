@@ -14,13 +14,13 @@ constexpr int MaxEvalDepth = 6000;
 Ref EVAL(Machine& m, Obj* x);
 // What EVAL does after every step, for loops whose passes may evaluate
 // nothing: the interruption poll when due (Machine::interrupted) and the
-// trim of unused number atoms once they crowd the object list.
+// trim of unused number atoms once they crowd the object list, which a new
+// atom past the trim's count makes due as well (Heap::signalAtomsFrom).
 // Inline: every step ends in it; the poll and the trim are out of line.
+[[gnu::noinline]] void serveStep(Machine& m);
 inline void betweenSteps(Machine& m) {
   if (m.pollDue()) [[unlikely]]
-    m.poll();
-  if (m.atomCount() >= m.trimAtomsAt) [[unlikely]]
-    TrimAtoms(m);
+    serveStep(m);
 }
 // The end of a step: the depth it counted and betweenSteps, with the exit
 // line and stop of the dump or the debugger when they watch (out of line).

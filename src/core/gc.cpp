@@ -136,7 +136,7 @@ void TrimAtoms(Machine& m) {
   });
   forgetFixed(m, unused);
   m.objList.removeAll(unused);
-  m.trimAtomsAt = std::max(Machine::TrimAtomsFloor, 2 * m.atomCount());
+  m.heap.signalAtomsFrom(std::max(Machine::TrimAtomsFloor, 2 * m.atomCount()), &m.seenTick);
 }
 
 namespace {

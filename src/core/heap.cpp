@@ -156,7 +156,7 @@ Heap::~Heap() {
 }
 
 Atom* Heap::newAtom(Text name, uint32_t cls) {
-  auto* a = new (atoms_.take()) Atom();
+  auto* a = new (takeAtomSlot()) Atom();
   a->refs = 1;
   a->keyword = !name.empty() && name[0] == u':';
   a->nameAs(std::move(name));

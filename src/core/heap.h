@@ -170,6 +170,14 @@ class Heap {
 
   int32_t cellCount() const { return pairs_.live(); }
   int32_t atomCount() const { return atoms_.live(); }
+  // From `count` live atoms on, each new atom sets *signal to 0: the
+  // machine's seenTick, which no tick equals, so that the evaluator's next
+  // step polls and trims (eval.h: betweenSteps) without a test of its own.
+  void signalAtomsFrom(int32_t count, uint32_t* signal) {
+    crowdedAt_ = count;
+    crowdSignal_ = signal;
+  }
+  bool atomsCrowded() const { return atoms_.live() >= crowdedAt_; }
   template <class F>
   void forEachPair(F&& fn) const { pairs_.forEachLive(std::forward<F>(fn)); }
   template <class F>
@@ -180,8 +188,14 @@ class Heap {
   // freed by a loop rather than through the pending stack.
   Obj* freeOne(Obj* o);
   // A FIXED atom whose name is spelt from the value it is about to get.
+  void* takeAtomSlot() {
+    void* slot = atoms_.take();
+    if (atoms_.live() >= crowdedAt_) [[unlikely]]
+      *crowdSignal_ = 0;
+    return slot;
+  }
   Atom* newValueAtom(NumCache cache) {
-    auto* a = new (atoms_.take()) Atom();
+    auto* a = new (takeAtomSlot()) Atom();
     a->refs = 1;
     a->cls = Cls::Fixed;
     a->numCache = cache;
@@ -198,6 +212,8 @@ class Heap {
 
   SlabPool pairs_;
   SlabPool atoms_;
+  int32_t crowdedAt_ = INT32_MAX;
+  uint32_t* crowdSignal_ = nullptr;
   ObjList* looseOwner_ = nullptr;
   std::vector<Obj*> pending_;
   bool draining_ = false;

@@ -19,7 +19,8 @@ void startTicker() {
     std::thread([] {
       for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Machine::tick.fetch_add(1, std::memory_order_relaxed);
+        if (Machine::tick.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+          Machine::tick.fetch_add(1, std::memory_order_relaxed);  // 0 is no tick: see seenTick
       }
     }).detach();
   });
@@ -34,6 +35,7 @@ Machine::Machine(NameFilter omits) : registryOmits(omits), host(nullptr) {
   // Room for every builtin at once: growing by doubling moves each entry.
   builtins.reserve(builtinRegistrations().size());
   builtinIds.reserve(builtinRegistrations().size());
+  heap.signalAtomsFrom(TrimAtomsFloor, &seenTick);
   createSystemAtoms();
 }
 

@@ -145,7 +145,7 @@ class Machine {
   bool mvFlag = false;
   Ref mvList;
   int evalDepth = 0;
-  uint32_t seenTick = 0;  // the ticker's tick at the last poll
+  uint32_t seenTick = 0;  // the ticker's tick at the last poll; 0, which no tick is, asks for one
   bool busyFlag = false;
   Ref topExpr, topResult;
   int traceIndent = 0;
@@ -166,9 +166,9 @@ class Machine {
   std::vector<Atom*, ZeroPagesAllocator<Atom*>> smallFixed =
       std::vector<Atom*, ZeroPagesAllocator<Atom*>>(std::size_t(SmallFixedMax - SmallFixedMin + 1));
 
-  // Atom count at which a long evaluation trims unused number atoms (gc.h).
+  // The least atom count at which a long evaluation trims unused number
+  // atoms (gc.h); the heap holds the count of the moment.
   static constexpr int32_t TrimAtomsFloor = 200000;
-  int32_t trimAtomsAt = TrimAtomsFloor;
 
   // The collector (gc.h) and the Lisp timer's expression.
   bool gcBusy = false;

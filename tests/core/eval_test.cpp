@@ -353,5 +353,15 @@ TEST(BuiltinTable, FourHundredNineNamesFiftyFiveOfThemFsubrs) {
   EXPECT_EQ(builtins.back(), u"COUNTING");
 }
 
+// Each pass leaves a string only the object list holds. The steps trim
+// such atoms once they crowd the list, so the loop ends holding far fewer
+// than it made.
+TEST_F(EvalTest, ALongLoopTrimsTheStringsItLeavesBehind) {
+  const int32_t before = m.atomCount();
+  EXPECT_EQ(eval("(PROG (I) (SETQ I 0) A (COND ((= I 300000) (RETURN I))) (STRCAT \"S\" I) (SETQ I (ADD1 I)) (GO A))"),
+            "300000");
+  EXPECT_LT(m.atomCount(), before + Machine::TrimAtomsFloor);
+}
+
 }  // namespace
 }  // namespace ql
