@@ -81,10 +81,16 @@ inline bool mayAssign(Machine& m, const Atom* a, const char16_t* who) {
   }
   return true;
 }
-// Inline for the usual one pair, already a proper list. The names are
-// measured only on the slow paths.
+// The second cell of a list of exactly two, the usual one pair; nullptr
+// for any other.
+inline Pair* onePair(Obj* args) {
+  Obj* second = rest(args);
+  return second && second->isPair() && !asPair(second)->cdr ? asPair(second) : nullptr;
+}
+// Inline for the usual one pair. The names are measured only on the slow
+// paths.
 inline bool evenCount(Machine& m, Obj* args, const char16_t* who) {
-  if (Obj* second = rest(args); second && second->isPair() && !asPair(second)->cdr) [[likely]]
+  if (onePair(args)) [[likely]]
     return true;
   return countsEven(m, args, who);
 }
@@ -106,23 +112,44 @@ inline void recountGlobals(Machine& m) {
 
 [[gnu::noinline]] Atom* setqNotAtom(Machine& m) { return m.fail(u"SETQ: первый аргумент пары - не атом"); }
 
+// One pair of SETQ: its value, or false with the state atom that stopped it.
+inline bool assignPair(Machine& m, Obj* var, Obj* form, Ref& value) {
+  if (!var || var->isPair()) {
+    value = setqNotAtom(m);
+    return false;
+  }
+  if (!mayAssign(m, asAtom(var), u"SETQ")) {
+    value = m.errState;
+    return false;
+  }
+  value = evalValue(m, form);
+  if (Atom* s = m.stateAtom()) {
+    value = s;
+    return false;
+  }
+  assignVariable(m, asAtom(var), value.get());
+  return true;
+}
+
 // The pairs of a SETQ whose count is right: the last value, or the state
 // atom that stopped them.
 Ref assignPairs(Machine& m, Obj* args) {
   Ref value;
-  for (Obj* p = args; !m.isNil(p); p = rest(rest(p))) {
-    Obj* var = first(p);
-    if (!var || var->isPair()) return setqNotAtom(m);
-    if (!mayAssign(m, asAtom(var), u"SETQ")) return m.errState;
-    value = evalValue(m, argAt(p, 1));
-    if (Atom* s = m.stateAtom()) return s;
-    assignVariable(m, asAtom(var), value.get());
+  for (Obj* p = args; !m.isNil(p) && assignPair(m, first(p), argAt(p, 1), value); p = rest(rest(p))) {
   }
   return value;
 }
 
+// The usual one pair, a proper list, is assigned inline; the count is
+// measured only for the others.
 Ref lspSetq(Machine& m, Obj* args) {
-  Ref result = evenCount(m, args, u"SETQ") ? assignPairs(m, args) : Ref(m.errState);
+  Ref result;
+  if (Pair* second = onePair(args)) [[likely]]
+    assignPair(m, asPair(args)->car, second->car, result);
+  else if (countsEven(m, args, u"SETQ"))
+    result = assignPairs(m, args);
+  else
+    result = m.errState;
   recountGlobals(m);
   return result;
 }
