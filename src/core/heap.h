@@ -187,13 +187,14 @@ class Heap {
   // Frees one object; returns its rest when that died too, so a list is
   // freed by a loop rather than through the pending stack.
   Obj* freeOne(Obj* o);
-  // A FIXED atom whose name is spelt from the value it is about to get.
+  // A slot for a new atom, raising the signal of signalAtomsFrom.
   void* takeAtomSlot() {
     void* slot = atoms_.take();
     if (atoms_.live() >= crowdedAt_) [[unlikely]]
       *crowdSignal_ = 0;
     return slot;
   }
+  // A FIXED atom whose name is spelt from the value it is about to get.
   Atom* newValueAtom(NumCache cache) {
     auto* a = new (takeAtomSlot()) Atom();
     a->refs = 1;
