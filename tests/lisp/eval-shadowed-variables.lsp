@@ -24,3 +24,6 @@
 (DEFUN LOOPX (X) (LIST (DOTIMES (X 3 X)) (DOLIST (X '(A B) X)) X))
 (LOOPX 'ARG)
 X
+(DOTIMES ((X) 3 (CAR (CONTEXT))))
+(DO (((A) 1 2) (B 5 6)) ((= B 6) (CAR (CONTEXT))))
+(DOLIST ((E) '(1 2) (CAR (CONTEXT))))
