@@ -67,6 +67,7 @@ struct BuiltinEntry {
   // EVAL's round: a bound handler taking its argument list, and neither
   // QUOTE nor ASSERT; nullptr for the others.
   Handler statement = nullptr;
+  int32_t id = -1;  // the place in Machine::builtins, -1 for the entry of no builtin
 };
 
 }  // namespace ql

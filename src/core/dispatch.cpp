@@ -155,8 +155,12 @@ Atom* registerBuiltin(Machine& m, TextView name, uint32_t cls) {
   Atom* a = m.objList.add(name, cls);
   Text upper = toUpper(name);
   auto [it, added] = m.builtinIds.emplace(upper, int32_t(m.builtins.size()));
-  if (added) m.builtins.push_back(BuiltinEntry{upper, cls});
-  a->builtin = it->second;
+  if (added) {
+    assert(m.builtins.size() < m.builtins.capacity());  // atoms point at the entries
+    m.builtins.push_back(BuiltinEntry{upper, cls});
+    m.builtins.back().id = it->second;
+  }
+  a->builtin = &m.builtins[std::size_t(it->second)];
   return a;
 }
 
@@ -207,27 +211,27 @@ void registerBuiltins(Machine& m) {
   bindHostBuiltins(m);  // last: it marks the statement handlers once all is known
 }
 
-int resolveBuiltin(Machine& m, Atom* a) {
+const BuiltinEntry& resolveBuiltin(Machine& m, Atom* a) {
+  static const BuiltinEntry none{};
   Atom* named = a;
   if ((a->cls & Cls::Apval) && a->cls != Cls::Apval && a->value && a->value->isAtom())
     named = asAtom(a->value);
-  if (named->builtin == Atom::Unresolved) {
+  if (!named->builtin) {
     auto it = m.builtinIds.find(toUpper(named->storedName()));
-    named->builtin = it == m.builtinIds.end() ? Atom::NoBuiltin : it->second;
+    named->builtin = it == m.builtinIds.end() ? &none : &m.builtins[std::size_t(it->second)];
   }
-  return named->builtin;
+  return *named->builtin;
 }
 
 Ref Call_Fsubr(Machine& m, Atom* a, Obj* args) {
   m.mvFlag = false;
   if (Atom* s = m.stateAtom()) return s;
   if (m.statFlag) StatCount(m, callName(m, a));
-  int id = builtinOf(m, a);
-  if (id < 0) return notFound(m, callName(m, a));
-  const BuiltinEntry& e = m.builtins[std::size_t(id)];
+  const BuiltinEntry& e = builtinEntryOf(m, a);
+  if (e.id < 0) return notFound(m, callName(m, a));
   if (e.form == ArgForm::List && e.handler && !m.dumpOn)  // the usual call
     return guardedCall(m, [&] { return e.handler(m, args); });
-  return callEntry(m, id, e.name, args);
+  return callEntry(m, e.id, e.name, args);
 }
 
 Ref callBuiltin(Machine& m, TextView upperName, Obj* args) {

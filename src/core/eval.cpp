@@ -300,12 +300,12 @@ namespace {
 
 // An argument of leafCallOfCalls that is a leaf call of a direct form that
 // may stand as an argument: made as tryLeafCall makes it, less the step's end,
-// which the outer call's serves.
+// which the outer call's serves. Its head is a builtin's, unwatched
+// (callsOfBuiltins): only a flag can have come since, and that ends the call.
 bool innerLeafCall(Machine& m, Obj* x, Ref& result) {
-  Atom* f = unwatchedHead(m, x, Cls::Subr);
-  int id = f ? directBuiltin(m, f) : -1;
-  if (id < 0) return false;
-  const Direct& d = m.builtins[std::size_t(id)].direct;
+  const BuiltinEntry* e = directBuiltin(m, asAtom(asPair(x)->car));
+  if (!e) return false;
+  const Direct& d = e->direct;
   Obj* values[MostDirectArgs];
   if (!d.asArgument || leafValues(m, d, asPair(x)->cdr, values, stopAtCall) <= 0) return false;
   m.mvFlag = false;
@@ -321,23 +321,22 @@ bool innerLeafCall(Machine& m, Obj* x, Ref& result) {
 // when one declines, making the call again the usual way shows nothing of
 // this try; a flag one of them raises (running out of memory) ends the call
 // with its state atom, as the usual way ends it.
-bool leafCallOfCalls(Machine& m, Atom* a, Obj* args, Ref& result) {
-  if (m.evalDepth + 2 >= MaxEvalDepth || !m.funcStack.roomFor(2)) return false;
-  const Direct& d = m.builtins[std::size_t(builtinOf(m, a))].direct;
-  Obj* values[MostDirectArgs];
+bool leafCallOfCalls(Machine& m, Atom* a, const Direct& d, Obj** values, int from, Obj* rest, Ref& result) {
+  if (m.evalDepth + 2 >= MaxEvalDepth || !m.funcStack.roomFor(2) || !callsOfBuiltins(m, rest)) return false;
   Ref held[MostDirectArgs];
   bool stopped = false;  // by a flag an inner call raised
-  int read = leafValues(m, d, args, values, [&](int i, Obj* x) {
+  auto innerCall = [&](int i, Obj* cell) {
     ++m.evalDepth;
     m.funcStack.push(a);
-    bool made = innerLeafCall(m, x, held[i]);
+    bool made = innerLeafCall(m, asPair(cell)->car, held[i]);
     m.funcStack.pop_back();
     --m.evalDepth;
     stopped = made && m.anyFlag();
     if (!made || stopped) return 0;
     values[i] = held[i].get();
     return 1;
-  });
+  };
+  int read = leafValues(m, d, rest, values, innerCall, from);
   if (stopped) {
     result = m.stateAtom();
     m.mvFlag = false;
@@ -680,14 +679,14 @@ Ref quoteForm(Machine& m, Obj* args) {
   return closure;
 }
 
-// The id of a builtin whose direct form takes this call's arguments while
-// nothing has to see its argument list; -1 otherwise.
-[[gnu::always_inline]] inline int directId(Machine& m, Atom* a, Obj* args) {
-  if (m.stepWord) return -1;
-  int id = directBuiltin(m, a);
-  if (id < 0) return -1;
-  int arity = m.builtins[std::size_t(id)].direct.arity;
-  return shortLength(m, args, arity) == arity ? id : -1;
+// The builtin whose direct form takes this call's arguments while nothing
+// has to see its argument list; nullptr otherwise.
+[[gnu::always_inline]] inline const BuiltinEntry* directEntry(Machine& m, Atom* a, Obj* args) {
+  if (m.stepWord) return nullptr;
+  const BuiltinEntry* e = directBuiltin(m, a);
+  if (!e) return nullptr;
+  int arity = e->direct.arity;
+  return shortLength(m, args, arity) == arity ? e : nullptr;
 }
 
 // The rest of a SUBR call that left the direct way: the argument list, the
@@ -700,20 +699,20 @@ Ref quoteForm(Machine& m, Obj* args) {
 
 // A SUBR call through the builtin's direct form: whatever the direct form
 // declines goes on as an ordinary call with the values already taken.
-[[gnu::always_inline]] inline Ref callDirect(Machine& m, Atom* a, int id, Obj* args) {
+[[gnu::always_inline]] inline Ref callDirect(Machine& m, Atom* a, const BuiltinEntry& e, Obj* args) {
   HeldValues held;
-  if (!evalArgsInto(m, args, m.builtins[std::size_t(id)].direct.arity, held) || m.statFlag ||
-      m.dumpOn || (a->tag & Tag::Breakpoint) || builtinOf(m, a) != id)
+  if (!evalArgsInto(m, args, e.direct.arity, held) || m.statFlag || m.dumpOn || (a->tag & Tag::Breakpoint) ||
+      &builtinEntryOf(m, a) != &e)
     return callWithValues(m, a, held);
   m.mvFlag = false;
   Ref result;
-  if (m.builtins[std::size_t(id)].direct.run(m, held.values, result)) return result;
+  if (e.direct.run(m, held.values, result)) return result;
   return callWithValues(m, a, held);
 }
 
 // A SUBR call: its arguments evaluated, then its handler.
 [[gnu::noinline]] Ref callSubr(Machine& m, Atom* a, Obj* args) {
-  if (int id = directId(m, a, args); id >= 0) return callDirect(m, a, id, args);
+  if (const BuiltinEntry* e = directEntry(m, a, args)) return callDirect(m, a, *e, args);
   Ref evaluated = EVLIS(m, args);
   if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, evaluated.get());
   return quickCall(m, a, evaluated.get());
@@ -792,16 +791,16 @@ template <bool unwatched>
         PopFunc(m);
         break;
       case Cls::Fsubr: {
-        int id = builtinOf(m, a);
-        if (id == m.quoteId) {
+        const BuiltinEntry& e = builtinEntryOf(m, a);
+        if (e.id == m.quoteId) {
           result = quoteForm(m, args);
-        } else if (id == m.assertId && m.dbgState == 0 && !m.dbgStepMode) {
+        } else if (e.id == m.assertId && m.dbgState == 0 && !m.dbgStepMode) {
           result = m.nil;
         } else if (IsCircular(args)) {
           result = circularArgs(m, a);
         } else {
           if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, args);
-          result = quickCallOf(m, a, id, args);
+          result = quickCallOf(m, a, e, args);
         }
         PopFunc(m);
         break;

@@ -61,15 +61,15 @@ class BindStack {
     return s;
   }
 
-  // n new slots binding vars[i] (counted anew) to values[i] (the
+  // n new slots binding the atoms vars[i] (counted anew) to values[i] (the
   // caller's references taken over).
-  void push(uint32_t n, Obj* const* vars, Obj* const* values) {
+  void pushAtoms(uint32_t n, Obj* const* vars, Obj* const* values) {
     while (capacity_ - top_ < n) [[unlikely]]
       grow();
     BindSlot* s = slots_.get() + top_;
     for (uint32_t i = 0; i < n; ++i) {
       fill(s[i], vars[i], values[i], true);
-      link(s[i], vars[i], top_ + i);
+      linkAtom(s[i], asAtom(vars[i]), top_ + i);
     }
     top_ += n;
   }
@@ -99,12 +99,14 @@ class BindStack {
       Obj* cell = s->binding.cdr;
       Obj* value = s->cell.car;
       Obj* spine = s->spine;
-      s->spine = nullptr;
       if (s->hidden != BindSlot::Unlinked) asAtom(var)->newestSlot = s->hidden;
       release(var);
       if (cell != &s->cell) release(cell);
       release(value);
-      release(spine);
+      if (spine) [[unlikely]] {
+        s->spine = nullptr;
+        release(spine);
+      }
     }
   }
 
@@ -121,12 +123,12 @@ class BindStack {
 
  private:
   static void link(BindSlot& s, Obj* var, uint32_t place) {
-    if (var && var->isAtom()) {
-      s.hidden = asAtom(var)->newestSlot;
-      asAtom(var)->newestSlot = place + 1;
-    } else {
-      s.hidden = BindSlot::Unlinked;
-    }
+    if (var && var->isAtom()) linkAtom(s, asAtom(var), place);
+    else s.hidden = BindSlot::Unlinked;
+  }
+  static void linkAtom(BindSlot& s, Atom* var, uint32_t place) {
+    s.hidden = var->newestSlot;
+    var->newestSlot = place + 1;
   }
 
   static void fill(BindSlot& s, Obj* var, Obj* value, bool cell) {

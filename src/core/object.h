@@ -49,6 +49,8 @@ struct Pair : Obj {
 // (bignum.h).
 enum class NumCache : uint8_t { None, Int, Double, TextSum, Big };
 
+struct BuiltinEntry;
+
 struct BigValue;
 void freeBigValue(BigValue* b);
 
@@ -65,10 +67,11 @@ struct Atom : Obj {
 
  public:
   uint32_t cls = 0;          // cProp
-  static constexpr int32_t Unresolved = -2, NoBuiltin = -1;
-  int32_t builtin = Unresolved;  // builtin id of the upper-case name, looked up once
   uint32_t listPos = 0;      // the atom's place in the object list's order
   uint32_t newestSlot = 0;   // 1 + the place of the newest binding slot of the atom, 0 if none (frames.h)
+  // The builtin of the upper-case name (its id -1 for none), looked up once
+  // (dispatch.h); nullptr until then.
+  const BuiltinEntry* builtin = nullptr;
   Obj* value = nullptr;      // aProp: constant value, definition, resource object
   Obj* plist = nullptr;      // pProp: a pair or nothing
   Obj* context = nullptr;    // aContext: a pair or nothing

@@ -377,7 +377,7 @@ bool bindPlainList(Machine& m, Obj* formals, Obj* actuals) {
     plan.vars[i] = var;
   }
   if (!m.isNil(f)) return false;
-  m.frames.push(uint32_t(n), plan.vars, values);
+  m.frames.pushAtoms(uint32_t(n), plan.vars, values);
   m.callPlans.of(formals) = plan;
   return true;
 }

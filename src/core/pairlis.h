@@ -16,8 +16,8 @@ void PairLis(Machine& m, Obj* formals, Obj* actuals, Obj* whole);
 void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n);
 
 // A call of a function whose plain lambda list was bound before: the list
-// still holds the variables its plan noted (distinct then, so now), none of
-// them since made a constant or dynamic. Each variable is compared with the
+// still holds the variables its plan noted (distinct atoms then, so now),
+// none of them since made a constant or dynamic. Each variable is compared with the
 // list before it is read, so a stale plan reads no freed object.
 [[gnu::always_inline]] inline bool bindPlanned(Machine& m, Obj* formals, Obj** values, int n) {
   const CallPlan& plan = m.callPlans.of(formals);
@@ -25,12 +25,11 @@ void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n);
   Obj* f = formals;
   for (int i = 0; i < n; ++i, f = asPair(f)->cdr) {
     Obj* var = plan.vars[i];
-    if (!f || !f->isPair() || asPair(f)->car != var || !var->isAtom() || (asAtom(var)->cls & Cls::Apval) ||
-        (var->tag & Tag::Dynamic))
+    if (!f || !f->isPair() || asPair(f)->car != var || (asAtom(var)->cls & Cls::Apval) || (var->tag & Tag::Dynamic))
       return false;
   }
   if (!m.isNil(f)) return false;
-  m.frames.push(uint32_t(n), plan.vars, values);
+  m.frames.pushAtoms(uint32_t(n), plan.vars, values);
   return true;
 }
 

@@ -89,13 +89,13 @@ template <bool calls = false>
   return arg && (arg->isAtom() || (calls && unwatchedHead(m, arg, Cls::Subr)));
 }
 
-// The id of the builtin a call through `a` reaches when it has a direct
-// form and no breakpoint has to see the call, on a step with nothing
-// watching (so no statistics either); -1 otherwise.
-[[gnu::always_inline]] inline int directBuiltin(Machine& m, Atom* a) {
-  if (a->tag & Tag::Breakpoint) return -1;
-  int id = builtinOf(m, a);
-  return id >= 0 && m.builtins[std::size_t(id)].direct.run ? id : -1;
+// The builtin a call through `a` reaches when it has a direct form and no
+// breakpoint has to see the call, on a step with nothing watching (so no
+// statistics either); nullptr otherwise.
+[[gnu::always_inline]] inline const BuiltinEntry* directBuiltin(Machine& m, Atom* a) {
+  if (a->tag & Tag::Breakpoint) return nullptr;
+  const BuiltinEntry& e = builtinEntryOf(m, a);
+  return e.direct.run ? &e : nullptr;
 }
 
 // The end of a leaf call whose arguments' values are read: false when the
@@ -119,22 +119,28 @@ template <bool calls = false>
   return true;
 }
 
-// A call that tryLeafCall left at an argument that is a call: made the
-// same way when each such argument is a leaf call itself; false otherwise.
-[[gnu::noinline]] bool leafCallOfCalls(Machine& m, Atom* a, Obj* args, Ref& result);
+// The rest of a leaf call of `a` that tryLeafCall left at an argument that
+// is a call: the values before it read, `from` its place and `rest` the
+// argument list from there. Made the same way when each such argument is a
+// leaf call itself; false otherwise.
+[[gnu::noinline]] bool leafCallOfCalls(Machine& m, Atom* a, const Direct& d, Obj** values, int from, Obj* rest,
+                                       Ref& result);
 
-// The values of a leaf call's arguments, as many as the direct form takes,
-// into `values`: 1 when all are read, 0 when the call is no leaf call. An
-// argument that is a call goes to onCall(i, call), which reads values[i]
-// (1), refuses the call (0) or stops the reading with its answer (-1).
+// The values of a leaf call's arguments from the place `from` on (`args`
+// the list from there), as many as the direct form takes, into `values`:
+// 1 when all are read, 0 when the call is no leaf call. An argument that is
+// a call goes to onCall(i, cell), `cell` the pair that holds it, which
+// reads values[i] (1), refuses the call (0) or stops the reading with its
+// answer (-1).
 template <class OnCall>
-[[gnu::always_inline]] inline int leafValues(Machine& m, const Direct& d, Obj* args, Obj** values, OnCall onCall) {
+[[gnu::always_inline]] inline int leafValues(Machine& m, const Direct& d, Obj* args, Obj** values, OnCall onCall,
+                                             int from = 0) {
   Obj* l = args;
-  for (int i = 0; i < d.arity; ++i, l = asPair(l)->cdr) {
+  for (int i = from; i < d.arity; ++i, l = asPair(l)->cdr) {
     if (!l || !l->isPair()) return 0;
     Obj* x = asPair(l)->car;
     if (x && x->isPair()) {
-      if (int r = onCall(i, x); r <= 0) return r;
+      if (int r = onCall(i, l); r <= 0) return r;
     } else if (!x || !boundValue(m, asAtom(x), values[i])) {
       return 0;
     }
@@ -151,17 +157,27 @@ constexpr auto stopAtCall = [](int, Obj*) { return -1; };
 // evaluation runs before its builtin returns, the contexts and constants
 // keep its argument values alive without counting them. 1 when made; 0
 // when it is not such a call or the direct form declines, -1 at an
-// argument that is a call (a case for leafCallOfCalls). The call then
-// takes the usual way from the start (reading the arguments again changes
-// nothing). Inlined into EVAL: a leaf call then costs no frame of its own.
+// argument that is a call, which `nested` hands on to leafCallOfCalls
+// (1 or 0 then). The call then takes the usual way from the start (reading
+// the arguments again changes nothing). Inlined into EVAL: a leaf call
+// then costs no frame of its own.
+template <bool nested = false>
 [[gnu::always_inline]] inline int tryLeafCall(Machine& m, Atom* a, Obj* args, Ref& result) {
   if (m.labelsAbout() || m.evalDepth + 1 >= MaxEvalDepth || m.funcStack.full()) return 0;
-  int id = directBuiltin(m, a);
-  if (id < 0) return 0;
-  const Direct& d = m.builtins[std::size_t(id)].direct;
+  const BuiltinEntry* e = directBuiltin(m, a);
+  if (!e) return 0;
+  const Direct& d = e->direct;
   Obj* values[MostDirectArgs];
-  int read = leafValues(m, d, args, values, stopAtCall);
-  return read > 0 ? runLeaf(m, d, values, result) : read;
+  int from = 0;
+  Obj* rest = nullptr;
+  int read = leafValues(m, d, args, values, [&](int i, Obj* cell) {
+    from = i;
+    rest = cell;
+    return -1;
+  });
+  if (read > 0) return runLeaf(m, d, values, result);
+  if (nested && read < 0) return leafCallOfCalls(m, a, d, values, from, rest, result) ? 1 : 0;
+  return read;
 }
 
 // The defined function (EXPR) a call form names, on a step with no flag
@@ -216,8 +232,7 @@ template <bool trim, bool nested>
   if (!isLeafHead<nested>(m, x)) return false;
   Atom* a = asAtom(asPair(x)->car);
   Obj* args = asPair(x)->cdr;
-  int made = tryLeafCall(m, a, args, result);
-  return made > 0 || (nested && made < 0 && callsOfBuiltins(m, args) && leafCallOfCalls(m, a, args, result));
+  return tryLeafCall<nested>(m, a, args, result) > 0;
 }
 
 // EVAL's step for a form quickStep did not take.

@@ -31,8 +31,7 @@ namespace ql {
   if (!head || (head->tag & Tag::Breakpoint)) return nullptr;
   Obj* args = asPair(statement)->cdr;
   if (!m.isNil(args) && (args->isAtom() || IsCircular(asPair(args)->cdr))) return nullptr;
-  int id = builtinOf(m, head);
-  return id >= 0 ? m.builtins[std::size_t(id)].statement : nullptr;
+  return builtinEntryOf(m, head).statement;
 }
 
 // The round around a statement plainStatement chose: the depth and FUNC
