@@ -36,8 +36,10 @@ namespace ql {
 
 // The round around a statement plainStatement chose: the depth and FUNC
 // stack entries, the handler under the memory guard, the return stop, the
-// multiple values and the step's end.
-[[gnu::always_inline]] inline Ref runPlainStatement(Machine& m, Obj* statement, Handler handler) {
+// multiple values and the step's end. `handler` may be the handler's body
+// itself, inline where a block body runs it most (SETQ in PROG).
+template <class Run>
+[[gnu::always_inline]] inline Ref runPlainStatement(Machine& m, Obj* statement, Run handler) {
   Atom* name = asAtom(asPair(statement)->car);
   Obj* args = asPair(statement)->cdr;
   ++m.evalDepth;

@@ -8,6 +8,7 @@
 #include "core/printer.h"
 #include "core/statements.h"
 #include "core/structure.h"
+#include "forms/setq.h"
 #include "forms/support.h"
 
 namespace ql {
@@ -146,7 +147,7 @@ class Prog {
         continue;
       }
       if (m_.dumpOn) dumpLine(m_, u"PROG оператор=" + printDiag(m_, statement));
-      Ref v = runStatement(m_, statement, plain);
+      Ref v = plain == lspSetq ? runPlainStatement(m_, statement, inlineSetq) : runStatement(m_, statement, plain);
       if (m_.anyFlag()) return stateExit();
       if (m_.progSignal < 0) {
         m_.progSignal = 0;

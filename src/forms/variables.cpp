@@ -9,6 +9,7 @@
 #include "core/numtext.h"
 #include "core/quickeval.h"
 #include "core/structure.h"
+#include "forms/setq.h"
 #include "forms/support.h"
 
 namespace ql {
@@ -23,25 +24,6 @@ void noteGlobal(Machine& m, const Atom* var, bool marked) {
   else m.noteText += (marked ? u"\n;; " : u"\n") + line;
 }
 
-// Assigns a variable that has no lexical binding: its global one, else a
-// new global binding with the note.
-[[gnu::noinline]] void assignGlobal(Machine& m, Atom* var, Obj* value) {
-  if (Pair* g = findBinding(m.globCtx.get(), var)) {
-    setBindingValue(m, g, value, 0);
-  } else {
-    pushBinding(m, m.globCtx, var, value);
-    noteGlobal(m, var, true);
-  }
-}
-
-// Assigns a variable: its lexical binding, else a global one. Inline with
-// the lexical case, the one of every loop.
-inline void assignVariable(Machine& m, Atom* var, Obj* value) {
-  watchAssign(m, var, value);
-  if (Pair* b = findLexBinding(m, var)) setBindingValue(m, b, value, b->tag);
-  else assignGlobal(m, var, value);
-}
-
 bool isKeyword(const Atom* a) { return atomText(a).starts_with(u':'); }
 
 // Exactly FIXED, FLOAT, BITS or STRING in the low 16 bits of the class word.
@@ -50,9 +32,18 @@ bool hasValueClass(const Atom* a) {
   return low == Cls::Fixed || low == Cls::Float || low == Cls::Bits || low == Cls::String;
 }
 
-// The refusal of SETQ, DEFVAR and DEFGLOB for a constant or a number or
-// string atom; false (error raised) when refused.
-[[gnu::noinline]] bool mayAssignSlow(Machine& m, const Atom* a, TextView who) {
+}  // namespace
+
+void assignGlobal(Machine& m, Atom* var, Obj* value) {
+  if (Pair* g = findBinding(m.globCtx.get(), var)) {
+    setBindingValue(m, g, value, 0);
+  } else {
+    pushBinding(m, m.globCtx, var, value);
+    noteGlobal(m, var, true);
+  }
+}
+
+bool mayAssignSlow(Machine& m, const Atom* a, TextView who) {
   if (isKeyword(a) || (a->cls & Cls::Apval)) {
     m.fail(Text(who) + u": Попытка превратить константу " + a->storedName() + u" в переменную");
     return false;
@@ -63,16 +54,8 @@ bool hasValueClass(const Atom* a) {
   }
   return true;
 }
-// Inline for the usual variable, which has none of the bits that refuse it
-// (a keyword's name starts with ":", the only name isKeyword sees here).
-inline bool mayAssign(Machine& m, const Atom* a, const char16_t* who) {
-  constexpr uint32_t refusing = Cls::Apval | Cls::Fixed | Cls::Float | Cls::Bits | Cls::String;
-  if (!(a->cls & refusing) && !a->keyword) [[likely]] return true;
-  return mayAssignSlow(m, a, who);
-}
 
-// The pair count of SETQ and SET: even, and at least one pair.
-[[gnu::noinline]] bool countsEven(Machine& m, Obj* args, TextView who) {
+bool countsEven(Machine& m, Obj* args, TextView who) {
   int n = countArgs(m, args);
   if (m.errFlag) return false;
   if (m.isNil(args) || n % 2 != 0) {
@@ -81,58 +64,14 @@ inline bool mayAssign(Machine& m, const Atom* a, const char16_t* who) {
   }
   return true;
 }
-// The second cell of a list of exactly two, the usual one pair; nullptr
-// for any other.
-inline Pair* onePair(Obj* args) {
-  Obj* second = rest(args);
-  return second && second->isPair() && !asPair(second)->cdr ? asPair(second) : nullptr;
-}
-// Inline for the usual one pair. The names are measured only on the slow
-// paths.
-inline bool evenCount(Machine& m, Obj* args, const char16_t* who) {
-  if (onePair(args)) [[likely]]
-    return true;
-  return countsEven(m, args, who);
-}
 
-// SETQ's count of the global bindings. Its readers (status panels, views,
-// the servers' lines) run between evaluations, after the recount that ends
-// each one; so while the context's head and the count stay as SETQ last
-// left them, the case of every loop, the walk is skipped. Bindings come and
-// go by a new head; what changes inside (UNSET) the recount after the
-// evaluation sees.
-[[gnu::noinline]] void countGlobals(Machine& m) {
+void countGlobals(Machine& m) {
   m.globCountedHead = m.globCtx.get();
   m.globCount = m.globCounted = std::max(0, ListLen(m, m.globCtx.get()));
 }
-inline void recountGlobals(Machine& m) {
-  if (m.globCtx.get() != m.globCountedHead || m.globCount != m.globCounted) [[unlikely]]
-    countGlobals(m);
-}
 
-[[gnu::noinline]] Atom* setqNotAtom(Machine& m) { return m.fail(u"SETQ: первый аргумент пары - не атом"); }
+Atom* setqNotAtom(Machine& m) { return m.fail(u"SETQ: первый аргумент пары - не атом"); }
 
-// One pair of SETQ: its value, or false with the state atom that stopped it.
-inline bool assignPair(Machine& m, Obj* var, Obj* form, Ref& value) {
-  if (!var || var->isPair()) {
-    value = setqNotAtom(m);
-    return false;
-  }
-  if (!mayAssign(m, asAtom(var), u"SETQ")) {
-    value = m.errState;
-    return false;
-  }
-  value = evalValue(m, form);
-  if (Atom* s = m.stateAtom()) {
-    value = s;
-    return false;
-  }
-  assignVariable(m, asAtom(var), value.get());
-  return true;
-}
-
-// The pairs of a SETQ whose count is right: the last value, or the state
-// atom that stopped them.
 Ref assignPairs(Machine& m, Obj* args) {
   Ref value;
   for (Obj* p = args; !m.isNil(p) && assignPair(m, first(p), argAt(p, 1), value); p = rest(rest(p))) {
@@ -140,18 +79,17 @@ Ref assignPairs(Machine& m, Obj* args) {
   return value;
 }
 
-// The usual one pair, a proper list, is assigned inline; the count is
-// measured only for the others.
-Ref lspSetq(Machine& m, Obj* args) {
-  Ref result;
-  if (Pair* second = onePair(args)) [[likely]]
-    assignPair(m, asPair(args)->car, second->car, result);
-  else if (countsEven(m, args, u"SETQ"))
-    result = assignPairs(m, args);
-  else
-    result = m.errState;
-  recountGlobals(m);
-  return result;
+Ref lspSetq(Machine& m, Obj* args) { return setqForm(m, args); }
+
+namespace {
+
+
+// Inline for the usual one pair. The names are measured only on the slow
+// paths.
+inline bool evenCount(Machine& m, Obj* args, const char16_t* who) {
+  if (onePair(args)) [[likely]]
+    return true;
+  return countsEven(m, args, who);
 }
 
 bool isStringOrNumberName(Machine& m, const Atom* a) {
