@@ -17,8 +17,8 @@ void bindValuesFully(Machine& m, Obj* formals, Obj** values, int& n);
 
 // A call of a function whose plain lambda list was bound before: the list
 // still holds the variables its plan noted (distinct atoms then, so now),
-// none of them since made a constant or dynamic. Each variable is compared with the
-// list before it is read, so a stale plan reads no freed object.
+// none of them since made a constant or dynamic. Each variable is compared
+// with the list before it is read, so a stale plan reads no freed object.
 [[gnu::always_inline]] inline bool bindPlanned(Machine& m, Obj* formals, Obj** values, int n) {
   const CallPlan& plan = m.callPlans.of(formals);
   if (plan.formals != formals || plan.count != n) return false;

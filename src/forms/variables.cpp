@@ -83,7 +83,6 @@ Ref lspSetq(Machine& m, Obj* args) { return setqForm(m, args); }
 
 namespace {
 
-
 // Inline for the usual one pair. The names are measured only on the slow
 // paths.
 inline bool evenCount(Machine& m, Obj* args, const char16_t* who) {
