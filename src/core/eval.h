@@ -42,10 +42,17 @@ inline void takeFirstValue(Machine& m, Ref& result) {
 // The function atom of a call form `x` whose class (SUBR, FSUBR, EXPR...)
 // is `cls` and which is no constant, on a step with no flag set and nothing
 // watching: the short routes past EVAL's round start here. nullptr otherwise.
+// headAtom is the head of a pair `x` when it is an atom, callClass the
+// class bits that choose the route.
+[[gnu::always_inline]] inline Atom* headAtom(Obj* x) {
+  Obj* f = asPair(x)->car;
+  return f && f->isAtom() ? asAtom(f) : nullptr;
+}
+[[gnu::always_inline]] inline uint32_t callClass(const Atom* f) { return f->cls & (Cls::CallMask | Cls::Apval); }
 [[gnu::always_inline]] inline Atom* unwatchedHead(const Machine& m, Obj* x, uint32_t cls) {
   if (m.stepWord || !x->isPair()) return nullptr;
-  Obj* f = asPair(x)->car;
-  return f && f->isAtom() && (asAtom(f)->cls & (Cls::CallMask | Cls::Apval)) == cls ? asAtom(f) : nullptr;
+  Atom* f = headAtom(x);
+  return f && callClass(f) == cls ? f : nullptr;
 }
 Ref EVATOM(Machine& m, Atom* a);
 Ref Assoc(Machine& m, Atom* a);

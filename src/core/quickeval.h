@@ -81,12 +81,14 @@ template <bool trim>
 // rules it out here, before tryLeafCall's lookups, unless `calls`
 // lets one of a builtin through.
 template <bool calls = false>
-[[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
-  if (!unwatchedHead(m, x, Cls::Subr)) return false;
-  Obj* args = asPair(x)->cdr;
+[[gnu::always_inline]] inline bool leafArgs(const Machine& m, Obj* args) {
   if (!args || !args->isPair()) return true;
   Obj* arg = asPair(args)->car;
   return arg && (arg->isAtom() || (calls && unwatchedHead(m, arg, Cls::Subr)));
+}
+template <bool calls = false>
+[[gnu::always_inline]] inline bool isLeafHead(const Machine& m, Obj* x) {
+  return unwatchedHead(m, x, Cls::Subr) && leafArgs<calls>(m, asPair(x)->cdr);
 }
 
 // The builtin a call through `a` reaches when it has a direct form and no
@@ -180,42 +182,38 @@ template <bool nested = false>
   return read;
 }
 
-// The defined function (EXPR) a call form names, on a step with no flag
-// set, nothing watching and no LABELS function about; nullptr otherwise,
-// also for a dotted call (f . x).
-[[gnu::always_inline]] inline Atom* plainExprHead(const Machine& m, Obj* x) {
-  Atom* f = unwatchedHead(m, x, Cls::Expr);
-  if (!f) return nullptr;
-  Obj* args = asPair(x)->cdr;
-  if (!m.isNil(args) && !args->isPair()) return nullptr;
-  return m.labelsAbout() ? nullptr : f;
+// Whether the arguments of a call of a defined function (EXPR), on a step
+// with no flag set and nothing watching, let it take exprCallStep: no LABELS
+// function about and no dotted call (f . x).
+[[gnu::always_inline]] inline bool plainExprArgs(const Machine& m, Obj* args) {
+  return (m.isNil(args) || args->isPair()) && !m.labelsAbout();
 }
 
-// EVAL's step for a call of the defined function `a` whose form passed
-// plainExprHead, made in the frame of the call itself: what EVAL, Apply_
-// and EVFUN do for it, less the tests plainExprHead made.
+// EVAL's step for a call of the defined function `a` whose arguments passed
+// plainExprArgs, made in the frame of the call itself: what EVAL, Apply_
+// and EVFUN do for it, less the tests made before it.
 [[gnu::noinline]] Ref exprCallStep(Machine& m, Atom* a, Obj* args);
 
-// A builtin's (SUBR's) call that EVAL's short steps cannot take, as an
-// argument calls something else than a builtin: (+ (FIB (- N 1)) ...),
-// (* N (FACT (SUB1 N))); on a step with no flag set, nothing watching and
-// no LABELS function about. nullptr otherwise.
-[[gnu::always_inline]] inline Atom* plainSubrHead(const Machine& m, Obj* x) {
-  Atom* f = unwatchedHead(m, x, Cls::Subr);
-  return f && !m.labelsAbout() && !callsOfBuiltins(m, asPair(x)->cdr) ? f : nullptr;
-}
-
-// EVAL's step for a call whose form passed plainSubrHead, made in the
-// frame of the call itself, as exprCallStep makes a defined function's.
+// EVAL's step for a builtin's (SUBR's) call that EVAL's short steps cannot
+// take, as an argument calls something else than a builtin:
+// (+ (FIB (- N 1)) ...), (* N (FACT (SUB1 N))); made in the frame of the
+// call itself, as exprCallStep makes a defined function's.
 [[gnu::noinline]] Ref subrCallStep(Machine& m, Atom* a, Obj* args);
 
 // The value of a form a conditional chose, the usual place of a recursive
 // call: a defined function's call, or a builtin's call on one (the sum of
 // two recursive calls), takes EVAL's step and the call in one frame.
 [[gnu::always_inline]] inline Ref evalChosen(Machine& m, Obj* x) {
-  if (x && isQuickAtom(m, x)) return evalQuickAtom<true>(m, asAtom(x));
-  if (Atom* f = x ? plainExprHead(m, x) : nullptr) return exprCallStep(m, f, asPair(x)->cdr);
-  if (Atom* f = x ? plainSubrHead(m, x) : nullptr) return subrCallStep(m, f, asPair(x)->cdr);
+  if (x && !m.stepWord) {
+    if (x->isAtom()) {
+      if (m.evalDepth < MaxEvalDepth) return evalQuickAtom<true>(m, asAtom(x));
+    } else if (Atom* f = headAtom(x)) {
+      Obj* args = asPair(x)->cdr;
+      const uint32_t cls = callClass(f);
+      if (cls == Cls::Expr && plainExprArgs(m, args)) return exprCallStep(m, f, args);
+      if (cls == Cls::Subr && !m.labelsAbout() && !callsOfBuiltins(m, args)) return subrCallStep(m, f, args);
+    }
+  }
   return EVAL(m, x);
 }
 

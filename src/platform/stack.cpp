@@ -59,23 +59,30 @@ void runCall() {
   call->result = call->body(call->argc, call->argv);
 }
 
+// The stack's top sits on a huge-page boundary and the stack may take huge
+// pages: deep recursion then faults a page per 2 MB, not per 4 KB.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
 bool runOn(std::size_t size, Call& call) {
   const std::size_t guard = std::size_t(sysconf(_SC_PAGESIZE));
-  void* mapped = mmap(nullptr, guard + size, PROT_READ | PROT_WRITE,
+  const std::size_t mappedSize = guard + size + HugePage;
+  void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (mapped == MAP_FAILED) return false;
+  auto* top = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + mappedSize) & ~(HugePage - 1));
+  char* stack = top - size;
   // An overflow meets an inaccessible page, as below a thread's stack.
-  auto* base = static_cast<char*>(mapped);
-  mprotect(base, guard, PROT_NONE);
+  mprotect(stack - guard, guard, PROT_NONE);
+  madvise(stack, size, MADV_HUGEPAGE);
   ucontext_t caller, callee;
   getcontext(&callee);
-  callee.uc_stack.ss_sp = base + guard;
+  callee.uc_stack.ss_sp = stack;
   callee.uc_stack.ss_size = size;
   callee.uc_link = &caller;
   makecontext(&callee, runCall, 0);
   starting = &call;
   swapcontext(&caller, &callee);
-  munmap(mapped, guard + size);
+  munmap(mapped, mappedSize);
   return true;
 }
 #endif
