@@ -510,10 +510,12 @@ int shortLength(const Machine& m, Obj* args, int most) {
 }
 
 // Evaluated arguments of a call whose argument list nothing needs to see:
-// the usual call of a builtin with a direct form and of a function with a
-// plain lambda list.
+// the usual call of a builtin with a direct form (MostDirectArgs at most)
+// and of a function with a plain lambda list (MostHeldArgs at most). Sized
+// for each, as a deep recursion stacks one in every frame.
+constexpr int MostHeldArgs = 8;
+template <int Most>
 struct HeldValues {
-  static constexpr int Most = 8;
   Obj* values[Most];
   int count = 0;
   HeldValues() = default;
@@ -523,12 +525,13 @@ struct HeldValues {
     for (int i = 0; i < count; ++i) release(values[i]);
   }
 };
-static_assert(MostDirectArgs <= HeldValues::Most && HeldValues::Most <= CallPlan::Most);
+static_assert(MostHeldArgs <= CallPlan::Most);
 
 // Evaluates the n argument forms as EVLIS does; false when it stopped
 // early: on a state flag, or after a value that is the error state atom,
 // where EVLIS ends its list.
-[[gnu::always_inline]] inline bool evalArgsInto(Machine& m, Obj* args, int n, HeldValues& held) {
+template <int Most>
+[[gnu::always_inline]] inline bool evalArgsInto(Machine& m, Obj* args, int n, HeldValues<Most>& held) {
   for (Obj* l = args; held.count < n; l = asPair(l)->cdr) {
     Ref v = evalHeldArg(m, asPair(l)->car);
     if (m.anyFlag()) return false;
@@ -540,13 +543,13 @@ static_assert(MostDirectArgs <= HeldValues::Most && HeldValues::Most <= CallPlan
 
 // What EVLIS gives for the values held (the state atom after a failure),
 // with its dump line: for a call that leaves the array way.
-[[gnu::noinline]] Ref listOfValues(Machine& m, HeldValues& held) {
+[[gnu::noinline]] Ref listOfValues(Machine& m, Obj* const* values, int& count) {
   Ref list;
   if (Atom* s = m.stateAtom()) {
     list = s;
   } else {
-    for (int i = held.count; i-- > 0;) list = Ref::adopt(m.heap.newPairTaking(held.values[i], list.detach()));
-    held.count = 0;
+    for (int i = count; i-- > 0;) list = Ref::adopt(m.heap.newPairTaking(values[i], list.detach()));
+    count = 0;
   }
   if (m.dumpOn) dumpOut(m, u"LIST выход: Рез=", list.get(), true);
   return list;
@@ -568,14 +571,14 @@ bool argsShown(const Machine& m, const Atom* a) {
   const Ref definition = lambda;
   // Without the dump, a trace or a breakpoint to show the argument list,
   // the values are held in an array and bound from there.
-  HeldValues held;
+  HeldValues<MostHeldArgs> held;
   bool inArray = false;
   Ref evaluated;
-  const int n = argsShown(m, a) ? -1 : shortLength(m, args, HeldValues::Most);
+  const int n = argsShown(m, a) ? -1 : shortLength(m, args, MostHeldArgs);
   if (n < 0)
     evaluated = EVLIS(m, args);
   else if (!evalArgsInto(m, args, n, held) || argsShown(m, a))
-    evaluated = listOfValues(m, held);
+    evaluated = listOfValues(m, held.values, held.count);
   else
     inArray = true;
   if (m.errFlag) {
@@ -700,8 +703,8 @@ Ref quoteForm(Machine& m, Obj* args) {
 
 // The rest of a SUBR call that left the direct way: the argument list, the
 // debugger's stop and the handler.
-[[gnu::noinline]] Ref callWithValues(Machine& m, Atom* a, HeldValues& held) {
-  Ref list = listOfValues(m, held);
+[[gnu::noinline]] Ref callWithValues(Machine& m, Atom* a, Obj* const* values, int& count) {
+  Ref list = listOfValues(m, values, count);
   if (a->tag & Tag::Breakpoint) DbgOnCall(m, a, list.get());
   return quickCall(m, a, list.get());
 }
@@ -709,14 +712,14 @@ Ref quoteForm(Machine& m, Obj* args) {
 // A SUBR call through the builtin's direct form: whatever the direct form
 // declines goes on as an ordinary call with the values already taken.
 [[gnu::always_inline]] inline Ref callDirect(Machine& m, Atom* a, const BuiltinEntry& e, Obj* args) {
-  HeldValues held;
+  HeldValues<MostDirectArgs> held;
   if (!evalArgsInto(m, args, e.direct.arity, held) || m.statFlag || m.dumpOn || (a->tag & Tag::Breakpoint) ||
       &builtinEntryOf(m, a) != &e)
-    return callWithValues(m, a, held);
+    return callWithValues(m, a, held.values, held.count);
   m.mvFlag = false;
   Ref result;
   if (e.direct.run(m, held.values, result)) return result;
-  return callWithValues(m, a, held);
+  return callWithValues(m, a, held.values, held.count);
 }
 
 // A SUBR call: its arguments evaluated, then its handler.
