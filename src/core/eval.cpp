@@ -224,18 +224,9 @@ namespace {
 // and a call of a defined function, the usual nested call ((FIB (- N 1)) in
 // a sum), takes EVAL's step and the call in one frame.
 [[gnu::always_inline]] inline Ref evalHeldArg(Machine& m, Obj* form) {
-  if (form && !m.stepWord) {
-    if (form->isAtom()) {
-      if (m.evalDepth < MaxEvalDepth) return evalQuickAtom<false>(m, asAtom(form));
-    } else if (Atom* f = headAtom(form)) {
-      Obj* args = asPair(form)->cdr;
-      const uint32_t cls = callClass(f);
-      if (cls == Cls::Expr && plainExprArgs(m, args)) return exprCallStep(m, f, args);
-      Ref result;
-      if (cls == Cls::Subr && leafArgs(m, args) && tryLeafCall(m, f, args, result) > 0) return result;
-    }
-  }
-  return EVAL(m, form);
+  return evalRouted<false>(m, form, [&](Atom* f, Obj* args, Ref& result) {
+    return leafArgs(m, args) && tryLeafCall(m, f, args, result) > 0;
+  });
 }
 
 }  // namespace

@@ -200,21 +200,35 @@ template <bool nested = false>
 // call itself, as exprCallStep makes a defined function's.
 [[gnu::noinline]] Ref subrCallStep(Machine& m, Atom* a, Obj* args);
 
-// The value of a form a conditional chose, the usual place of a recursive
-// call: a defined function's call, or a builtin's call on one (the sum of
-// two recursive calls), takes EVAL's step and the call in one frame.
-[[gnu::always_inline]] inline Ref evalChosen(Machine& m, Obj* x) {
+// What EVAL(m, x) does, with the form's head classed once for the short
+// routes: an atom (`trim` as for evalQuickAtom); a defined function's call,
+// made with its step in one frame; a builtin's call, which `subr(f, args,
+// result)` makes when it can (true then). Anything else goes to EVAL.
+template <bool trim, class SubrRoute>
+[[gnu::always_inline]] inline Ref evalRouted(Machine& m, Obj* x, SubrRoute subr) {
   if (x && !m.stepWord) {
     if (x->isAtom()) {
-      if (m.evalDepth < MaxEvalDepth) return evalQuickAtom<true>(m, asAtom(x));
+      if (m.evalDepth < MaxEvalDepth) return evalQuickAtom<trim>(m, asAtom(x));
     } else if (Atom* f = headAtom(x)) {
       Obj* args = asPair(x)->cdr;
       const uint32_t cls = callClass(f);
       if (cls == Cls::Expr && plainExprArgs(m, args)) return exprCallStep(m, f, args);
-      if (cls == Cls::Subr && !m.labelsAbout() && !callsOfBuiltins(m, args)) return subrCallStep(m, f, args);
+      Ref result;
+      if (cls == Cls::Subr && subr(f, args, result)) return result;
     }
   }
   return EVAL(m, x);
+}
+
+// The value of a form a conditional chose, the usual place of a recursive
+// call: a defined function's call, or a builtin's call on one (the sum of
+// two recursive calls), takes EVAL's step and the call in one frame.
+[[gnu::always_inline]] inline Ref evalChosen(Machine& m, Obj* x) {
+  return evalRouted<true>(m, x, [&](Atom* f, Obj* args, Ref& result) {
+    if (m.labelsAbout() || callsOfBuiltins(m, args)) return false;
+    result = subrCallStep(m, f, args);
+    return true;
+  });
 }
 
 // EVAL's short steps: an atom, and a builtin's call whose arguments are
