@@ -552,20 +552,26 @@ bool argsShown(const Machine& m, const Atom* a) {
   return m.dumpOn || a->trace || (a->tag & Tag::Breakpoint);
 }
 
+// The number of arguments a call of `a` holds in an array (argument forms
+// in a proper list of at most `most`), or -1 when they go as a list.
+int heldCount(const Machine& m, const Atom* a, Obj* args, int most) {
+  return argsShown(m, a) ? -1 : shortLength(m, args, most);
+}
+
 // EXPR and LABELS functions: evaluated arguments, the atom's own context;
-// the values are bound from an array unless something shows the list, so
-// the usual call conses none.
-[[gnu::always_inline]] inline Ref callExprBody(Machine& m, Atom* a, Obj* lambda, Obj* args) {
+// the values are bound from an array of room for `Most` unless something
+// shows the list, so the usual call conses none. `n` is heldCount's.
+template <int Most>
+[[gnu::always_inline]] inline Ref callExprBody(Machine& m, Atom* a, Obj* lambda, Obj* args, int n) {
   if (m.statFlag) StatCount(m, callName(m, a));
   // The arguments, like the body, may define the function anew: the
   // definition the call began with lives until the call ends.
   const Ref definition = lambda;
   // Without the dump, a trace or a breakpoint to show the argument list,
   // the values are held in an array and bound from there.
-  HeldValues<MostHeldArgs> held;
+  HeldValues<Most> held;
   bool inArray = false;
   Ref evaluated;
-  const int n = argsShown(m, a) ? -1 : shortLength(m, args, MostHeldArgs);
   if (n < 0)
     evaluated = EVLIS(m, args);
   else if (!evalArgsInto(m, args, n, held) || argsShown(m, a))
@@ -595,7 +601,17 @@ bool argsShown(const Machine& m, const Atom* a) {
   return result;
 }
 
-Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) { return callExprBody(m, a, lambda, args); }
+Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
+  return callExprBody<MostHeldArgs>(m, a, lambda, args, heldCount(m, a, args, MostHeldArgs));
+}
+
+// A call of more arguments than the usual ones: out of line, so that the
+// usual call's frame, which every level of a recursion stacks, holds a
+// smaller array.
+constexpr int UsualHeldArgs = 4;
+[[gnu::noinline]] Ref callExprOfMany(Machine& m, Atom* a, Obj* args, int n) {
+  return callExprBody<MostHeldArgs>(m, a, a->value, args, n);
+}
 
 }  // namespace
 
@@ -608,7 +624,9 @@ Ref exprCallStep(Machine& m, Atom* a, Obj* args) {
     failWith(m, u"EVAL: Превышение допустимой глубины рекурсии");
   } else {
     PushFunc(m, a);
-    result = callExprBody(m, a, a->value, args);
+    const int n = heldCount(m, a, args, MostHeldArgs);
+    result = n <= UsualHeldArgs ? callExprBody<UsualHeldArgs>(m, a, a->value, args, n)
+                                : callExprOfMany(m, a, args, n);
     if (!m.errFlag && (a->tag & Tag::Breakpoint)) DbgOnReturn(m, a, result.get());
     takeFirstValue(m, result);
   }
