@@ -601,16 +601,12 @@ template <int Most>
   return result;
 }
 
-Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
-  return callExprBody<MostHeldArgs>(m, a, lambda, args, heldCount(m, a, args, MostHeldArgs));
-}
-
-// A call of more arguments than the usual ones: out of line, so that the
-// usual call's frame, which every level of a recursion stacks, holds a
-// smaller array.
+// With room for the most values held. Out of line: exprCallStep takes it
+// only for more arguments than the usual ones, so that the usual call's
+// frame, which every level of a recursion stacks, holds a smaller array.
 constexpr int UsualHeldArgs = 4;
-[[gnu::noinline]] Ref callExprOfMany(Machine& m, Atom* a, Obj* args, int n) {
-  return callExprBody<MostHeldArgs>(m, a, a->value, args, n);
+[[gnu::noinline]] Ref callExpr(Machine& m, Atom* a, Obj* lambda, Obj* args) {
+  return callExprBody<MostHeldArgs>(m, a, lambda, args, heldCount(m, a, args, MostHeldArgs));
 }
 
 }  // namespace
@@ -626,7 +622,7 @@ Ref exprCallStep(Machine& m, Atom* a, Obj* args) {
     PushFunc(m, a);
     const int n = heldCount(m, a, args, MostHeldArgs);
     result = n <= UsualHeldArgs ? callExprBody<UsualHeldArgs>(m, a, a->value, args, n)
-                                : callExprOfMany(m, a, args, n);
+                                : callExpr(m, a, a->value, args);
     if (!m.errFlag && (a->tag & Tag::Breakpoint)) DbgOnReturn(m, a, result.get());
     takeFirstValue(m, result);
   }

@@ -39,9 +39,6 @@ inline void takeFirstValue(Machine& m, Ref& result) {
   if (m.mvFlag) result = first(m.mvList.get());
   else if (m.mvList) m.mvList = nullptr;
 }
-// The function atom of a call form `x` whose class (SUBR, FSUBR, EXPR...)
-// is `cls` and which is no constant, on a step with no flag set and nothing
-// watching: the short routes past EVAL's round start here. nullptr otherwise.
 // headAtom is the head of a pair `x` when it is an atom, callClass the
 // class bits that choose the route.
 [[gnu::always_inline]] inline Atom* headAtom(Obj* x) {
@@ -49,6 +46,9 @@ inline void takeFirstValue(Machine& m, Ref& result) {
   return f && f->isAtom() ? asAtom(f) : nullptr;
 }
 [[gnu::always_inline]] inline uint32_t callClass(const Atom* f) { return f->cls & (Cls::CallMask | Cls::Apval); }
+// The function atom of a call form `x` whose class (SUBR, FSUBR, EXPR...)
+// is `cls` and which is no constant, on a step with no flag set and nothing
+// watching: the short routes past EVAL's round start here. nullptr otherwise.
 [[gnu::always_inline]] inline Atom* unwatchedHead(const Machine& m, Obj* x, uint32_t cls) {
   if (m.stepWord || !x->isPair()) return nullptr;
   Atom* f = headAtom(x);

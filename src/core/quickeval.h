@@ -75,11 +75,11 @@ template <bool trim>
   return result;
 }
 
-// A call whose head may name a builtin with a direct form and whose first
-// argument, if any, is an atom, on a step with no flag set and nothing
-// watching: tryLeafCall decides the rest. A nested call as the first argument
-// rules it out here, before tryLeafCall's lookups, unless `calls`
-// lets one of a builtin through.
+// A call whose head may name a builtin with a direct form (isLeafHead)
+// and whose first argument, if any, is an atom (leafArgs), on a step with
+// no flag set and nothing watching: tryLeafCall decides the rest. A nested
+// call as the first argument rules it out here, before tryLeafCall's
+// lookups, unless `calls` lets one of a builtin through.
 template <bool calls = false>
 [[gnu::always_inline]] inline bool leafArgs(const Machine& m, Obj* args) {
   if (!args || !args->isPair()) return true;
