@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <string>
+#include <utility>
 
 #include "core/flatindex.h"
 #include "core/numtext.h"
@@ -13,6 +14,9 @@ namespace {
 // Whether this thread's spares are gone: atoms that die later (the static
 // objects of a program that ends) are freed the plain way.
 thread_local bool sparesClosed = false;
+
+// GMP's swap without its call: the two records trade their contents.
+void swapValues(mpz_ptr a, mpz_ptr b) { std::swap(*a, *b); }
 
 BigValue* newRecord() {
   auto* b = new BigValue;
@@ -36,14 +40,14 @@ class Spares {
   // `v` holds no digits, so the slot it leaves holds none either; a kept
   // buffer holds the value 0.
   void take(mpz_ptr v) {
-    if (digitCount_ > 0) mpz_swap(v, digits_[--digitCount_]);
+    if (digitCount_ > 0) swapValues(v, digits_[--digitCount_]);
   }
   void give(mpz_ptr v) {
     const int limbs = v->_mp_alloc;
     if (limbs == 0 || limbs > MostLimbs || digitCount_ == Most) return;
     if (digitCount_ == slotsMade_) mpz_init(digits_[slotsMade_++]);
-    mpz_set_ui(v, 0);
-    mpz_swap(digits_[digitCount_++], v);
+    v->_mp_size = 0;  // the value 0, its buffer kept
+    swapValues(digits_[digitCount_++], v);
   }
   BigValue* record() { return recordCount_ > 0 ? records_[--recordCount_] : newRecord(); }
   void keep(BigValue* b) {
@@ -83,7 +87,7 @@ void giveUpDigits(mpz_ptr v) {
 
 BigValue* takeBigValue(mpz_ptr v, uint64_t hash) {
   BigValue* b = sparesClosed ? newRecord() : spares.record();  // holds no digits
-  mpz_swap(b->v, v);
+  swapValues(b->v, v);
   b->hash = hash;
   return b;
 }
@@ -139,6 +143,7 @@ void bigOfName(TextView name, mpz_ptr out) {
 
 bool isBigValue(mpz_srcptr v) {
   constexpr long Limit = 1000000000000000000;  // 10^18
+  if (mpz_size(v) > 1) return true;  // 2^64 and more, without GMP's calls
   return !mpz_fits_slong_p(v) || mpz_cmpabs_ui(v, Limit) >= 0;
 }
 
