@@ -24,18 +24,19 @@ namespace ql {
 
 class NumberIndex {
  public:
+  static constexpr uint64_t DenseSize = uint64_t(1) << 17;  // 1 MiB of places
+  static bool isDense(int64_t value) { return uint64_t(value) < DenseSize; }
   // A value's key. Neighbouring values keep their two low bits and share
   // the rest, so a run of four shares a cache line of slots and a bucket
   // of counts; the runs themselves are spread by a mix that can be undone,
-  // so no two values share a key.
+  // so no two values share a key. A dense value's place is the value
+  // itself: it is not mixed.
   struct Key {
     int64_t value;
     uint64_t bits;
     Key(int64_t v)  // NOLINT: a value converts where a key is asked
-        : value(v), bits(mixRun(uint64_t(v) >> 2) << 2 | (uint64_t(v) & 3)) {}
+        : value(v), bits(isDense(v) ? 0 : mixRun(uint64_t(v) >> 2) << 2 | (uint64_t(v) & 3)) {}
   };
-  static constexpr uint64_t DenseSize = uint64_t(1) << 17;  // 1 MiB of places
-  static bool isDense(int64_t value) { return uint64_t(value) < DenseSize; }
 
   // The tables take memory only as values reach them: a program that
   // makes no large numbers pays nothing for them.

@@ -32,12 +32,14 @@ std::vector<int64_t> crowdedValues(std::size_t n) {
   return values;
 }
 
-// Keys compare values: every value's key gives it back, down to the bits
-// a shift could lose.
+// Keys compare values: every key of a value outside the dense table gives
+// the value back, down to the bits a shift could lose.
 TEST(NumberIndexTest, KeysAreOneToOne) {
   const uint64_t top = uint64_t(1) << 62;
-  for (int64_t v : {int64_t(0), int64_t(-1), int64_t(5), int64_t(999999999999999999), int64_t(-999999999999999999),
-                    int64_t(12345 + top), int64_t(12345 + 2 * top), int64_t(12345 + 3 * top)}) {
+  const auto firstSparse = int64_t(NumberIndex::DenseSize);
+  for (int64_t v : {int64_t(-1), int64_t(-5), firstSparse, firstSparse + 5, int64_t(999999999999999999),
+                    int64_t(-999999999999999999), int64_t(12345 + top), int64_t(12345 + 2 * top),
+                    int64_t(12345 + 3 * top)}) {
     const uint64_t key = NumberIndex::Key(v).bits;
     EXPECT_EQ(valueMixingTo(key >> 2) | int64_t(key & 3), v) << v;
   }
