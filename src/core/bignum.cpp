@@ -104,30 +104,19 @@ Text bigText(mpz_srcptr v) {
   return Text(digits.begin(), digits.end());
 }
 
-// Every new long result is hashed to be found in the index, and most are
-// found absent: a long value is hashed by a sample of its limbs (runs of
-// four at both ends and spread between them), which costs the same at any
-// length. Values that differ only between the runs share a hash and are
-// told apart by comparing them.
-constexpr std::size_t SampledRuns = 8;
-
 uint64_t bigHash(mpz_srcptr v) {
   const std::size_t n = mpz_size(v);
   const mp_limb_t* limbs = mpz_limbs_read(v);
   constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
   // Four running sums, so that a long value's limbs are not one chain of
-  // dependent multiplications.
+  // dependent multiplications. Every limb counts: a hash of some of them
+  // would give one value to all the values that differ only elsewhere (a
+  // bit set, a digit changed), and the index would compare them one by one.
   uint64_t h[4] = {uint64_t(int64_t(mpz_sgn(v))), 1, 2, 3};
-  auto addRun = [&](const mp_limb_t* run) {
-    for (int lane = 0; lane < 4; ++lane) h[lane] = (h[lane] + run[lane]) * K;
-  };
-  if (n > 4 * SampledRuns) {
-    for (std::size_t r = 0; r < SampledRuns; ++r) addRun(limbs + r * (n - 4) / (SampledRuns - 1));
-  } else {
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) addRun(limbs + i);
-    for (; i < n; ++i) h[0] = (h[0] + limbs[i]) * K;
-  }
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int lane = 0; lane < 4; ++lane) h[lane] = (h[lane] + limbs[i + lane]) * K;
+  for (; i < n; ++i) h[0] = (h[0] + limbs[i]) * K;
   return mixBits((h[0] ^ (h[1] * K) ^ std::rotl(h[2], 21) ^ std::rotl(h[3], 42)) + n);
 }
 

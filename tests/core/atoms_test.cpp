@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/atoms.h"
-#include "core/bignum.h"
 #include "core/numtext.h"
 
 namespace ql {
@@ -190,24 +189,6 @@ TEST_F(AtomsTest, NumericCaches) {
   ASSERT_EQ(make("2.5")->numCache, NumCache::Double);
   EXPECT_EQ(make("2.5")->num.d, 2.5);
   EXPECT_DOUBLE_EQ(make("1/3")->num.d, 1.0 / 3);
-}
-
-// Long values that differ only in a limb their hash leaves out share the
-// hash: the object list still keeps them apart, and finds each again.
-TEST_F(AtomsTest, LongValuesOfOneHashStayApart) {
-  BigTemp a, b;
-  mpz_setbit(a.get(), 4000);
-  mpz_set(b.get(), a.get());
-  mpz_setbit(b.get(), 64 * 31);
-  ASSERT_EQ(bigHash(a.get()), bigHash(b.get()));
-  const std::string textA = toUtf8(bigText(a.get())), textB = toUtf8(bigText(b.get()));
-  Atom* first = make(textA.c_str());
-  Atom* second = make(textB.c_str());
-  EXPECT_NE(first, second);
-  EXPECT_EQ(make(textA.c_str()), first);
-  EXPECT_EQ(make(textB.c_str()), second);
-  EXPECT_EQ(mpz_cmp(second->num.big->v, b.get()), 0);
-  EXPECT_EQ(toUtf8(second->storedName()), textB);
 }
 
 TEST_F(AtomsTest, NumKindAndNumericText) {
