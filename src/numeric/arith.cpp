@@ -115,7 +115,7 @@ struct Accumulator {
     const bool operandSmall = smallValue(a, v);  // |v| < 10^18
     if (!operandSmall && !isLongInteger(a)) return false;
     mpz_srcptr b = operandSmall ? nullptr : a->num.big->v;
-    if (digitsAtMost(isBig ? big.get() : nullptr, b) >= MaxBigDigits) return false;
+    if (!underDigitLimit(isBig ? big.get() : nullptr, b)) return false;
     mpz_ptr r = big.get();
     if (isBig && b) {
       combineLong(op, r, r, b);
@@ -130,14 +130,14 @@ struct Accumulator {
     isBig = true;
     return true;
   }
-  // The digits of two operands (nullptr for a short one, 19 at most), as
-  // the digit limit counts them. A limb holds under 20 digits: while that
-  // bound stays under the limit, the values' digits need not be counted.
-  static std::size_t digitsAtMost(mpz_srcptr x, mpz_srcptr y) {
+  // Whether the digits of two operands (nullptr for a short one, taken as
+  // 19) stay under the digit limit. A limb holds under 20 digits: while
+  // that bound does, the values' digits need not be counted.
+  static bool underDigitLimit(mpz_srcptr x, mpz_srcptr y) {
     auto bound = [](mpz_srcptr v) { return v ? 20 * mpz_size(v) : 19; };
-    if (bound(x) + bound(y) < MaxBigDigits) return bound(x) + bound(y);
+    if (bound(x) + bound(y) < MaxBigDigits) return true;
     auto digits = [](mpz_srcptr v) { return v ? mpz_sizeinbase(v, 10) : 19; };
-    return digits(x) + digits(y);
+    return digits(x) + digits(y) < MaxBigDigits;
   }
   static void combineLong(Op op, mpz_ptr r, mpz_srcptr x, mpz_srcptr y) {
     if (op == Op::Add) mpz_add(r, x, y);
