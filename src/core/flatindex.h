@@ -15,6 +15,8 @@
 #include <new>
 #include <type_traits>
 
+#include "core/pages.h"
+
 namespace ql {
 
 // Spreads a hash's bits into its low ones, which choose the slot.
@@ -23,14 +25,6 @@ inline uint64_t mixBits(uint64_t h) {
   h *= 0xFF51AFD7ED558CCDull;
   return h ^ (h >> 33);
 }
-
-// Zeroed memory for a slot array; large arrays come straight from the
-// kernel (already zero, huge pages where it can), small ones from malloc.
-void* allocateZeroed(std::size_t bytes);
-void freeZeroed(void* p, std::size_t bytes);
-// Zeroed pages from the kernel that take memory only once written.
-void* allocatePages(std::size_t bytes);
-void freePages(void* p, std::size_t bytes);
 
 template <class Slot>
 class FlatIndex {

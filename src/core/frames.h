@@ -5,6 +5,10 @@
 // A binding found in a slot is used at once: a push may move the slots.
 // Each atom knows its newest slot (Atom::newestSlot) and each slot the one
 // it hid, so a lookup finds a binding without a walk over the slots.
+// The slots live in pages mapped from the kernel and taken as the stack
+// first reaches them; a larger stack moves them without copying (mremap).
+// A deep recursion so neither clears nor copies slots, and a fresh page,
+// all zeros, holds slots as an empty one is.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +43,12 @@ struct CallPlan {
 struct CallPlans {
   CallPlan& of(const Obj* formals) { return plans[(reinterpret_cast<uintptr_t>(formals) >> 5) % std::size(plans)]; }
   CallPlan plans[32];
+};
+
+// Gives the slots' pages back.
+struct SlotPages {
+  std::size_t bytes = 0;
+  void operator()(BindSlot* slots) const;
 };
 
 class BindStack {
@@ -142,12 +152,13 @@ class BindStack {
     s.cell.tag = 0;
   }
 
-  // Moves the slots to an array twice as large. A binding pointing at its
-  // own slot's cell is pointed at the cell's new place; the binding pairs
-  // the evaluator finds are used before anything can push a slot.
+  // Maps room for twice as many slots. When the pages move, a binding
+  // pointing at its own slot's cell is pointed at the cell's new place; the
+  // binding pairs the evaluator finds are used before anything can push a
+  // slot.
   void grow();
 
-  std::unique_ptr<BindSlot[]> slots_;
+  std::unique_ptr<BindSlot[], SlotPages> slots_;
   uint32_t top_ = 0, capacity_ = 0;
 };
 

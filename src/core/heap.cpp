@@ -1,7 +1,5 @@
 #include "core/heap.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -12,6 +10,7 @@
 #include "core/bignum.h"
 #include "core/convert.h"
 #include "core/objlist.h"
+#include "core/pages.h"
 
 namespace ql {
 
@@ -20,17 +19,12 @@ struct ChunkHeader {
   Heap* heap;
 };
 
-// A region of RegionSize bytes aligned to its size, mapped straight from
-// the kernel so that giving it back returns its pages and its addresses.
+// A region of RegionSize bytes aligned to its size, in huge pages, mapped
+// straight from the kernel so that giving it back returns its pages and
+// its addresses.
+static_assert(SlabPool::RegionSize == HugePageSize);
 char* mapRegion(std::size_t size) {
-  void* p = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  auto start = reinterpret_cast<uintptr_t>(p);
-  uintptr_t aligned = (start + size - 1) & ~(uintptr_t(size) - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  if (uintptr_t end = start + 2 * size; end > aligned + size)
-    munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
-  auto* region = reinterpret_cast<char*>(aligned);
+  auto* region = static_cast<char*>(allocateHugePages(size));
 #if defined(QL_ADDRESS_SANITIZER)
   // The leak checker scans only the heap it knows: the atoms here hold the
   // only pointers to their names.
@@ -44,7 +38,7 @@ void unmapRegion(char* region, std::size_t size) {
 #if defined(QL_ADDRESS_SANITIZER)
   __lsan_unregister_root_region(region, size);
 #endif
-  munmap(region, size);
+  freePages(region, size);
 }
 
 char* regionOf(const char* chunk, std::size_t size) {
@@ -67,7 +61,6 @@ void SlabPool::grow() {
   if (nextChunk_ == regionEnd_) {
     regions_.reserve(regions_.size() + 1);  // before the mapping: nothing to undo
     char* region = mapRegion(RegionSize);
-    madvise(region, RegionSize, MADV_HUGEPAGE);
     regions_.push_back(region);
     nextChunk_ = region;
     regionEnd_ = region + RegionSize;

@@ -39,7 +39,9 @@ class NumberIndex {
   };
 
   // The tables take memory only as values reach them: a program that
-  // makes no large numbers pays nothing for them.
+  // makes no large numbers pays nothing for them. The dense table takes
+  // a huge page, cleared at once: a loop over a range reaches its pages
+  // one by one, and a fault for each would cost more.
   NumberIndex() { allocateTables(); }
   ~NumberIndex() { freeTables(); }
   NumberIndex(const NumberIndex&) = delete;
@@ -91,12 +93,12 @@ class NumberIndex {
   void allocateTables() {
     recent_ = static_cast<Slot*>(allocatePages(RecentSize * sizeof(Slot)));
     counts_ = static_cast<uint8_t*>(allocatePages(BucketCount));
-    dense_ = static_cast<Atom**>(allocatePages(DenseSize * sizeof(Atom*)));
+    dense_ = static_cast<Atom**>(allocateHugePages(DenseSize * sizeof(Atom*)));
   }
   void freeTables() {
     freePages(std::exchange(recent_, nullptr), RecentSize * sizeof(Slot));
     freePages(std::exchange(counts_, nullptr), BucketCount);
-    freePages(std::exchange(dense_, nullptr), DenseSize * sizeof(Atom*));
+    freePages(std::exchange(dense_, nullptr), hugeSize(DenseSize * sizeof(Atom*)));
   }
 
   Slot* recent_ = nullptr;
@@ -157,8 +159,14 @@ inline bool NumberIndex::remove(Key key, const Atom* a) {
 }
 
 inline void NumberIndex::clear() {
-  freeTables();  // fresh pages instead of writing zeros over untouched ones
-  allocateTables();
+  // With no value left, the tables are zeros already but for counts that
+  // stopped moving, which only cost a probe of the empty big index.
+  if (size() != 0) {
+    // Their pages given back rather than zeros written over untouched ones.
+    dropPages(recent_, RecentSize * sizeof(Slot));
+    dropPages(counts_, BucketCount);
+    dropPages(dense_, hugeSize(DenseSize * sizeof(Atom*)));
+  }
   big_.clear();
   recentUsed_ = denseUsed_ = 0;
 }

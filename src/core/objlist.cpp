@@ -355,7 +355,7 @@ void ObjList::compact() const {
       a->listPos = uint32_t(kept);
       order_[kept++] = a;
     }
-  order_.resize(kept);
+  order_.shrink(kept);
   holes_ = 0;
 }
 
@@ -390,7 +390,7 @@ void ObjList::removeAll(const std::vector<Atom*>& atoms) {
 }
 
 void ObjList::clear() {
-  std::vector<Atom*> atoms;
+  PagedVector<Atom*> atoms;
   atoms.swap(order_);
   index_.clear();
   numbers_.clear();

@@ -25,6 +25,7 @@
 #include "core/flatindex.h"
 #include "core/heap.h"
 #include "core/numberindex.h"
+#include "core/pages.h"
 
 namespace ql {
 
@@ -133,7 +134,7 @@ class ObjList {
   FlatIndex<Slot> index_;         // names that are no indexed value
   NumberIndex numbers_;           // canonical integer names, by value
   FlatIndex<BigSlot> bigs_;       // those of 19 digits or more, by value
-  mutable std::vector<Atom*> order_;  // nullptr where an atom was removed
+  mutable PagedVector<Atom*> order_;  // nullptr where an atom was removed
   mutable std::size_t holes_ = 0;
   mutable int walks_ = 0;  // forEach calls running: no compaction meanwhile
 };

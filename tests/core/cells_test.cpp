@@ -119,11 +119,12 @@ TEST(Cells, SlotsKeepTheirValuesAsTheStackGrows) {
     bind(m, b, MakeAtom(m, u"2"));
     assign(findLexBinding(m, b)->cdr, m.cons(MakeAtom(m, u"3"), nullptr).get());
     m.frames.push(p, nullptr, false);
-    for (int i = 0; i < 1000; ++i) bind(m, MakeAtom(m, u"V" + decimalText(i)), m.t);
+    // Past the first mapping's 16384 slots, twice.
+    for (int i = 0; i < 40000; ++i) bind(m, MakeAtom(m, u"V" + decimalText(i)), m.t);
     EXPECT_EQ(printDiag(m, findLexBinding(m, a)), u"(A 1)");
     EXPECT_EQ(printDiag(m, findLexBinding(m, b)), u"(B 3)");
     EXPECT_EQ(printDiag(m, findLexBinding(m, p)), u"(P)");
-    EXPECT_EQ(ListLen(m, lexContext(m)), 1003);
+    EXPECT_EQ(ListLen(m, lexContext(m)), 40003);
   }
   EXPECT_EQ(m.frames.size(), 0u);
 }
