@@ -19,10 +19,11 @@ struct ChunkHeader {
   Heap* heap;
 };
 
+static_assert(SlabPool::RegionSize == HugePageSize);
+
 // A region of RegionSize bytes aligned to its size, in huge pages, mapped
 // straight from the kernel so that giving it back returns its pages and
 // its addresses.
-static_assert(SlabPool::RegionSize == HugePageSize);
 char* mapRegion(std::size_t size) {
   auto* region = static_cast<char*>(allocateHugePages(size));
 #if defined(QL_ADDRESS_SANITIZER)

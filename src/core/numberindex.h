@@ -76,6 +76,7 @@ class NumberIndex {
     bool used() const { return atom != nullptr; }
     std::size_t hash() const { return std::size_t(key); }
   };
+  static constexpr std::size_t DenseBytes = hugeSize(DenseSize * sizeof(Atom*));  // the dense table's mapping
   static constexpr std::size_t RecentSize = 2048;    // 32 KiB
   static constexpr std::size_t BucketCount = 1 << 16;  // 64 KiB of counts
   static constexpr uint8_t Saturated = 255;  // a count that no longer moves
@@ -93,12 +94,12 @@ class NumberIndex {
   void allocateTables() {
     recent_ = static_cast<Slot*>(allocatePages(RecentSize * sizeof(Slot)));
     counts_ = static_cast<uint8_t*>(allocatePages(BucketCount));
-    dense_ = static_cast<Atom**>(allocateHugePages(DenseSize * sizeof(Atom*)));
+    dense_ = static_cast<Atom**>(allocateHugePages(DenseBytes));
   }
   void freeTables() {
     freePages(std::exchange(recent_, nullptr), RecentSize * sizeof(Slot));
     freePages(std::exchange(counts_, nullptr), BucketCount);
-    freePages(std::exchange(dense_, nullptr), hugeSize(DenseSize * sizeof(Atom*)));
+    freePages(std::exchange(dense_, nullptr), DenseBytes);
   }
 
   Slot* recent_ = nullptr;
@@ -165,7 +166,7 @@ inline void NumberIndex::clear() {
     // Their pages given back rather than zeros written over untouched ones.
     dropPages(recent_, RecentSize * sizeof(Slot));
     dropPages(counts_, BucketCount);
-    dropPages(dense_, hugeSize(DenseSize * sizeof(Atom*)));
+    dropPages(dense_, DenseBytes);
   }
   big_.clear();
   recentUsed_ = denseUsed_ = 0;

@@ -28,8 +28,6 @@ void* resizePages(void* p, std::size_t bytes, std::size_t newBytes) {
   return moved;
 }
 
-std::size_t hugeSize(std::size_t bytes) { return (bytes + HugePageSize - 1) / HugePageSize * HugePageSize; }
-
 void* allocateHugePages(std::size_t bytes) {
   bytes = hugeSize(bytes);
   // One huge page more than asked, and the parts outside the aligned

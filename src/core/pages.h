@@ -22,7 +22,7 @@ void* resizePages(void* p, std::size_t bytes, std::size_t newBytes);
 // aligned to HugePageSize and takes whole ones (hugeSize), each cleared
 // at its first touch, for a table used all over or not at all.
 constexpr std::size_t HugePageSize = std::size_t(2) << 20;
-std::size_t hugeSize(std::size_t bytes);
+constexpr std::size_t hugeSize(std::size_t bytes) { return (bytes + HugePageSize - 1) / HugePageSize * HugePageSize; }
 void* allocateHugePages(std::size_t bytes);
 // Zeroed memory for a slot array; large arrays come straight from the
 // kernel (already zero, huge pages where it can), small ones from malloc.
