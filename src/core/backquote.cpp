@@ -47,7 +47,7 @@ Ref expand(Machine& m, Obj* x, int depth) {
   if (m.errFlag) return m.errState;
   if (depth > MaxEvalDepth) return m.fail(u"BackQuote: Превышение допустимой глубины рекурсии");
   Ref result;
-  Obj** hole = nullptr;  // where the next expansion goes: result or a pair's rest
+  PairField* hole = nullptr;  // where the next expansion goes: result or a pair's rest
   auto put = [&](Ref value) -> Pair* {
     Obj* v = value.get();
     if (hole) assign(*hole, v);

@@ -155,6 +155,12 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
   return findBindingFar(c, var);
 }
 
+Pair* searchGlobalBinding(Machine& m, const Obj* var) {
+  Pair* binding = findBinding(m.globCtx.get(), var);
+  m.globalLookups.of(var) = {var, binding, pairWrites};
+  return binding;
+}
+
 // Makes the slots bound since the last read into pairs on the list's head,
 // oldest first: calls, LET and the loops bind in slots, and only a reader of
 // the context pays for its pairs.
@@ -173,15 +179,19 @@ Obj* lexContext(Machine& m) {
     Ref cell = s.binding.cdr == &s.cell ? std::move(*made++) : nullptr;
     Ref spine = std::move(*made++), binding = std::move(*made++);
     Pair* b = asPair(binding.get());
-    b->car = std::exchange(s.binding.car, nullptr);
-    b->cdr = std::exchange(s.binding.cdr, nullptr);  // a later cell, or none
+    // The pairs are new, and the slot's fields go with the slot.
+    b->car.init(s.binding.car);
+    b->cdr.init(s.binding.cdr);  // a later cell, or none
+    s.binding.car.init(nullptr);
+    s.binding.cdr.init(nullptr);
     b->tag = s.binding.tag;
     if (cell) {
-      asPair(cell.get())->car = std::exchange(s.cell.car, nullptr);
-      b->cdr = cell.detach();
+      asPair(cell.get())->car.init(s.cell.car);
+      s.cell.car.init(nullptr);
+      b->cdr.init(cell.detach());
     }
-    asPair(spine.get())->car = binding.detach();
-    asPair(spine.get())->cdr = m.lexTail.detach();
+    asPair(spine.get())->car.init(binding.detach());
+    asPair(spine.get())->cdr.init(m.lexTail.detach());
     retain(spine.get());
     s.spine = spine.get();
     m.lexTail = std::move(spine);
@@ -391,7 +401,7 @@ Ref EVLIS(Machine& m, Obj* list) {
     }
     bool last = v.get() == m.errState;
     Pair* cell = m.heap.newPairTaking(v.detach(), nullptr);
-    if (tail) tail->cdr = cell;  // the list owns the new pair's one count
+    if (tail) tail->cdr.init(cell);  // the list owns the new pair's one count
     else head = Ref::adopt(cell);
     tail = cell;
     if (last) break;
@@ -897,7 +907,11 @@ template <class Bind>
       if (Atom* s = step(form)) return s;
     }
   }
-  if (!(m.globCtx == savedGlob)) keepNewGlobals(m, std::exchange(m.globCtx, savedGlob), savedGlob);
+  if (!(m.globCtx == savedGlob)) {
+    Ref kept = Ref::adopt(m.globCtx.detach());
+    m.globCtx = savedGlob;
+    keepNewGlobals(m, std::move(kept), savedGlob);
+  }
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }

@@ -89,18 +89,28 @@ void keepNewGlobals(Machine& m, Ref kept, const Ref& saved);
 // Pushes the binding (variable value) onto a context, taking over the
 // caller's reference to the value. Inline: every variable bound by a call
 // runs it.
-inline void pushBindingTaking(Machine& m, Ref& ctx, Obj* var, Obj* value) {
+template <class Context>  // Ref or GlobalContext
+inline void pushBindingTaking(Machine& m, Context& ctx, Obj* var, Obj* value) {
   retain(var);
   Pair* binding = m.heap.newPairTaking(var, m.heap.newPairTaking(value, nullptr));
   ctx = Ref::adopt(m.heap.newPairTaking(binding, ctx.detach()));
 }
 // The same, the value counted anew.
-inline void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
+template <class Context>
+inline void pushBinding(Machine& m, Context& ctx, Obj* var, Obj* value) {
   retain(value);
   pushBindingTaking(m, ctx, var, value);
 }
 // The binding pair (variable value) of a variable in a context, or nullptr.
 Pair* findBinding(Obj* ctx, const Obj* var);
+// A variable's binding in the global context, or nullptr: the one found
+// last while no pair was written since, else a search.
+[[gnu::noinline]] Pair* searchGlobalBinding(Machine& m, const Obj* var);
+[[gnu::always_inline]] inline Pair* globalBinding(Machine& m, const Obj* var) {
+  const GlobalLookups::Entry& e = m.globalLookups.of(var);
+  if (e.var == var && e.writes == pairWrites) return e.binding;
+  return searchGlobalBinding(m, var);
+}
 
 // ---- the lexical context ---------------------------------------------------
 // Bindings live in slots of m.frames until something reads the context as

@@ -47,7 +47,7 @@ Ref lspExplode(Machine& m, Obj* args) {
     Atom* a = characterAtom(m, c);
     if (!a) return m.errState;
     Pair* p = m.heap.newPair(a, nullptr);
-    if (tail) tail->cdr = p;
+    if (tail) tail->cdr.init(p);
     else head = Ref::adopt(p);
     tail = p;
   }

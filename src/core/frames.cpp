@@ -27,7 +27,7 @@ void BindStack::grow() {
   if (old && moved != old)
     for (uint32_t i = 0; i < top_; ++i) {
       BindSlot& s = moved[i];
-      if (s.binding.cdr == &old[i].cell) s.binding.cdr = &s.cell;
+      if (s.binding.cdr == &old[i].cell) s.binding.cdr.init(&s.cell);
     }
   slots_ = std::unique_ptr<BindSlot[], SlotPages>(moved, SlotPages{bytesOf(capacity)});
   capacity_ = capacity;

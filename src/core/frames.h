@@ -39,6 +39,22 @@ struct CallPlan {
   int count = 0;
   Obj* vars[Most];
 };
+// Global bindings lately found, each with the count of pairWrites (object.h)
+// it was found at: while the count stands, a search would find it again.
+// Chosen by the variable's address; an unbound variable is kept as well.
+struct GlobalLookups {
+  struct Entry {
+    const Obj* var = nullptr;
+    Pair* binding = nullptr;
+    uint64_t writes = 0;
+  };
+  Entry entries[256];
+  Entry& of(const Obj* var) {
+    const auto a = reinterpret_cast<uintptr_t>(var);
+    return entries[((a >> 5) ^ (a >> 13)) % std::size(entries)];
+  }
+};
+
 // A few plans, chosen by the list's address; a new list takes its place's.
 struct CallPlans {
   CallPlan& of(const Obj* formals) { return plans[(reinterpret_cast<uintptr_t>(formals) >> 5) % std::size(plans)]; }
@@ -59,6 +75,12 @@ class BindStack {
 
   uint32_t size() const { return top_; }
   BindSlot& at(uint32_t i) { return slots_[i]; }
+  // Whether a binding is one of the slots' own pairs.
+  bool holds(const Pair* binding) const {
+    const auto* p = reinterpret_cast<const char*>(binding);
+    const auto* base = reinterpret_cast<const char*>(slots_.get());
+    return p >= base && p < base + std::size_t(capacity_) * sizeof(BindSlot);
+  }
 
   // A new slot binding `var` (counted anew) to `value` (the caller's
   // reference taken over); without a cell when `cell` is false.
@@ -89,7 +111,7 @@ class BindStack {
   void forEachHeld(F&& fn) {
     for (uint32_t i = 0; i < top_; ++i) {
       BindSlot& s = slots_[i];
-      for (Obj* o : {s.binding.car, s.binding.cdr == &s.cell ? nullptr : s.binding.cdr, s.cell.car, s.spine})
+      for (Obj* o : {s.binding.car.get(), s.binding.cdr == &s.cell ? nullptr : s.binding.cdr.get(), s.cell.car.get(), s.spine})
         if (o) fn(o);
     }
   }
@@ -143,11 +165,11 @@ class BindStack {
 
   static void fill(BindSlot& s, Obj* var, Obj* value, bool cell) {
     retain(var);
-    s.binding.car = var;
-    s.binding.cdr = cell ? &s.cell : nullptr;
+    s.binding.car.init(var);
+    s.binding.cdr.init(cell ? &s.cell : nullptr);
     s.binding.refs = 1;
     s.binding.tag = 0;
-    s.cell.car = value;
+    s.cell.car.init(value);
     s.cell.refs = 2;  // the slot's and the binding's: an assignment that drops the cell never frees it
     s.cell.tag = 0;
   }

@@ -138,8 +138,8 @@ class Heap {
   Pair* newPairTaking(Obj* car, Obj* cdr) {
     auto* p = new (pairs_.take()) Pair();
     p->refs = 1;
-    p->car = car;
-    p->cdr = cdr;
+    p->car.init(car);
+    p->cdr.init(cdr);
     return p;
   }
   Atom* newAtom(Text name, uint32_t cls);

@@ -81,6 +81,28 @@ struct ZeroPagesAllocator {
   friend bool operator==(ZeroPagesAllocator, ZeroPagesAllocator) { return true; }
 };
 
+// The global context's list, whose every change counts among pairWrites
+// (object.h), as the writes into its pairs do.
+class GlobalContext {
+ public:
+  Obj* get() const { return list_.get(); }
+  operator const Ref&() const { return list_; }  // NOLINT: reads as the list
+  bool operator==(const Ref& r) const { return list_ == r; }
+  GlobalContext& operator=(Ref list) {
+    list_ = std::move(list);
+    ++pairWrites;
+    return *this;
+  }
+  // Hands the list's reference to the caller, leaving none.
+  Obj* detach() {
+    ++pairWrites;
+    return list_.detach();
+  }
+
+ private:
+  Ref list_;
+};
+
 class Machine {
  public:
   // `omits` names the system atoms and builtins a program leaves out of
@@ -137,10 +159,12 @@ class Machine {
   Host* host;
   // The lexical context is the list lexTail under the slots of `frames`
   // from lexFrom up (eval.h: lexContext); the others are lists.
-  Ref lexTail, globCtx, labelsCtx;  // binding lists, newest first
+  Ref lexTail, labelsCtx;  // binding lists, newest first
+  GlobalContext globCtx;
   uint32_t lexFrom = 0;
   BindStack frames;
   CallPlans callPlans;  // lambda lists lately bound the quick way (pairlis.cpp)
+  GlobalLookups globalLookups;  // eval.h: globalBinding
   Ref iterCtx;  // IterContext: the hidden accumulators of the innermost ITER
   bool mvFlag = false;
   Ref mvList;
@@ -277,11 +301,11 @@ class Machine {
   // First element and rest through the checked interface: an atom other
   // than NIL raises "Аргумент CAR - атом …" and gives ERRSTATE.
   Obj* car(Obj* o) {
-    if (!o || o->isPair()) return o ? asPair(o)->car : nullptr;
+    if (!o || o->isPair()) return o ? asPair(o)->car.get() : nullptr;
     return carOfAtom(o);
   }
   Obj* cdr(Obj* o) {
-    if (!o || o->isPair()) return o ? asPair(o)->cdr : nullptr;
+    if (!o || o->isPair()) return o ? asPair(o)->cdr.get() : nullptr;
     return cdrOfAtom(o);
   }
 

@@ -37,9 +37,38 @@ struct Obj {
   bool isPair() const { return kind == Kind::Pair; }
 };
 
+// The count of writes into pairs that existed before (PairField::write)
+// and of changes of the global context (GlobalContext): while it stands
+// still, every list reachable from the global context keeps its shape, so
+// a variable's global binding found once stays the one a search would find
+// (Machine::globalBinding). One interpreter runs in a process at a time.
+inline uint64_t pairWrites = 0;
+
+// A pair's field, read as the Obj* it holds. A write goes through write(),
+// which counts it, or init() where no search of a context can see it: a
+// pair not linked anywhere yet, a binding slot (frames.h), or a value cell
+// that only its binding holds.
+class PairField {
+ public:
+  PairField() = default;
+  PairField(const PairField&) = default;
+  PairField& operator=(const PairField&) = delete;
+  operator Obj*() const { return p_; }  // NOLINT: a field reads as its object
+  Obj* operator->() const { return p_; }
+  Obj* get() const { return p_; }
+  void write(Obj* v) {
+    p_ = v;
+    ++pairWrites;
+  }
+  void init(Obj* v) { p_ = v; }
+
+ private:
+  Obj* p_ = nullptr;
+};
+
 struct Pair : Obj {
-  Obj* car = nullptr;  // aPtr
-  Obj* cdr = nullptr;  // dPtr
+  PairField car;  // aPtr
+  PairField cdr;  // dPtr
   Pair() : Obj(Kind::Pair) {}
 };
 
@@ -123,8 +152,8 @@ inline Obj* argAt(Obj* args, int n) {
   }
   return nullptr;
 }
-inline Obj* first(Obj* args) { return args && args->isPair() ? asPair(args)->car : nullptr; }
-inline Obj* rest(Obj* args) { return args && args->isPair() ? asPair(args)->cdr : nullptr; }
+inline Obj* first(Obj* args) { return args && args->isPair() ? asPair(args)->car.get() : nullptr; }
+inline Obj* rest(Obj* args) { return args && args->isPair() ? asPair(args)->cdr.get() : nullptr; }
 
 // Called when a count drops to zero: returns the object to its heap.
 void destroyObject(Obj* o);
@@ -142,6 +171,19 @@ inline void assign(Obj*& field, Obj* v) {
   field = v;
   release(old);
 }
+inline void assign(PairField& field, Obj* v) {
+  retain(v);
+  Obj* old = field;
+  field.write(v);
+  release(old);
+}
+// The same for a field init() may write.
+inline void assignUnseen(PairField& field, Obj* v) {
+  retain(v);
+  Obj* old = field;
+  field.init(v);
+  release(old);
+}
 
 // A counted reference. The absent reference is nullptr, distinct from NIL.
 class Ref {
@@ -149,6 +191,7 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(Obj* o) : p_(o) { retain(p_); }
+  Ref(const PairField& f) : Ref(f.get()) {}  // NOLINT: as from the Obj* it holds
   Ref(const Ref& r) : p_(r.p_) { retain(p_); }
   Ref(Ref&& r) noexcept : p_(r.p_) { r.p_ = nullptr; }
   // Always inline: the evaluator's frames would otherwise call them.

@@ -16,12 +16,12 @@ namespace ql {
 // A variable's binding: in the lexical context, then in the global one.
 [[gnu::always_inline]] inline Pair* bindingOf(Machine& m, Atom* a) {
   Pair* b = findLexBinding(m, a);
-  return b ? b : findBinding(m.globCtx.get(), a);
+  return b ? b : globalBinding(m, a);
 }
 
 [[gnu::always_inline]] inline Obj* valueOf(Pair* binding) {
   Obj* cell = binding->cdr;
-  return cell && cell->isPair() ? asPair(cell)->car : nullptr;
+  return cell && cell->isPair() ? asPair(cell)->car.get() : nullptr;
 }
 
 // Whether an atom is no variable: a constant, a number, a string or a

@@ -350,7 +350,7 @@ class ListBuilder {
         }
         if (current->cdr) return dotError();
         Pair* p = m_.heap.newPair();
-        (current->car ? current->cdr : current->car) = p;
+        (current->car ? current->cdr : current->car).init(p);
         current = p;
         if (m_.objStack.size() >= depthLimit) return m_.fail(u"Переполнение стека объектов");
         m_.objStack.push_back(p);
@@ -366,19 +366,19 @@ class ListBuilder {
         if (!a || m_.errFlag) return m_.errState;
         TextView before = i > 0 ? t_[i - 1] : TextView();
         if (before == u"(") {
-          current->car = m_.heap.newPair(a, nullptr);
+          current->car.init(m_.heap.newPair(a, nullptr));
           current = asPair(current->car);
         } else if (current->cdr) {
           return dotError();
         } else if (before == u".") {
           assign(current->cdr, a);
         } else {
-          current->cdr = m_.heap.newPair(a, nullptr);
+          current->cdr.init(m_.heap.newPair(a, nullptr));
           current = asPair(current->cdr);
         }
       }
     }
-    Obj* result = root ? asPair(root.get())->car : nullptr;
+    Obj* result = root ? asPair(root.get())->car.get() : nullptr;
     return result ? Ref(result) : Ref(m_.nil);
   }
 

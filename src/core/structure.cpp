@@ -150,8 +150,8 @@ void addOnce(std::vector<T>& table, T x, AtomTables& tables) {
   table.push_back(x);
 }
 
-Obj* restOf(Obj* o) { return o && o->isPair() ? asPair(o)->cdr : nullptr; }
-Obj* firstOf(Obj* o) { return o && o->isPair() ? asPair(o)->car : nullptr; }
+Obj* restOf(Obj* o) { return o && o->isPair() ? asPair(o)->cdr.get() : nullptr; }
+Obj* firstOf(Obj* o) { return o && o->isPair() ? asPair(o)->car.get() : nullptr; }
 
 }  // namespace
 
@@ -179,8 +179,8 @@ Ref TreeCopier::copy(Machine& m, Obj* x) {
     Pair* dup = asPair(src->car);
     Obj* car = dup->car;  // the source's own first element, kept there by open
     if (car && car->isPair()) pairFirsts_.push_back({src, car});
-    dup->car = link(m.heap, car);
-    dup->cdr = link(m.heap, src->cdr);
+    dup->car.init(link(m.heap, car));
+    dup->cdr.init(link(m.heap, src->cdr));
   }
   restore(x);
   return result;
@@ -191,7 +191,7 @@ Ref TreeCopier::copy(Machine& m, Obj* x) {
 // along the rests from the root and from the logged pairs' elements.
 void TreeCopier::restore(Obj* root) {
   for (const auto& [src, car] : pairFirsts_) {
-    src->car = car;
+    src->car.write(car);
     src->tag &= uint8_t(~WalkMark);
   }
   restoreRests(root);
@@ -206,7 +206,7 @@ void TreeCopier::restore(Obj* root) {
 void TreeCopier::restoreRests(Obj* x) {
   while (x && x->isPair() && (x->tag & WalkMark)) {
     Pair* src = asPair(x);
-    src->car = asPair(src->car)->car;
+    src->car.write(asPair(src->car)->car);
     src->tag &= uint8_t(~WalkMark);
     x = src->cdr;
   }
@@ -218,8 +218,8 @@ void TreeCopier::restoreRests(Obj* x) {
 Pair* TreeCopier::open(Heap& heap, Pair* src) {
   Pair* dup = heap.newPair();
   dup->tag = src->tag;
-  dup->car = src->car;
-  src->car = dup;
+  dup->car.init(src->car);
+  src->car.write(dup);
   src->tag |= WalkMark;
   pending_.push_back(src);
   return dup;

@@ -90,7 +90,7 @@ class LetForm {
     return true;
   }
 
-  void push(Ref& ctx, Obj* binding) { ctx = m_.cons(binding, ctx.get()); }
+  void push(GlobalContext& ctx, Obj* binding) { ctx = m_.cons(binding, ctx.get()); }
 
   // Stops on an error and on a RETURN for a loop; a GO or a RETURN for a
   // PROG does not stop the body.
@@ -118,7 +118,7 @@ class LetForm {
   // New global variables of the body survive; the dynamic bindings made
   // here and the global bindings older than LET keep their old place.
   void restoreGlobals(const Ref& savedGlob) {
-    Ref end = std::move(m_.globCtx);
+    Ref end = Ref::adopt(m_.globCtx.detach());
     m_.globCtx = savedGlob;
     if (ListLen(m_, savedGlob.get()) >= ListLen(m_, end.get())) return;
     for (Obj* c = end.get(); c && c->isPair(); c = asPair(c)->cdr) {

@@ -18,7 +18,9 @@ void formLeaveLine(Machine& m, TextView name, Obj* result) {
 void giveBindingCell(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
   Ref cell = m.cons(value, nullptr);
   cell->tag = tag;
-  assign(binding->cdr, cell.get());
+  // A slot's binding is in no context list: no search sees the change.
+  if (m.frames.holds(binding)) assignUnseen(binding->cdr, cell.get());
+  else assign(binding->cdr, cell.get());
 }
 
 int dottedEnd(Machine& m, Obj* end) {

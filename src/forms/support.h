@@ -38,8 +38,10 @@ void giveBindingCell(Machine& m, Pair* binding, Obj* value, uint8_t tag);
 inline void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
   Obj* cell = binding->cdr;
   if (cell && cell->refs == 1 && cell->isPair() && !asPair(cell)->cdr) [[likely]] {
+    // A cell that only its binding holds is no pair of any context list,
+    // so no search sees the write.
     cell->tag = tag;
-    assign(asPair(cell)->car, value);
+    assignUnseen(asPair(cell)->car, value);
     return;
   }
   giveBindingCell(m, binding, value, tag);

@@ -30,8 +30,8 @@ Ref lspMultipleValueBind(Machine& m, Obj* args) {
   Pair* tail = nullptr;
   Obj* values = m.mvList.get();
   for (Obj* v = first(args); v && v->isPair(); v = asPair(v)->cdr) {
-    Obj* value = values && values->isPair() ? asPair(values)->car : nullptr;
-    values = values && values->isPair() ? asPair(values)->cdr : nullptr;
+    Obj* value = values && values->isPair() ? asPair(values)->car.get() : nullptr;
+    values = values && values->isPair() ? asPair(values)->cdr.get() : nullptr;
     Ref binding = m.cons(asPair(v)->car, m.cons(value, nullptr).get());
     Ref cell = m.cons(binding.get(), nullptr);
     if (tail) assign(tail->cdr, cell.get());

@@ -35,7 +35,7 @@ bool hasValueClass(const Atom* a) {
 }  // namespace
 
 void assignGlobal(Machine& m, Atom* var, Obj* value) {
-  if (Pair* g = findBinding(m.globCtx.get(), var)) {
+  if (Pair* g = globalBinding(m, var)) {
     setBindingValue(m, g, value, 0);
   } else {
     pushBinding(m, m.globCtx, var, value);

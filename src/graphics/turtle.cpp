@@ -64,10 +64,10 @@ class Walk {
   }
 
  private:
-  Obj* peek() const { return at_ && at_->isPair() ? asPair(at_)->car : nullptr; }
+  Obj* peek() const { return at_ && at_->isPair() ? asPair(at_)->car.get() : nullptr; }
   Obj* take() {
     Obj* e = peek();
-    at_ = at_ && at_->isPair() ? asPair(at_)->cdr : nullptr;
+    at_ = at_ && at_->isPair() ? asPair(at_)->cdr.get() : nullptr;
     return e;
   }
   double number() { return numberArg(m_, take()); }

@@ -282,6 +282,45 @@ TEST_F(EvalTest, CircularLambdaListsEndWithAnError) {
   }
 }
 
+// A global variable is read through the binding found last while nothing
+// changed the global context: every way of changing it is seen at once,
+// the found binding read first each time.
+TEST_F(EvalTest, GlobalReadsFollowEveryChangeOfTheGlobalContext) {
+  struct Case {
+    const char* form;
+    const char* result;
+  } cases[] = {
+      {"(DEFUN FINDB (V L) (COND ((NULL L) NIL) ((EQ (CAR (CAR L)) V) (CAR L)) (T (FINDB V (CDR L)))))",
+       "FINDB"},
+      {"(SETQ GA 1 GB 2)", "2"},
+      {"GC", "Assoc: Символ GC не имеет значения (не связан)."},
+      {"(PROGN GA (SETQ GC 3) (LIST GA GB GC))", "(1 2 3)"},
+      // A binding renamed, one put in front and two taken out, each after
+      // a read of the variable, through CONTEXT's list.
+      {"(PROGN GA (RPLACA (FINDB 'GA (CADR (CONTEXT))) 'GZ) GA)", "Assoc: Символ GA не имеет значения (не связан)."},
+      {"(PROGN GZ (RPLACA (FINDB 'GZ (CADR (CONTEXT))) 'GA) (LIST GA (BOUNDP 'GZ)))", "(1 NIL)"},
+      {"(PROGN GB (RPLACD (CADR (CONTEXT)) (CONS (CAR (CADR (CONTEXT))) (CDR (CADR (CONTEXT)))))"
+       " (RPLACA (CADR (CONTEXT)) (LIST 'GB 20)) GB)",
+       "20"},
+      {"(PROGN GB (UNSET 'GB) GB)", "2"},
+      {"(PROGN GB (UNSET 'GB) GB)", "Assoc: Символ GB не имеет значения (не связан)."},
+      {"(SETQ GB 2)", "2"},
+      // A value cell written in place, and one shared, so SETQ gives a new one.
+      {"(PROGN GA (RPLACA (CDR (FINDB 'GA (CADR (CONTEXT)))) 7) GA)", "7"},
+      {"(PROGN (SETQ CELL (CDR (FINDB 'GA (CADR (CONTEXT))))) (SETQ GA 8) (LIST GA CELL))", "(8 (7))"},
+      // TRY rolls the context back to a copy; LET binds a dynamic variable on it.
+      {"(PROGN GA (TRY (PROGN (SETQ GA 100 GN 5) (CAR 'X)) EXCEPT (LIST GA (BOUNDP 'GN))))", "(8 NIL)"},
+      {"(PROGN (SETQ GA 9) GA)", "9"},
+      {"(PROGN (DEFVAR GD 5) (DEFUN RD () GD) (LIST (RD) (LET ((GD 6)) (RD)) (RD)))", "(5 6 5)"},
+      // A loop of global reads and writes, the value cell written in place.
+      {"(PROG (I) (SETQ I 0 GA 0) A (COND ((= I 1000) (RETURN GA))) (SETQ I (ADD1 I) GA (+ GA GB)) (GO A))", "2000"},
+  };
+  for (const Case& c : cases) {
+    std::string out = eval(c.form);
+    EXPECT_EQ(out.substr(0, out.find('\n')), c.result) << c.form;
+  }
+}
+
 TEST_F(EvalTest, DynamicParametersAreBoundGlobally) {
   Atom* d = MakeAtom(m, u"D");
   d->tag |= Tag::Dynamic;

@@ -161,7 +161,7 @@ class ViewsTest : public QObject {
     QCOMPARE(assoCell(list, 1, 1), QStringLiteral("A"));
     clickVariable(list, 1, 0);
     QCOMPARE(ide.m.globCount, 0);
-    QVERIFY(!ide.m.globCtx || ide.m.isNil(ide.m.globCtx.get()));
+    QVERIFY(!ide.m.globCtx.get() || ide.m.isNil(ide.m.globCtx.get()));
     QCOMPARE(list->RowCount(), 2);  // row 1 cleared, not removed
     QCOMPARE(assoCell(list, 1, 1), QString());
     QVERIFY(!list->isVisible() && w.rtfInp->isVisible() && w.rtfRes->isVisible());
