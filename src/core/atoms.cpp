@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/convert.h"
+#include "core/floattext.h"
 #include "core/numtext.h"
 
 namespace ql {
@@ -69,6 +70,13 @@ Atom* MakeAtom(Machine& m, TextView text) {
   }
   if (IsComplexText(m, text)) return intern(m, text, Cls::Complex);
   return intern(m, text, 0);
+}
+
+Atom* makeFloatResult(Machine& m, double v) {
+  Text key;
+  double value = 0;
+  if (RoundedFloat(v, key, value)) return internDouble(m, key, Cls::Float, value);
+  return MakeAtom(m, floatResultText(v));
 }
 
 Atom* makeFixedAtom(Machine& m, int64_t v) {

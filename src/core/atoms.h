@@ -13,6 +13,10 @@ namespace ql {
 // text while the error flag is already set.
 Atom* MakeAtom(Machine& m, TextView text);
 
+// The FLOAT atom of a finite computed double: MakeAtom's atom for its
+// text (floatResultText), read without the text where its value allows.
+Atom* makeFloatResult(Machine& m, double v);
+
 // The FIXED atom of a value. Inline for the small values of the table,
 // which most arithmetic makes.
 Atom* makeFixedAtom(Machine& m, int64_t v);

@@ -230,17 +230,50 @@ Text FixedKey(TextView text) {
   return key;
 }
 
+namespace {
+
+// The 15 significant digits of a double as std::to_chars writes them in
+// scientific notation: [-]d.dddddddddddddde±xx.
+struct Scientific {
+  char text[32];
+  const char* end;
+  explicit Scientific(double v) : end(std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 14).ptr) {}
+
+  // The key: the mantissa with two more zeros, "E", the exponent's sign and
+  // its digits without leading zeros.
+  Text key() const {
+    char16_t k[sizeof text + 3];
+    char16_t* out = k;
+    const char* p = text;
+    for (; *p != 'e'; ++p) *out++ = char16_t(*p);
+    *out++ = u'0';
+    *out++ = u'0';
+    *out++ = u'E';
+    *out++ = char16_t(p[1]);
+    p += 2;
+    while (p + 1 < end && *p == '0') ++p;
+    while (p < end) *out++ = char16_t(*p++);
+    return Text(k, out);
+  }
+};
+
+}  // namespace
+
 Text FloatKey(double v) {
   if (v == 0) v = 0;  // no negative zero
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  std::string s(buf, r.ptr);
-  std::size_t e = s.find('e');
-  std::string mantissa = s.substr(0, e) + "00";
-  char sign = s[e + 1];
-  std::size_t d = e + 2;
-  while (d + 1 < s.size() && s[d] == '0') ++d;
-  return ascii(mantissa + "E" + sign + s.substr(d));
+  return Scientific(v).key();
+}
+
+// A normal double read from 15 significant digits prints as those digits
+// again, so the atom's key and value come from one text of v: the same the
+// key of the double its general text reads as would give.
+bool RoundedFloat(double v, Text& key, double& value) {
+  const Scientific digits(v);
+  double read = 0;
+  if (std::from_chars(digits.text, digits.end, read).ec != std::errc() || !std::isnormal(read)) return false;
+  key = digits.key();
+  value = read;
+  return true;
 }
 
 namespace {

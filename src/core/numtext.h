@@ -35,6 +35,11 @@ bool IsComplexText(Machine& m, TextView text);
 
 // The FLOAT atom key: 15 significant digits as d.dddddddddddddddd E±x.
 Text FloatKey(double v);
+// The key and the value of the FLOAT atom that the text of a computed
+// double reads as (its 15 significant digits), without the texts between:
+// false, with nothing set, for zero and outside the normal range, where
+// the texts may round otherwise.
+bool RoundedFloat(double v, Text& key, double& value);
 // FIXED canonical text of [+-]digits: no "+", no leading zeros, "0" unsigned.
 Text FixedKey(TextView text);
 

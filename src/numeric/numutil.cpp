@@ -51,7 +51,8 @@ Ref textResult(Machine& m, TextView name, BigStatus status, TextView text) {
 
 Ref floatResult(Machine& m, TextView name, double v) {
   if (!std::isfinite(v)) return failStatus(m, name, BigStatus::Overflow);
-  return textResult(m, name, BigStatus::Ok, floatResultText(v));
+  Atom* a = makeFloatResult(m, v);
+  return a ? Ref(a) : Ref(m.errState);
 }
 
 Ref withDumpNames(Machine& m, Obj* args, TextView entry, TextView exit, Handler work) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/atoms.h"
+#include "core/floattext.h"
 #include "core/numtext.h"
 
 namespace ql {
@@ -177,6 +182,39 @@ TEST_F(AtomsTest, FloatOutOfRangeIsAnError) {
   EXPECT_TRUE(m.errFlag);
   m.clearFlags();
   EXPECT_EQ(toUtf8(make("1E-999")->storedName()), "0.0000000000000000E+0");
+}
+
+// A computed double's atom is the one its text reads as, made either way
+// first: over every range of magnitudes, at the ends of the normal range
+// and of 15-digit rounding, and for values that leave the range.
+TEST_F(AtomsTest, FloatResultsAreTheAtomsOfTheirTexts) {
+  std::mt19937_64 random(12345);
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 1e15, 1e16, 1e17,
+                                999999999999999.0, 9999999999999999.0, 123456789012345678.0, 1e20, 1e-5, 1e-300,
+                                DBL_MIN, -DBL_MIN, DBL_MIN * 0.5, 5e-324, DBL_MAX, -DBL_MAX, 1.7976931348623e308,
+                                9.99999999999999e307, 0.5, 2.5, 0.049999999999999996};
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(std::ldexp(double(random() % 1000000) - 500000, int(random() % 200) - 100));
+    values.push_back(double(int64_t(random() % 2000001) - 1000000) / 1000);
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    const bool resultFirst = i % 2 == 0;
+    Atom* first = resultFirst ? makeFloatResult(m, v) : MakeAtom(m, floatResultText(v));
+    const bool failed = m.errFlag;
+    m.clearFlags();
+    Atom* second = resultFirst ? MakeAtom(m, floatResultText(v)) : makeFloatResult(m, v);
+    ASSERT_EQ(m.errFlag, failed) << v;
+    m.clearFlags();
+    ASSERT_EQ(first, second) << v;
+    if (!first) continue;
+    ASSERT_EQ(first->cls, Cls::Float) << v;
+    ASSERT_EQ(first->num.d, ValText(first->storedName())) << v;
+  }
 }
 
 TEST_F(AtomsTest, NumericCaches) {
