@@ -20,6 +20,7 @@ bool isDefinition(Obj* form) {
   Obj* head = first(form);
   if (!form || form->isAtom() || !head || !head->isAtom()) return false;
   const Text& name = asAtom(head)->storedName();
+  if (name.size() != 5 && name.size() != 6) return false;
   for (TextView d : {u"DEFUN", u"DEFUNF", u"SEXPR", u"SFEXPR"})
     if (equalsIgnoreCase(name, d)) return true;
   return false;
@@ -32,6 +33,45 @@ bool hasDefinition(Obj* body) {
     if (isDefinition(p->car)) return true;
   return false;
 }
+
+// Whether the specs are read as they stand: each (var) or (var atom). The
+// copy LET binds from shows its init forms to EVAL, and only a list among
+// them could come back to the program as a part of the copy.
+bool plainSpecs(Obj* specs) {
+  for (Obj* p = specs; p && p->isPair(); p = asPair(p)->cdr) {
+    Obj* spec = asPair(p)->car;
+    if (!spec || !spec->isPair()) return false;
+    Obj* init = asPair(spec)->cdr;
+    if (!init) continue;
+    if (!init->isPair() || asPair(init)->cdr) return false;
+    if (Obj* form = asPair(init)->car; form && form->isPair()) return false;
+  }
+  return true;
+}
+
+// The lexical bindings LET makes once all init forms are evaluated: the
+// usual few held in place, without an allocation.
+class PendingBindings {
+ public:
+  void add(Obj* var, Ref value) {
+    if (count_ < InPlace) inPlace_[count_] = {var, std::move(value)};
+    else more_.emplace_back(var, std::move(value));
+    ++count_;
+  }
+  template <class Bind>
+  void forEach(Bind bind) {
+    for (int i = 0; i < count_; ++i) {
+      auto& [var, value] = i < InPlace ? inPlace_[i] : more_[std::size_t(i - InPlace)];
+      bind(var, value);
+    }
+  }
+
+ private:
+  static constexpr int InPlace = 8;
+  std::pair<Obj*, Ref> inPlace_[InPlace];
+  std::vector<std::pair<Obj*, Ref>> more_;
+  int count_ = 0;
+};
 
 class LetForm {
  public:
@@ -59,8 +99,8 @@ class LetForm {
       refuse(u"Список переменных зациклен");
       return false;
     }
-    Ref specs = CopyTree(m_, first(args_));
-    std::vector<std::pair<Obj*, Ref>> lexical;
+    Ref specs = plainSpecs(first(args_)) ? Ref(first(args_)) : CopyTree(m_, first(args_));
+    PendingBindings lexical;
     std::vector<Ref> dynamic;
     for (Obj* p = specs.get(); !m_.isNil(p); p = asPair(p)->cdr) {
       Obj* spec = m_.car(p);
@@ -83,9 +123,9 @@ class LetForm {
       else if (a->tag & Tag::Dynamic)
         dynamic.push_back(m_.cons(a, m_.cons(value.get(), nullptr).get()));
       else
-        lexical.emplace_back(a, std::move(value));
+        lexical.add(a, std::move(value));
     }
-    for (auto& [var, value] : lexical) bindTaking(m_, var, value.detach());
+    lexical.forEach([&](Obj* var, Ref& value) { bindTaking(m_, var, value.detach()); });
     for (const Ref& b : dynamic) push(m_.globCtx, b.get());
     return true;
   }
@@ -118,6 +158,7 @@ class LetForm {
   // New global variables of the body survive; the dynamic bindings made
   // here and the global bindings older than LET keep their old place.
   void restoreGlobals(const Ref& savedGlob) {
+    if (m_.globCtx.get() == savedGlob.get()) return;  // the same list: every binding in it is found there
     Ref end = Ref::adopt(m_.globCtx.detach());
     m_.globCtx = savedGlob;
     if (ListLen(m_, savedGlob.get()) >= ListLen(m_, end.get())) return;

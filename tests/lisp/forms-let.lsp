@@ -23,3 +23,7 @@ NEWVAR
 NEVER
 (PROG () (LET () (GO L1) (SETQ Z 'RAN) '(L2)) L1 (RETURN 1) L2 (RETURN Z))
 (LET ((A (CAR 5))) A)
+(DEFUN FRESH () (LET ((X '(1 2)) (Y 3)) (RPLACA X (+ (CAR X) Y)) X))
+(LIST (FRESH) (FRESH))
+(SETQ G1 10 G2 20)
+(PROG (I S) (SETQ I 0 S 0) A (COND ((= I 3) (RETURN S))) (SETQ S (+ S (LET ((K I) (G G1)) (+ K G G2)))) (SETQ I (ADD1 I)) (GO A))
