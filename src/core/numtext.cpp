@@ -20,7 +20,6 @@ namespace ql {
 
 namespace {
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isExpLetter(char16_t c) { return c == u'E' || c == u'e' || c == u'D' || c == u'd'; }
 bool isHexDigit(char16_t c) {
   return isDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');

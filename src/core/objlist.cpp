@@ -14,7 +14,7 @@ static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 // case means nothing to it.
 static bool isDigitsName(TextView k) {
   std::size_t i = k[0] == u'-' ? 1 : 0;
-  return k.size() > i && digitRunEnd(k, i) == k.size();
+  return k.size() > i && isDigit(k[i]) && digitRunEnd(k, i) == k.size();
 }
 
 static uint64_t loadWord(const char16_t* p) {
@@ -132,7 +132,7 @@ std::size_t ObjList::keyHash(TextView k) {
 bool ObjList::valueOfName(TextView k, int64_t& value) {
   const std::size_t sign = !k.empty() && k[0] == u'-' ? 1 : 0;
   const std::size_t digits = k.size() - sign;
-  if (digits == 0 || digits > 18 || (k[sign] == u'0' && (digits > 1 || sign))) return false;
+  if (digits == 0 || digits > 18 || !isDigit(k[sign]) || (k[sign] == u'0' && (digits > 1 || sign))) return false;
   if (digitRunEnd(k, sign) != k.size()) return false;
   const auto magnitude = int64_t(shortDigitsMagnitude(k));
   value = sign ? -magnitude : magnitude;

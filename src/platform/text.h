@@ -78,5 +78,6 @@ size_t hashIgnoreCase(TextView text);
 // The 26 Latin and 32 Cyrillic letters of the keyboard rows, either case
 // (Ё and ё are not among them).
 bool isKeyboardLetter(char16_t c);
+inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace ql

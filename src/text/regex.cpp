@@ -218,8 +218,6 @@ bool forEachMatch(Machine& m, Search& search, Each each) {
   return true;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // Appends the replacement text for the current match: $1..$99 a group
 // (empty when it took no part), $& the match, $` the text before it, $'
 // the text after it, $$ a dollar; any other dollar stands for itself. Of
