@@ -30,9 +30,10 @@ struct LexemeTable {
   std::vector<uint8_t> scratch;  // a work stack for the printer's re-lexing
 
   std::size_t size() const { return items.size(); }
-  // Positions past the end read as the empty text.
+  // Positions past the end read as the empty text. Every lexeme lies
+  // within the pool.
   TextView operator[](std::size_t i) const {
-    return i < items.size() ? TextView(pool).substr(items[i].at, items[i].len) : TextView();
+    return i < items.size() ? TextView(pool.data() + items[i].at, items[i].len) : TextView();
   }
 };
 

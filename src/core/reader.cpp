@@ -241,7 +241,7 @@ class Tokenizer {
   bool complexNumbers() {
     if (size() <= 2) return true;
     for (std::size_t u = size() - 1; u-- > 0;) {
-      if (!equalsIgnoreCase(at(u), u"#C")) continue;
+      if (at(u).size() != 2 || !equalsIgnoreCase(at(u), u"#C")) continue;
       if (!is(u + 1, u"(") || !IsAtomLexeme(at(u + 2)) || !IsAtomLexeme(at(u + 3)) || !is(u + 4, u")"))
         return fail(u"Ошибка в изображении комплексного числа");
       const Lexeme parts[] = {t_.items[u], kOpen, t_.items[u + 2], fixedLexeme(u" "), t_.items[u + 3], kClose};
