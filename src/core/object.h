@@ -41,7 +41,7 @@ struct Obj {
 // and of changes of the global context (GlobalContext): while it stands
 // still, every list reachable from the global context keeps its shape, so
 // a variable's global binding found once stays the one a search would find
-// (Machine::globalBinding). One interpreter runs in a process at a time.
+// (globalBinding, eval.h). One interpreter runs in a process at a time.
 inline uint64_t pairWrites = 0;
 
 // A pair's field, read as the Obj* it holds. A write goes through write(),

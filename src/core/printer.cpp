@@ -123,7 +123,30 @@ Text ListNotation(Machine& m, TextView dotted) {
   return m.lexemes.size() == 0 ? Text() : listNotation(m.lexemes);
 }
 
-Text ExprToStr(Machine& m, Obj* x) { return ListNotation(m, DottedText(m, x)); }
+namespace {
+
+// Whether an atom prints as a number: a float's text is made from its
+// value, and an integer's name is digits after an optional "-". Either text
+// lexes as the one lexeme it is, in capitals already.
+bool printsAsNumber(const Atom* a) {
+  a = shownAtom(a);
+  if (a->cls == Cls::Float) return true;
+  if (a->cls != Cls::Fixed) return false;
+  const TextView name = a->storedName();
+  const std::size_t digits = !name.empty() && name[0] == u'-' ? 1 : 0;
+  return name.size() > digits && digitRunEnd(name, digits) == name.size();
+}
+
+}  // namespace
+
+Text ExprToStr(Machine& m, Obj* x) {
+  if (x && x->isAtom() && printsAsNumber(asAtom(x))) {
+    Text text;
+    appendAtom(m, asAtom(x), text);
+    return text;
+  }
+  return ListNotation(m, DottedText(m, x));
+}
 
 Text printDiag(Machine& m, Obj* x) {
   Text dotted = dottedText(m, x, false);

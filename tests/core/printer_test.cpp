@@ -48,6 +48,23 @@ TEST_F(PrinterTest, AtomsPrintByClass) {
   EXPECT_EQ(toUtf8(DottedText(m, read("(1.5 . x)").get())), "(1.5 . x)");
 }
 
+// A number prints as its text without the lexing a list's text takes: the
+// same text the lexing gives, for integers of every size and floats of
+// every magnitude.
+TEST_F(PrinterTest, NumbersPrintAsTheirLexedText) {
+  const char* texts[] = {"0", "-7", "123456789012345678", "-98765432109876543210987", "1.5", "-0.25", "1D20",
+                         "1E-5", "0.1", "123456789.125", "-1.7976931348623E308", "5E-300", "1/3"};
+  for (const char* t : texts) {
+    Atom* a = MakeAtom(m, fromUtf8(t));
+    ASSERT_NE(a, nullptr) << t;
+    EXPECT_EQ(ExprToStr(m, a), ListNotation(m, DottedText(m, a))) << t;
+  }
+  for (double v : {1.0 / 3, 1e15, 2.5e-7, -42.0}) {
+    Atom* a = makeFloatResult(m, v);
+    EXPECT_EQ(ExprToStr(m, a), ListNotation(m, DottedText(m, a))) << v;
+  }
+}
+
 TEST_F(PrinterTest, CutsAfter3000Pairs) {
   m.settings.szLex = 20000;
   Ref whole = numbers(3000);
