@@ -7,7 +7,7 @@ namespace ql {
 Text nameOf(const Obj* o) { return o && o->isAtom() ? static_cast<const Atom*>(o)->storedName() : Text(); }
 
 Ref quotedArgs(Machine& m, Obj* list) {
-  Atom* quote = MakeAtom(m, u"QUOTE");
+  Obj* quote = m.quoteAtom ? m.quoteAtom.get() : MakeAtom(m, u"QUOTE");
   Ref head;
   Pair* tail = nullptr;
   for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) {

@@ -88,10 +88,13 @@ void Machine::createSystemAtoms() {
 
 void Machine::findSystemAtoms() {
   for (const KeptAtom& k : keptAtoms) this->*k.slot = objList.find(k.name);
+  quoteAtom = objList.find(u"QUOTE");
+  notAtom = objList.find(u"NOT");
 }
 
 void Machine::dropSystemAtoms() {
   for (const KeptAtom& k : keptAtoms) this->*k.slot = nullptr;
+  quoteAtom = notAtom = nullptr;
 }
 
 Machine::~Machine() {

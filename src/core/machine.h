@@ -253,6 +253,11 @@ class Machine {
   Atom* brkState = nullptr;
   Atom* stopState = nullptr;
   Atom* except = nullptr;
+  // Builtins' atoms that forms are made of (FUNCALL's quoted arguments,
+  // UNLESS's NOT), held: a class another builtin gives and takes away
+  // cannot let the collector take them. Found with the system atoms;
+  // nullptr for a builtin the program leaves out.
+  Ref quoteAtom, notAtom;
   Atom* ver = nullptr;
   Atom* restKw = nullptr;
   Atom* optionalKw = nullptr;

@@ -108,11 +108,18 @@ Ref lspIf(Machine& m, Obj* args) {
   return n == 3 ? clauseForm(m, forms[2]) : Ref(m.nil);
 }
 
-// WHEN and UNLESS run as the one clause (test form ...).
+// WHEN and UNLESS run as the one clause (test form ...) of a COND. Its
+// list is made only for the dump, whose COND lines show it; else the steps
+// COND takes for it run on the forms as they stand.
 Ref oneClause(Machine& m, Obj* args, Obj* test, TextView countMessage) {
   int n = countArgs(m, args);
   if (m.errFlag) return m.errState;
   if (n < 2) return m.fail(Text(countMessage));
+  if (!m.dumpOn) {
+    Ref v = clauseTest(m, test);
+    if (Atom* s = m.stateAtom()) return s;
+    return m.isNil(v.get()) ? Ref(m.nil) : clauseForms(m, rest(args));
+  }
   Ref clause = m.cons(test, rest(args));
   return lspCond(m, m.cons(clause.get(), nullptr).get());
 }
@@ -123,7 +130,7 @@ Ref lspWhen(Machine& m, Obj* args) {
 }
 
 Ref lspUnless(Machine& m, Obj* args) {
-  Ref test = list2(m, MakeAtom(m, u"NOT"), first(args));
+  Ref test = list2(m, m.notAtom ? m.notAtom.get() : MakeAtom(m, u"NOT"), first(args));
   return oneClause(m, args, test.get(),
                    u"UNLESS: неверное число параметров (должно быть не менее двух)");
 }

@@ -38,3 +38,6 @@ Y
 (IF T 1 2 3 . 4)
 (COND (NIL 1) (T))
 (PROG (K) (SETQ K 0) A (SETQ K (ADD1 K)) (COND ((< K 3) (GO A)) (T (RETURN K))))
+(PROG () (WHEN T (GO L) (SETQ NEVER2 1)) L (RETURN (BOUNDP 'NEVER2)))
+(WHEN (CAR 5) 1)
+(UNLESS (CAR 5) 1)
