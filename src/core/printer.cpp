@@ -137,13 +137,81 @@ bool printsAsNumber(const Atom* a) {
   return name.size() > digits && digitRunEnd(name, digits) == name.size();
 }
 
+// Whether a symbol's name lexes as the one lexeme it is, which no rewrite
+// of the lexing touches: letters and digits, "-", "_" and "*", a letter
+// first. Its list notation is the name in capitals.
+bool isPlainSymbol(TextView name) {
+  if (name.empty() || !isKeyboardLetter(name[0])) return false;
+  for (char16_t c : name)
+    if (!isKeyboardLetter(c) && !isDigit(c) && c != u'-' && c != u'_' && c != u'*') return false;
+  return true;
+}
+
+// Appends the list notation of an atom (nullptr for NIL) whose dotted text
+// lexes as the one lexeme it is; false for any other.
+bool appendPlainAtom(Machine& m, Obj* x, Text& out) {
+  if (!x) {
+    out += u"NIL";
+    return true;
+  }
+  const Atom* a = shownAtom(asAtom(x));
+  if (printsAsNumber(a)) {
+    appendAtom(m, a, out);
+    return true;
+  }
+  const TextView name = a->storedName();
+  if (a->cls & Cls::String) {  // a string lexeme holds its text as the name does, without inner quotes
+    if (name.size() < 2 || name.substr(1, name.size() - 2).find(u'"') != TextView::npos) return false;
+    out += name;
+    return true;
+  }
+  if ((a->cls & Cls::Numeric) || !isPlainSymbol(name)) return false;
+  for (char16_t c : name) out.push_back(toUpperChar(c));
+  return true;
+}
+
+// The list notation of x written straight from the structure, as lexing
+// its dotted text gives it: false, with `out` to be dropped, where an atom
+// is not plain, the 3000-pair cut or a cycle would show, or the dotted
+// text has more lexemes than the table takes.
+bool plainNotation(Machine& m, Obj* x, Text& out) {
+  std::vector<Obj*> rests;  // per open "(": what follows the element being written
+  std::size_t pairs = 0, leaves = 0;
+  const auto limit = std::size_t(std::max(m.settings.szLex, 0));
+  for (;;) {
+    for (; x && x->isPair(); x = asPair(x)->car) {
+      if (++pairs > std::size_t(kPrintPairLimit)) return false;
+      out.push_back(u'(');
+      rests.push_back(asPair(x)->cdr);
+    }
+    ++leaves;
+    if (!appendPlainAtom(m, x, out)) return false;
+    for (;; rests.pop_back()) {
+      if (rests.empty()) return 3 * pairs + leaves <= limit;  // "(", "." and ")" a pair
+      Obj* rest = rests.back();
+      if (rest && rest->isPair()) {
+        if (++pairs > std::size_t(kPrintPairLimit)) return false;
+        out.push_back(u' ');
+        rests.back() = asPair(rest)->cdr;
+        x = asPair(rest)->car;
+        break;
+      }
+      ++leaves;
+      if (!m.isNil(rest)) {
+        out += u" . ";
+        if (!appendPlainAtom(m, rest, out)) return false;
+      }
+      out.push_back(u')');
+    }
+  }
+}
+
 }  // namespace
 
 Text ExprToStr(Machine& m, Obj* x) {
-  if (x && x->isAtom() && printsAsNumber(asAtom(x))) {
+  if (!m.printUnlimited) {
     Text text;
-    appendAtom(m, asAtom(x), text);
-    return text;
+    if (plainNotation(m, x, text)) return text;
   }
   return ListNotation(m, DottedText(m, x));
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "core/atoms.h"
 #include "core/printer.h"
 #include "core/reader.h"
@@ -63,6 +66,51 @@ TEST_F(PrinterTest, NumbersPrintAsTheirLexedText) {
     Atom* a = makeFloatResult(m, v);
     EXPECT_EQ(ExprToStr(m, a), ListNotation(m, DottedText(m, a))) << v;
   }
+}
+
+// A structure prints as lexing its dotted text gives it, written straight
+// when every atom lexes as itself: random lists and dotted pairs of plain
+// and odd atoms, nested, the same text both ways; so for lists that reach
+// the 3000-pair cut, a cycle, and more lexemes than the table takes.
+TEST_F(PrinterTest, StructuresPrintAsTheirLexedDottedText) {
+  const char16_t* names[] = {u"A", u"foo-bar", u"X_1*", u"Привет", u"NIL", u"T", u"12", u"-7", u"2.5", u"1D20",
+                             u"\"s t\"", u"\"\"", u"Ёж", u"A B", u":KEY", u"#X", u"A,B", u"'X", u"1/3", u"&H1F",
+                             u"a.b", u"#C", u"`Q"};
+  std::vector<Obj*> atoms{nullptr};
+  for (const char16_t* n : names) atoms.push_back(n[0] == u'"' ? MakeString(m, TextView(n).substr(1, std::char_traits<char16_t>::length(n) - 2)) : MakeAtom(m, n));
+  atoms.push_back(MakeString(m, u"a\"b"));
+  std::mt19937 random(7);
+  auto pick = [&](std::size_t plainOnly) { return atoms[random() % (plainOnly ? 12 : atoms.size())]; };
+  std::function<Ref(int, bool)> make = [&](int depth, bool plainOnly) -> Ref {
+    if (depth == 0 || random() % 4 == 0) return pick(plainOnly);
+    Ref list = random() % 5 == 0 ? Ref(pick(plainOnly)) : Ref(nullptr);
+    for (int n = int(random() % 5); n >= 0; --n) list = m.cons(make(depth - 1, plainOnly).get(), list.get());
+    return list;
+  };
+  // The text and the error flag (an odd atom may fail the lexing) of both ways.
+  auto both = [&](Obj* x) {
+    std::pair<std::string, bool> way[2];
+    for (int i = 0; i < 2; ++i) {
+      m.clearFlags();
+      way[i].first = toUtf8(i == 0 ? ExprToStr(m, x) : ListNotation(m, DottedText(m, x)));
+      way[i].second = m.errFlag;
+    }
+    m.clearFlags();
+    EXPECT_EQ(way[0], way[1]);
+    return way[0].first;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    Ref x = make(4, i % 2 == 0);
+    both(x.get());
+  }
+  Ref cycle = circular("(A B C)");
+  both(cycle.get());
+  breakCycle(cycle.get());
+  for (int n : {2999, 3000, 3001}) both(numbers(n).get());
+  m.settings.szLex = 13;
+  EXPECT_EQ(both(numbers(3).get()), "(1 2 3)");  // 3 pairs and 4 leaves: 13 lexemes
+  m.settings.szLex = 12;
+  EXPECT_EQ(both(numbers(3).get()), "");
 }
 
 TEST_F(PrinterTest, CutsAfter3000Pairs) {
