@@ -42,8 +42,8 @@ Ref lspOr(Machine& m, Obj* args) { return andOr(m, args, false); }
 }
 
 // The forms after a true test; a signal ends them with the value that
-// carries it.
-Ref clauseForms(Machine& m, Obj* forms) {
+// carries it. Inline into COND, as WHEN and UNLESS run them too.
+[[gnu::always_inline]] inline Ref clauseForms(Machine& m, Obj* forms) {
   Ref r;
   for (Obj* p = forms; !m.isNil(p); p = asPair(p)->cdr) {
     Obj* form = m.car(p);
@@ -56,7 +56,8 @@ Ref clauseForms(Machine& m, Obj* forms) {
 
 // A clause's test. T, the usual test of a last clause, is true without
 // EVAL's call while nothing watches the steps; its step's end still runs.
-Ref clauseTest(Machine& m, Obj* test) {
+// Inline into COND, as clauseForms.
+[[gnu::always_inline]] inline Ref clauseTest(Machine& m, Obj* test) {
   if (test != m.t || m.stepWord) return evalQuick(m, test);
   m.mvFlag = false;
   betweenSteps(m);
