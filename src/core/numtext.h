@@ -16,6 +16,11 @@ uint32_t NumKind(TextView text, char16_t decimalSep);
 // Where the run of decimal digits starting at i ends: long number names are
 // scanned eight characters a pass.
 std::size_t digitRunEnd(TextView text, std::size_t i);
+// Whether a name is decimal digits after an optional "-".
+inline bool isDigitsName(TextView name) {
+  const std::size_t i = !name.empty() && name[0] == u'-' ? 1 : 0;
+  return name.size() > i && isDigit(name[i]) && digitRunEnd(name, i) == name.size();
+}
 // The magnitude of a name of digits after an optional "-", 18 digits at most
 // (a canonical FIXED name that fits in int64). Inline: every number atom
 // made or looked up by name reads it.

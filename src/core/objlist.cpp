@@ -10,13 +10,6 @@ namespace ql {
 
 static bool isStringKey(TextView k) { return !k.empty() && k[0] == u'"'; }
 
-// Whether a name is decimal digits with an optional minus sign: letter
-// case means nothing to it.
-static bool isDigitsName(TextView k) {
-  std::size_t i = k[0] == u'-' ? 1 : 0;
-  return k.size() > i && isDigit(k[i]) && digitRunEnd(k, i) == k.size();
-}
-
 static uint64_t loadWord(const char16_t* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);

@@ -131,10 +131,7 @@ namespace {
 bool printsAsNumber(const Atom* a) {
   a = shownAtom(a);
   if (a->cls == Cls::Float) return true;
-  if (a->cls != Cls::Fixed) return false;
-  const TextView name = a->storedName();
-  const std::size_t digits = !name.empty() && name[0] == u'-' ? 1 : 0;
-  return name.size() > digits && digitRunEnd(name, digits) == name.size();
+  return a->cls == Cls::Fixed && isDigitsName(a->storedName());
 }
 
 // Whether a symbol's name lexes as the one lexeme it is, which no rewrite
