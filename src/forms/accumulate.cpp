@@ -104,9 +104,24 @@ struct Accumulator {
   IterScope scope;
 };
 
+// A hidden accumulator's atom. From its second step on, IterContext binds
+// it: found there by its name, compared as the object list compares names,
+// it is the atom MakeAtom would give, without the name's reading and
+// hashing on every step.
+Atom* hiddenAtom(Machine& m, TextView name) {
+  for (Obj* c = m.iterCtx.get(); c && c->isPair(); c = asPair(c)->cdr) {
+    Obj* binding = asPair(c)->car;
+    Obj* var = binding && binding->isPair() ? asPair(binding)->car.get() : nullptr;
+    if (!var || !var->isAtom()) continue;
+    const Text& stored = asAtom(var)->storedName();
+    if (stored.size() == name.size() && equalsIgnoreCase(stored, name)) return asAtom(var);
+  }
+  return MakeAtom(m, name);
+}
+
 Accumulator accumulatorOf(Machine& m, Obj* into, TextView hidden) {
   if (into) return {into, IterScope::Lexical};
-  return {MakeAtom(m, hidden), IterScope::Private};
+  return {hiddenAtom(m, hidden), IterScope::Private};
 }
 
 // Stores a step's value unless the step itself failed.

@@ -40,6 +40,15 @@ TEST_F(IterTest, NestedIterationsKeepTheirAccumulators) {
             "(A B)");
   EXPECT_EQ(eval("(ITER (FOR I FROM 1 TO 2) (ITER (FOR J IN '(A B)) (COLLECTING J)) (COLLECTING I))"),
             "(1 2)");
+  // Sums of sums, each step of the outer one running a whole inner ITER;
+  // then with a user's atom that the hidden accumulator's name reads as.
+  for (const char* before : {"NIL", "(SETQ KEEP '.SUMM.)"}) {
+    eval(before);
+    EXPECT_EQ(eval("(ITER (FOR I FROM 1 TO 4) (SUMMING (ITER (FOR J FROM 1 TO I) (SUMMING J))))"), "20")
+        << before;
+    EXPECT_EQ(eval("(ITER (FOR I FROM 1 TO 3) (COUNTING (ITER (FOR J FROM 1 TO I) (COUNTING (> J 1)))))"), "3")
+        << before;
+  }
 }
 
 // Nothing ends these ITERs but a break: every pass polls for one.
