@@ -72,6 +72,9 @@ HashSlots& hashSlots(Machine& m) { return m.resource<HashSlots>(ResourceSlot::Ha
 int hashHandle(Machine& m, const Atom* a) {
   Obj* s = argAt(a->plist, 3);
   if (!s || !s->isAtom()) return 0;
+  // The handle HASHCREATE gave carries its value: no need to read its name.
+  if (const Atom* h = asAtom(s); h->cls == Cls::Fixed && h->numCache == NumCache::Int)
+    return h->num.i >= 1 && h->num.i <= HashSlots::Size ? int(h->num.i) : 0;
   int16_t k = StrToInt(m, asAtom(s)->storedName());
   if (m.errFlag) {
     m.errFlag = false;
@@ -122,6 +125,12 @@ void setCounter(Machine& m, Atom* a, std::size_t n) {
 
 Ref twoList(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get()); }
 
+// HASHGET's value: (value T) for a key the table holds, else (NIL NIL).
+Ref foundEntry(Machine& m, const HashTable* t, Obj* key) {
+  Obj* value = t->find(hashKey(m, key));
+  return value ? twoList(m, value, m.t) : twoList(m, m.nil, m.nil);
+}
+
 Ref hashCreate(Machine& m, Obj* args) {
   Atom* a = firstArg(m, args,
                      {u"hashCreate: опущены аргументы", u"hashCreate: аргументов должно быть ровно 1", 1,
@@ -165,8 +174,16 @@ Ref hashGet(Machine& m, Obj* args) {
                                u"hashGet: первый аргумент должен быть атомом"},
                               a);
   if (!t) return m.errState;
-  Obj* value = t->find(hashKey(m, argAt(args, 1)));
-  return value ? twoList(m, value, m.t) : twoList(m, m.nil, m.nil);
+  return foundEntry(m, t, argAt(args, 1));
+}
+
+// HASHGET's usual call, from its values: a table's atom first; anything
+// else takes the handler, which has the message.
+bool hashGetOf(Machine& m, Obj* const* args, Ref& result) {
+  HashTable* t = args[0] && args[0]->isAtom() ? tableOf(m, asAtom(args[0])) : nullptr;
+  if (!t) return false;
+  result = foundEntry(m, t, args[1]);
+  return true;
 }
 
 Ref hashKeyExist(Machine& m, Obj* args) {
@@ -286,7 +303,7 @@ Ref hashDestroy(Machine& m, Obj* args) {
 
 const Binding hashBindings[] = {
     {u"HASHCREATE", hashCreate, u"HASHCREATE"}, {u"HASHPUT", hashPut, u"HASHPUT"},
-    {u"HASHGET", hashGet, u"HASHGET"},          {u"HASHKEYEXIST", hashKeyExist, u"HASHKEYEXIST"},
+    {u"HASHGET", hashGet, u"HASHGET", {hashGetOf, 2}},          {u"HASHKEYEXIST", hashKeyExist, u"HASHKEYEXIST"},
     {u"HASHERASE", hashErase, u"HASHERASE"},    {u"HASHCOUNT", hashCount, u"HASHCOUNT"},
     {u"HASHCLEAR", hashClear, u"HASHCLEAR"},    {u"HASHMAP", hashMap, u"HASHMAP"},
     {u"HASHDESTROY", hashDestroy, u"HASHDESTROY"},
