@@ -176,20 +176,16 @@ Ref lspGetPart(Machine& m, Obj* args) {
   if (count <= 0) return m.fail(u"GETPART: Значение количества элементов неположительно");
   Obj* p = first(args);
   if (!stepTo(m, p, start - 1)) return m.errFlag ? m.errState : outOfRange(m);
-  Ref head;
-  Pair* tail = nullptr;
+  ListTail part;
   for (int64_t taken = 1; count > 0 && !m.isNil(p); --count, ++taken) {
     // Round a circular list the count alone ends the walk: let Break in.
     if (taken % 65536 == 0 && m.interrupted()) return m.brkState;
     Obj* element = m.car(p);
     if (m.errFlag) return m.errState;
-    Ref pair = m.cons(element, nullptr);
-    if (tail) assign(tail->cdr, pair.get());
-    else head = pair;
-    tail = asPair(pair.get());
+    part.append(m, element);
     p = asPair(p)->cdr;
   }
-  return head;
+  return part.head;
 }
 
 Ref lspPutEl(Machine& m, Obj* args) {

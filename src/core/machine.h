@@ -337,4 +337,27 @@ class Machine {
   Obj* cdrOfAtom(Obj* o);
 };
 
+// A list built front to back, each new pair linked behind the last. No
+// one else sees the pairs while they are linked, so the links are no
+// writes a cached lookup must hear of (GlobalLookups).
+class ListTail {
+ public:
+  Ref head;
+  // A new last pair holding `element`.
+  void append(Machine& m, Obj* element) {
+    Ref cell = m.cons(element, nullptr);
+    if (tail_) assignUnseen(tail_->cdr, cell.get());
+    else head = cell;
+    tail_ = asPair(cell.get());
+  }
+  // `rest` after the last pair, when there is one.
+  void end(Obj* rest) {
+    if (tail_) assignUnseen(tail_->cdr, rest);
+  }
+  bool empty() const { return !tail_; }
+
+ private:
+  Pair* tail_ = nullptr;
+};
+
 }  // namespace ql

@@ -62,15 +62,9 @@ Ref lspSmacro(Machine& m, Obj* args) { return store(m, kSmacro, args); }
 
 // New pairs holding the very elements of a list.
 Ref spineCopy(Machine& m, Obj* list) {
-  Ref head;
-  Pair* tail = nullptr;
-  for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) {
-    Ref cell = m.cons(asPair(p)->car, nullptr);
-    if (tail) assign(tail->cdr, cell.get());
-    else head = cell;
-    tail = asPair(cell.get());
-  }
-  return head;
+  ListTail copy;
+  for (Obj* p = list; p && p->isPair(); p = asPair(p)->cdr) copy.append(m, asPair(p)->car);
+  return copy.head;
 }
 
 // (DEFUN name parameters body...) and its kin; a macro keeps only its first

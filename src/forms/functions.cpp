@@ -114,8 +114,7 @@ Ref lspLabels(Machine& m, Obj* args) {
     for (auto it = ownContexts.rbegin(); it != ownContexts.rend(); ++it)
       assign(it->first->context, it->second.get());
   };
-  Ref head;
-  Pair* tail = nullptr;
+  ListTail labels;
   for (Obj* p = definitions; !m.isNil(p); p = asPair(p)->cdr) {
     Obj* d = m.car(p);
     Obj* name = m.errFlag ? nullptr : first(d);
@@ -126,13 +125,10 @@ Ref lspLabels(Machine& m, Obj* args) {
     Atom* a = asAtom(name);
     ownContexts.emplace_back(a, a->context);
     assign(a->context, lexContext(m));
-    Ref cell = m.cons(d, nullptr);
-    if (tail) assign(tail->cdr, cell.get());
-    else head = cell;
-    tail = asPair(cell.get());
+    labels.append(m, d);
   }
-  if (!m.isNil(saved.get())) assign(tail->cdr, saved.get());
-  m.labelsCtx = head;
+  if (!m.isNil(saved.get())) labels.end(saved.get());
+  m.labelsCtx = labels.head;
   Ref result = m.nil;
   for (Obj* p = rest(args); !m.isNil(p); p = asPair(p)->cdr) {
     Obj* form = m.car(p);

@@ -26,21 +26,16 @@ Ref lspMultipleValueBind(Machine& m, Obj* args) {
   if (IsCircular(first(args))) return m.fail(u"MULTIPLE-VALUE-BIND: Список переменных зациклен");
   EVAL(m, argAt(args, 1));
   LexScope scope(m);
-  Ref frame;
-  Pair* tail = nullptr;
+  ListTail frame;
   Obj* values = m.mvList.get();
   for (Obj* v = first(args); v && v->isPair(); v = asPair(v)->cdr) {
     Obj* value = values && values->isPair() ? asPair(values)->car.get() : nullptr;
     values = values && values->isPair() ? asPair(values)->cdr.get() : nullptr;
-    Ref binding = m.cons(asPair(v)->car, m.cons(value, nullptr).get());
-    Ref cell = m.cons(binding.get(), nullptr);
-    if (tail) assign(tail->cdr, cell.get());
-    else frame = cell;
-    tail = asPair(cell.get());
+    frame.append(m, m.cons(asPair(v)->car, m.cons(value, nullptr).get()).get());
   }
-  if (tail) {
-    assign(tail->cdr, lexContext(m));
-    enterLexContext(m, frame.get());
+  if (!frame.empty()) {
+    frame.end(lexContext(m));
+    enterLexContext(m, frame.head.get());
   }
   m.mvFlag = false;
   Ref result = m.nil;
