@@ -568,26 +568,12 @@ int heldCount(const Machine& m, const Atom* a, Obj* args, int most) {
   return argsShown(m, a) ? -1 : shortLength(m, args, most);
 }
 
-// EXPR and LABELS functions: evaluated arguments, the atom's own context;
-// the values are bound from an array of room for `Most` unless something
-// shows the list, so the usual call conses none. `n` is heldCount's.
+// The rest of an EXPR call once its values are held (`inArray`) or listed
+// in `evaluated`: the trace lines, the function's own context, the
+// debugger's stop and the body.
 template <int Most>
-[[gnu::always_inline]] inline Ref callExprBody(Machine& m, Atom* a, Obj* lambda, Obj* args, int n) {
-  if (m.statFlag) StatCount(m, callName(m, a));
-  // The arguments, like the body, may define the function anew: the
-  // definition the call began with lives until the call ends.
-  const Ref definition = lambda;
-  // Without the dump, a trace or a breakpoint to show the argument list,
-  // the values are held in an array and bound from there.
-  HeldValues<Most> held;
-  bool inArray = false;
-  Ref evaluated;
-  if (n < 0)
-    evaluated = EVLIS(m, args);
-  else if (!evalArgsInto(m, args, n, held) || argsShown(m, a))
-    evaluated = listOfValues(m, held.values, held.count);
-  else
-    inArray = true;
+[[gnu::always_inline]] inline Ref runExpr(Machine& m, Atom* a, Obj* lambda, HeldValues<Most>& held, bool inArray,
+                                          Ref& evaluated) {
   if (m.errFlag) {
     PopFunc(m);
     enterLexContext(m, nullptr);
@@ -609,6 +595,29 @@ template <int Most>
   }
   traceCallExit(m, a, result.get());
   return result;
+}
+
+// EXPR and LABELS functions: evaluated arguments, the atom's own context;
+// the values are bound from an array of room for `Most` unless something
+// shows the list, so the usual call conses none. `n` is heldCount's.
+template <int Most>
+[[gnu::always_inline]] inline Ref callExprBody(Machine& m, Atom* a, Obj* lambda, Obj* args, int n) {
+  if (m.statFlag) StatCount(m, callName(m, a));
+  // The arguments, like the body, may define the function anew: the
+  // definition the call began with lives until the call ends.
+  const Ref definition = lambda;
+  // Without the dump, a trace or a breakpoint to show the argument list,
+  // the values are held in an array and bound from there.
+  HeldValues<Most> held;
+  bool inArray = false;
+  Ref evaluated;
+  if (n < 0)
+    evaluated = EVLIS(m, args);
+  else if (!evalArgsInto(m, args, n, held) || argsShown(m, a))
+    evaluated = listOfValues(m, held.values, held.count);
+  else
+    inArray = true;
+  return runExpr(m, a, lambda, held, inArray, evaluated);
 }
 
 // With room for the most values held. Out of line: exprCallStep takes it
@@ -638,6 +647,54 @@ Ref exprCallStep(Machine& m, Atom* a, Obj* args) {
   }
   endStep(m, result.get());
   return result;
+}
+
+namespace {
+
+// Whether a form (QUOTE v) gives v and nothing else: QUOTE is the builtin,
+// with no breakpoint on it.
+bool plainQuote(Machine& m) {
+  Obj* q = m.quoteAtom.get();
+  if (!q || !q->isAtom()) return false;
+  Atom* quote = asAtom(q);
+  return callClass(quote) == Cls::Fsubr && builtinEntryOf(m, quote).id == m.quoteId &&
+         !(quote->tag & Tag::Breakpoint);
+}
+
+}  // namespace
+
+bool applyExprValues(Machine& m, Obj* fn, Obj* const* values, int n, Ref& result) {
+  Atom* a = fn && fn->isAtom() ? asAtom(fn) : nullptr;
+  // Whatever the quoted forms' steps would meet takes the usual way: a
+  // watched step, statistics, a local function, the depth and FUNC stack
+  // limits, a QUOTE that is not the builtin.
+  if (!a || callClass(a) != Cls::Expr || m.stepWord || m.statFlag || m.labelsAbout() || argsShown(m, a) ||
+      m.evalDepth >= MaxEvalDepth || !m.funcStack.roomFor(2) || !plainQuote(m) || n > MostHeldArgs)
+    return false;
+  for (int i = 0; i + 1 < n; ++i)
+    if (values[i] == m.errState) return false;  // EVLIS would end the list there
+  HeldValues<MostHeldArgs> held;
+  for (; held.count < n; ++held.count) {
+    retain(values[held.count]);
+    held.values[held.count] = values[held.count];
+  }
+  m.mvFlag = false;
+  PushFunc(m, a);
+  const Ref definition = a->value;  // lives until the call ends, as in every call
+  Ref none;
+  result = runExpr(m, a, definition.get(), held, true, none);
+  takeFirstValue(m, result);
+  return true;
+}
+
+bool applyExprValues(Machine& m, Obj* fn, Obj* values, Ref& result) {
+  Obj* held[MostHeldArgs];
+  int n = 0;
+  for (Obj* p = values; p && p->isPair(); p = asPair(p)->cdr) {
+    if (n == MostHeldArgs) return false;
+    held[n++] = asPair(p)->car;
+  }
+  return applyExprValues(m, fn, held, n, result);
 }
 
 namespace {

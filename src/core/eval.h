@@ -58,6 +58,13 @@ Ref EVATOM(Machine& m, Atom* a);
 Ref Assoc(Machine& m, Atom* a);
 Ref EVLIS(Machine& m, Obj* list);
 Ref Apply_(Machine& m, Obj* function, Obj* args);
+// FUNCALL's and APPLY's usual call: a defined function (EXPR) given a few
+// values, in an array or a list the caller has checked (no atom at its
+// end, no cycle), where nothing watches. It does what Apply_ does with the
+// values quoted, without the quotes; false, with nothing done, for any
+// other call.
+bool applyExprValues(Machine& m, Obj* function, Obj* const* values, int n, Ref& result);
+bool applyExprValues(Machine& m, Obj* function, Obj* values, Ref& result);
 Ref EVFUN(Machine& m, Atom* a, Obj* args);
 Ref EVLAM(Machine& m, Obj* lambda, Obj* args, Obj* whole);
 

@@ -148,9 +148,10 @@ Ref lspLabels(Machine& m, Obj* args) {
 Ref callWithValues(Machine& m, TextView name, Obj* fn, Obj* list) {
   if (m.dumpOn)
     dumpEnter(m, Text(name) + u" вход: A1=" + printDiag(m, fn) + u" A2=" + printDiag(m, list));
-  Ref result = !m.isNil(list) && list->isAtom() ? Ref(m.fail(u"APPLY: Второй аргумент - не список"))
-               : IsCircular(list)                ? Ref(m.fail(Text(name) + u": Список аргументов зациклен"))
-                                                 : Apply_(m, fn, quotedArgs(m, list).get());
+  Ref result;
+  if (!m.isNil(list) && list->isAtom()) result = m.fail(u"APPLY: Второй аргумент - не список");
+  else if (IsCircular(list)) result = m.fail(Text(name) + u": Список аргументов зациклен");
+  else if (!applyExprValues(m, fn, list, result)) result = Apply_(m, fn, quotedArgs(m, list).get());
   formLeave(m, name, result.get());
   return result;
 }
@@ -163,6 +164,10 @@ Ref lspApply(Machine& m, Obj* args) {
 Ref lspFuncall(Machine& m, Obj* args) {
   return callWithValues(m, u"FUNCALL", first(args), rest(args));
 }
+
+// (FUNCALL f x), the usual call, from its values. Not as another direct
+// call's argument: the function may signal a block.
+bool funcallOne(Machine& m, Obj* const* args, Ref& result) { return applyExprValues(m, args[0], args + 1, 1, result); }
 
 // (MACROEXPAND name argument...): the macro body's value, not evaluated
 // further; &WHOLE receives NIL in place of the macro's name.
@@ -178,7 +183,7 @@ const Binding functionBindings[] = {
     {u"FUNCTION", lspFunction, u"FUNCTION"},
     {u"LABELS", lspLabels},
     {u"APPLY", lspApply},
-    {u"FUNCALL", lspFuncall},
+    {u"FUNCALL", lspFuncall, nullptr, {funcallOne, 2, false}},
     {u"MACROEXPAND", lspMacroExpand, u"MACROEXPAND"},
 };
 
