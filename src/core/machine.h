@@ -180,8 +180,10 @@ class Machine {
   bool echoFlag = true;   // EchoFlag: the input is echoed before its result
   bool clsFlag = false;   // ResultLineOff: no "==> " line for this input
   int globCount = 0;      // bindings in the global context
-  // The global context's head and the count when SETQ last counted it.
+  // The global context's head, the rest after it (only compared, never
+  // read: it may be gone) and the count when SETQ last counted it.
   const Obj* globCountedHead = nullptr;
+  const Obj* globCountedRest = nullptr;
   int globCounted = 0;
   // FIXED atoms of small values, so the commonest arithmetic results skip
   // even the object list's value index. The collector forgets the atoms it

@@ -66,8 +66,20 @@ bool countsEven(Machine& m, Obj* args, TextView who) {
 }
 
 void countGlobals(Machine& m) {
-  m.globCountedHead = m.globCtx.get();
-  m.globCount = m.globCounted = std::max(0, ListLen(m, m.globCtx.get()));
+  Obj* head = m.globCtx.get();
+  Obj* rest = head && head->isPair() ? asPair(head)->cdr.get() : nullptr;
+  // One binding pushed onto the context counted last (a new global, a
+  // dynamic variable bound) or popped off it again: no walk of them all.
+  int count;
+  if (m.globCount == m.globCounted && m.globCountedHead && rest == m.globCountedHead)
+    count = m.globCounted + 1;
+  else if (m.globCount == m.globCounted && m.globCountedHead && head == m.globCountedRest && m.globCounted > 0)
+    count = m.globCounted - 1;
+  else
+    count = std::max(0, ListLen(m, head));
+  m.globCountedHead = head;
+  m.globCountedRest = rest;
+  m.globCount = m.globCounted = count;
 }
 
 Atom* setqNotAtom(Machine& m) { return m.fail(u"SETQ: первый аргумент пары - не атом"); }

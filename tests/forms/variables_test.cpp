@@ -32,6 +32,19 @@ TEST_F(VariablesTest, SetqCountsGlobalsThatOtherFormsChanged) {
   EXPECT_EQ(m.globCount, 0);
 }
 
+// A binding pushed onto the context or popped off it since SETQ last
+// counted is counted without a walk: the count stays the context's length.
+TEST_F(VariablesTest, SetqCountsBindingsPushedAndPoppedOneByOne) {
+  eval("(DEFVAR DYN 1)");
+  for (const char* form : {"(SETQ A 1)", "(SETQ B 2)", "(PROGN (LET ((DYN 2)) (SETQ C 3)) (SETQ A 4))",
+                           "(PROGN (LET ((DYN 3)) (SETQ A 5)) (SETQ A 6))",
+                           "(PROGN (LET ((DYN 4)) (SETQ D 1) (LET ((DYN 5)) (SETQ E 1))) (SETQ D 2))",
+                           "(PROGN (SET 'F 1) (SETQ G 1))", "(PROGN (UNSET 'G) (SETQ A 7))"}) {
+    eval(form);
+    EXPECT_EQ(m.globCount, ListLen(m, m.globCtx.get())) << form;
+  }
+}
+
 TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {
   Ref pi = EVAL(m, read("(CSETQ PI 3.14)").get());
   EXPECT_EQ(pi.get(), atom("PI"));
