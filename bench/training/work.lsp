@@ -1,6 +1,6 @@
 ; General work the Release build is trained on (scripts/build-release): recursion,
 ; loops, lists, strings, long numbers, sums through fresh numbers by the
-; hundred thousand, floats, hash tables and closures.
+; hundred thousand, floats, hash tables, closures and dynamic variables.
 (DEFUN LEN (L) (PROG (N) (SETQ N 0) A (COND ((NULL L) (RETURN N))) (SETQ N (ADD1 N)) (SETQ L (CDR L)) (GO A)))
 (DEFUN REV (L) (LET ((R NIL)) (DOLIST (X L) (SETQ R (CONS X R))) R))
 (DEFUN MAP1 (F L) (IF (NULL L) NIL (CONS (FUNCALL F (CAR L)) (MAP1 F (CDR L)))))
@@ -50,3 +50,8 @@
 (DOTIMES (I 200) (SUMDO 500))
 (DEFUN SAFECAR (X) (TRY (CAR X) EXCEPT NIL))
 (DOTIMES (I 5000) (SAFECAR I))
+(DEFUN TWICE (X) (* 2 X))
+(DOTIMES (I 20000) (FUNCALL 'TWICE I) (APPLY 'TWICE (LIST I)))
+(DEFVAR *LEVEL* 0)
+(DEFUN DEEPER (N) (LET ((*LEVEL* (ADD1 *LEVEL*))) (IF (ZEROP N) *LEVEL* (DEEPER (SUB1 N)))))
+(DOTIMES (I 200) (DEEPER 50))
