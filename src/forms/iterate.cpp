@@ -11,6 +11,7 @@
 #include "core/floattext.h"
 #include "core/numtext.h"
 #include "core/printer.h"
+#include "core/statements.h"
 #include "core/stringatoms.h"
 #include "core/structure.h"
 #include "forms/blocks.h"
@@ -466,9 +467,10 @@ class Iteration {
 
   // One pass over the body; false when a flag or a signal ended the ITER.
   bool walkBody(Ref& result) {
+    const bool room = statementRoom(m_);
     for (Obj* form : body_) {
       m_.loopSignal = 0;
-      result = EVAL(m_, form);
+      result = evalStatement(m_, form, room);
       if (Atom* s = m_.stateAtom()) {
         clearSignals(m_);
         result = s;
