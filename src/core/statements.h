@@ -1,13 +1,15 @@
 // The evaluator's short route for the statements of block bodies (PROG,
 // the loops, bodies run form by form): a call of a special form that
 // nothing watches runs its handler with the evaluator's round done here,
-// less the tests its call passed; any other statement goes through EVAL.
+// less the tests its call passed; a defined function's call takes the step
+// EVAL's short routes take for it; any other statement goes through EVAL.
 #pragma once
 
 #include "core/debugger.h"
 #include "core/dispatch.h"
 #include "core/eval.h"
 #include "core/memguard.h"
+#include "core/quickeval.h"
 #include "core/structure.h"
 
 namespace ql {
@@ -55,9 +57,14 @@ template <class Run>
   return result;
 }
 
-// A statement's value: through the handler plainStatement chose, or EVAL.
+// A statement's value: through the handler plainStatement chose; a call of
+// a defined function by the step that makes it in one frame, as EVAL's
+// short routes do; any other by EVAL.
 [[gnu::always_inline]] inline Ref runStatement(Machine& m, Obj* statement, Handler handler) {
-  return handler ? runPlainStatement(m, statement, handler) : EVAL(m, statement);
+  if (handler) return runPlainStatement(m, statement, handler);
+  if (Atom* f = statement ? unwatchedHead(m, statement, Cls::Expr) : nullptr)
+    if (Obj* args = asPair(statement)->cdr; plainExprArgs(m, args)) return exprCallStep(m, f, args);
+  return EVAL(m, statement);
 }
 
 inline Ref evalStatement(Machine& m, Obj* statement, bool room) {
