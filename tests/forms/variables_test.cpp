@@ -1,3 +1,6 @@
+#include <chrono>
+#include <string>
+
 #include "core/atoms.h"
 #include "core/structure.h"
 #include "forms_fixture.h"
@@ -43,6 +46,22 @@ TEST_F(VariablesTest, SetqCountsBindingsPushedAndPoppedOneByOne) {
     eval(form);
     EXPECT_EQ(m.globCount, ListLen(m, m.globCtx.get())) << form;
   }
+}
+
+// A LET of a dynamic variable gives back a global context of thousands of
+// bindings by a look at what it pushed, not by a search of the whole
+// context for each binding: four thousand of them take milliseconds,
+// where the searches took most of a minute.
+TEST_F(VariablesTest, DynamicLetsAmongThousandsOfGlobalsTakeNoSearchOfThemAll) {
+  std::string globals = "(SETQ";
+  for (int i = 0; i < 4000; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+  eval(globals + ")");
+  eval("(DEFVAR DYN 0)");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(eval("(PROG (I) (SETQ I 0) A (COND ((= I 4000) (RETURN (LIST DYN G0 G3999)))) "
+                 "(LET ((DYN I)) (SETQ I (ADD1 I))) (GO A))"),
+            "(0 0 3999)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {
