@@ -70,13 +70,11 @@ void countGlobals(Machine& m) {
   Obj* rest = head && head->isPair() ? asPair(head)->cdr.get() : nullptr;
   // One binding pushed onto the context counted last (a new global, a
   // dynamic variable bound) or popped off it again: no walk of them all.
+  const bool counted = m.globCount == m.globCounted && m.globCountedHead;
   int count;
-  if (m.globCount == m.globCounted && m.globCountedHead && rest == m.globCountedHead)
-    count = m.globCounted + 1;
-  else if (m.globCount == m.globCounted && m.globCountedHead && head == m.globCountedRest && m.globCounted > 0)
-    count = m.globCounted - 1;
-  else
-    count = std::max(0, ListLen(m, head));
+  if (counted && rest == m.globCountedHead) count = m.globCounted + 1;
+  else if (counted && head == m.globCountedRest && m.globCounted > 0) count = m.globCounted - 1;
+  else count = std::max(0, ListLen(m, head));
   m.globCountedHead = head;
   m.globCountedRest = rest;
   m.globCount = m.globCounted = count;

@@ -302,10 +302,14 @@ Ref hashDestroy(Machine& m, Obj* args) {
 }
 
 const Binding hashBindings[] = {
-    {u"HASHCREATE", hashCreate, u"HASHCREATE"}, {u"HASHPUT", hashPut, u"HASHPUT"},
-    {u"HASHGET", hashGet, u"HASHGET", {hashGetOf, 2}},          {u"HASHKEYEXIST", hashKeyExist, u"HASHKEYEXIST"},
-    {u"HASHERASE", hashErase, u"HASHERASE"},    {u"HASHCOUNT", hashCount, u"HASHCOUNT"},
-    {u"HASHCLEAR", hashClear, u"HASHCLEAR"},    {u"HASHMAP", hashMap, u"HASHMAP"},
+    {u"HASHCREATE", hashCreate, u"HASHCREATE"},
+    {u"HASHPUT", hashPut, u"HASHPUT"},
+    {u"HASHGET", hashGet, u"HASHGET", {hashGetOf, 2}},
+    {u"HASHKEYEXIST", hashKeyExist, u"HASHKEYEXIST"},
+    {u"HASHERASE", hashErase, u"HASHERASE"},
+    {u"HASHCOUNT", hashCount, u"HASHCOUNT"},
+    {u"HASHCLEAR", hashClear, u"HASHCLEAR"},
+    {u"HASHMAP", hashMap, u"HASHMAP"},
     {u"HASHDESTROY", hashDestroy, u"HASHDESTROY"},
 };
 
