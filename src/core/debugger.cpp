@@ -435,8 +435,7 @@ Text debuggerCommand(Machine& m) {
   if (m.anyFlag()) {
     restoreLex(m, savedLex, base);
     m.globCtx = savedGlob;
-    int glob = ListLen(m, m.globCtx.get());
-    m.globCount = glob < 1 ? 0 : glob;
+    m.globCount = countGlobalBindings(m);
   }
   Text text;
   if (!m.clsFlag) {

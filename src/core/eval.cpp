@@ -1,5 +1,6 @@
 #include "core/eval.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/debugger.h"
@@ -146,9 +147,8 @@ namespace {
 
 // The usual contexts are short and searched without the cycle test.
 Pair* findBinding(Obj* ctx, const Obj* var) {
-  constexpr int QuickSteps = 256;
   Obj* c = ctx;
-  for (int n = QuickSteps; n > 0; --n, c = asPair(c)->cdr) {
+  for (int n = GlobalIndex::WalkedLength; n > 0; --n, c = asPair(c)->cdr) {
     if (!c || !c->isPair()) return nullptr;
     if (binds(asPair(c), var)) return asPair(asPair(c)->car);
   }
@@ -156,9 +156,21 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
 }
 
 Pair* searchGlobalBinding(Machine& m, const Obj* var) {
-  Pair* binding = findBinding(m.globCtx.get(), var);
+  Obj* ctx = m.globCtx.get();
+  Pair* binding = m.globalIndex.serves() ? m.globalIndex.find(ctx, var) : findBinding(ctx, var);
   m.globalLookups.of(var) = {var, binding, pairWrites};
   return binding;
+}
+
+void pushGlobalBinding(Machine& m, Obj* var, Obj* value) {
+  const bool told = m.globalIndex.current();
+  pushBinding(m, m.globCtx, var, value);
+  if (told) m.globalIndex.pushed(asPair(asPair(m.globCtx.get())->car));
+}
+
+int countGlobalBindings(Machine& m) {
+  if (!m.globalIndex.current()) m.globalIndex.counted(std::max(0, ListLen(m, m.globCtx.get())));
+  return m.globalIndex.length();
 }
 
 // Makes the slots bound since the last read into pairs on the list's head,

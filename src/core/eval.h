@@ -119,6 +119,12 @@ Pair* findBinding(Obj* ctx, const Obj* var);
   return searchGlobalBinding(m, var);
 }
 
+// Pushes a new binding onto the global context, telling the global index.
+void pushGlobalBinding(Machine& m, Obj* var, Obj* value);
+// The global context's length, counted again only when the global index
+// has not followed every change since the last count.
+int countGlobalBindings(Machine& m);
+
 // ---- the lexical context ---------------------------------------------------
 // Bindings live in slots of m.frames until something reads the context as
 // a list: lexContext then makes the list of today from them, and from then

@@ -20,6 +20,7 @@
 #include "core/builtin_types.h"
 #include "core/dump.h"
 #include "core/frames.h"
+#include "core/globalindex.h"
 #include "core/heap.h"
 #include "core/lexemes.h"
 #include "core/host.h"
@@ -165,6 +166,7 @@ class Machine {
   BindStack frames;
   CallPlans callPlans;  // lambda lists lately bound the quick way (pairlis.cpp)
   GlobalLookups globalLookups;  // eval.h: globalBinding
+  GlobalIndex globalIndex;      // the global context's length and bindings
   Ref iterCtx;  // IterContext: the hidden accumulators of the innermost ITER
   bool mvFlag = false;
   Ref mvList;

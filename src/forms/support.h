@@ -32,14 +32,15 @@ inline void watchAssign(Machine& m, Obj* var, Obj* value) {
 // Gives a binding (variable value) a new value cell holding the value, so
 // that every holder of the binding sees it; the cell gets the tag given.
 void giveBindingCell(Machine& m, Pair* binding, Obj* value, uint8_t tag);
-// The same, where a cell (value) that only the binding holds takes the
-// value in place: nothing else can tell it from a new one, and a loop's
-// assignment then makes no pair.
+// A value cell that only its binding holds is no pair of any context
+// list, so no search sees a write into it.
+inline bool isSoleCell(Obj* cell) { return cell && cell->refs == 1 && cell->isPair() && !asPair(cell)->cdr; }
+// giveBindingCell, where a cell (value) that only the binding holds takes
+// the value in place: nothing else can tell it from a new one, and a
+// loop's assignment then makes no pair.
 inline void setBindingValue(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
   Obj* cell = binding->cdr;
-  if (cell && cell->refs == 1 && cell->isPair() && !asPair(cell)->cdr) [[likely]] {
-    // A cell that only its binding holds is no pair of any context list,
-    // so no search sees the write.
+  if (isSoleCell(cell)) [[likely]] {
     cell->tag = tag;
     assignUnseen(asPair(cell)->car, value);
     return;

@@ -38,7 +38,7 @@ void assignGlobal(Machine& m, Atom* var, Obj* value) {
   if (Pair* g = globalBinding(m, var)) {
     setBindingValue(m, g, value, 0);
   } else {
-    pushBinding(m, m.globCtx, var, value);
+    pushGlobalBinding(m, var, value);
     noteGlobal(m, var, true);
   }
 }
@@ -169,8 +169,7 @@ Ref lspDefVar(Machine& m, Obj* args) {
     if (Atom* s = m.stateAtom()) return s;
     if (!(name->tag & Tag::Dynamic)) {
       name->tag |= Tag::Dynamic;
-      if (given && !findBinding(m.globCtx.get(), name))
-        pushBinding(m, m.globCtx, name, value.get());
+      if (given && !globalBinding(m, name)) pushGlobalBinding(m, name, value.get());
     }
     result = name;
   }
@@ -192,8 +191,8 @@ Ref lspDefGlob(Machine& m, Obj* args) {
   } else {
     Ref value = m.isNil(rest(args)) ? Ref(m.nil) : EVAL(m, argAt(args, 1));
     if (Atom* s = m.stateAtom()) return s;
-    if (!findBinding(m.globCtx.get(), name)) {
-      pushBinding(m, m.globCtx, name, value.get());
+    if (!globalBinding(m, name)) {
+      pushGlobalBinding(m, name, value.get());
       noteGlobal(m, asAtom(name), false);
     }
     result = name;

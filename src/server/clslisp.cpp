@@ -298,7 +298,7 @@ void ClsLisp::evaluate() {
   if (m_.noteText.empty()) m_.noteText = m_.respText;
   else if (!m_.respText.empty()) m_.noteText += u"\n" + m_.respText;
   m_.respText = ExprToStr(m_, result.get()) + extras;
-  m_.globCount = std::max(0, ListLen(m_, m_.globCtx.get()));
+  m_.globCount = countGlobalBindings(m_);
   if (!m_.errFlag && !m_.brkFlag) {
     result = nullptr;
     m_.topExpr = nullptr;

@@ -11,6 +11,7 @@
 #include "core/printer.h"
 #include "core/reader.h"
 #include "core/structure.h"
+#include "forms/support.h"
 #include "startup/control.h"
 #include "startup/image.h"
 #include "startup/reset.h"
@@ -53,12 +54,13 @@ namespace {
 void bindStar(Machine& m) {
   Atom* star = MakeAtom(m, u"*");
   Obj* value = m.topResult.get();
-  if (Pair* b = findBinding(m.globCtx.get(), star)) {
+  if (Pair* b = globalBinding(m, star)) {
     Obj* cell = b->cdr;
-    if (cell && cell->isPair()) assign(asPair(cell)->car, value);
+    if (isSoleCell(cell)) assignUnseen(asPair(cell)->car, value);
+    else if (cell && cell->isPair()) assign(asPair(cell)->car, value);
     else assign(b->cdr, m.cons(value, nullptr).get());
   } else {
-    pushBinding(m, m.globCtx, star, value);
+    pushGlobalBinding(m, star, value);
   }
 }
 
@@ -200,8 +202,7 @@ void readEvalPrint(Machine& m, TextView raw, TextView reader) {
   unlessMemoryIsOut([&] {
     if (m.statFlag && !m.statTable.empty()) host.appendOutput(statisticsText(m));
     if (m.dumpOn) writeDumpBlock(m, dateTimeStamp() + u" Конец...");
-    int glob = ListLen(m, m.globCtx.get());
-    m.globCount = glob < 1 ? 0 : glob;
+    m.globCount = countGlobalBindings(m);
     // Finish: the automatic collection when the machine grew by more than TGC percent.
     if (m.settings.mgc == 0 && grewBeyond(m, baseCells, baseAtoms)) {
       CollectGarbage(m);

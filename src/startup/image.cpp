@@ -10,6 +10,7 @@
 
 #include "core/atoms.h"
 #include "core/builtins.h"
+#include "core/eval.h"
 #include "core/journal.h"
 #include "core/numtext.h"
 #include "core/structure.h"
@@ -440,7 +441,7 @@ void rebuild(Machine& m, Image& image) {
   }
   m.findSystemAtoms();
   m.globCtx = ids.object(image.globCtx);
-  m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  m.globCount = countGlobalBindings(m);
   for (ImageApply& apply : image.sections)
     if (apply) apply(m, ids);
   pairs.clear();  // what nothing links to goes now

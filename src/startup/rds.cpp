@@ -208,7 +208,7 @@ Ref lspRds(Machine& m, Obj* file) {
                (m.errFlag   ? u" загружен c ошибками"
                 : m.brkFlag ? u" загрузка прервана"
                             : u" успешно загружен");
-  m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  m.globCount = countGlobalBindings(m);
   if (m.globCount > 0) host.enableVariables();
   host.refreshStatus(0);
   host.pump();

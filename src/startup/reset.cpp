@@ -76,7 +76,7 @@ void RestartMachine(Machine& m) {
   ResetMachine(m);
   m.echoFlag = false;
   InitLisp(m);
-  m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  m.globCount = countGlobalBindings(m);
   Host& host = *m.host;
   host.refreshStatus(0);
   host.appendResult(u"\nВыполнен рестарт среды Quillane\n");

@@ -95,7 +95,7 @@ Text evaluate(Machine& m, TextView request, Obj* expr, KeptContexts& kept) {
   // Room for the copy after the reply: it reuses the pairs of the copies it
   // frees first and needs new ones for what this request made.
   if (int32_t made = m.cellCount() - cells; made > 0) m.heap.reservePairs(std::size_t(made));
-  m.globCount = std::max(0, ListLen(m, m.globCtx.get()));
+  m.globCount = countGlobalBindings(m);
   Text reply = Text(1, Echo) + Text(request);
   if (Text out = shortenedOutput(std::move(host.output)); !out.empty()) reply += Text(1, Output) + out;
   reply += Text(1, Result) + value;

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "core/atoms.h"
 #include "core/structure.h"
@@ -62,6 +64,32 @@ TEST_F(VariablesTest, DynamicLetsAmongThousandsOfGlobalsTakeNoSearchOfThemAll) {
                  "(LET ((DYN I)) (SETQ I (ADD1 I))) (GO A))"),
             "(0 0 3999)");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Among more globals than a search walks, the index finds what a walk of
+// the context finds, and counts what it counts, after told pushes (SETQ,
+// SET, DEFVAR, DEFGLOB) and after the changes it is not told of (a dynamic
+// LET, UNSET, RPLACA and RPLACD on the context, down to a cycle).
+TEST_F(VariablesTest, TheGlobalIndexFindsAndCountsWhatAWalkDoes) {
+  std::string globals = "(SETQ";
+  for (int i = 0; i < 400; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+  eval(globals + ")");
+  std::vector<Atom*> vars;
+  for (int i = 0; i < 400; i += 7) vars.push_back(atom("G" + std::to_string(i)));
+  for (const char* name : {"N1", "N2", "N3", "N4", "N5", "N6", "DYN", "UNBOUND"}) vars.push_back(atom(name));
+  for (const char* form :
+       {"(SETQ N1 1)", "(SETQ G7 70 N2 2)", "(DEFVAR DYN 1)", "(LET ((DYN 2)) (SETQ N3 3 G14 140))", "(SET 'N4 4)",
+        "(PROGN (UNSET 'G21) (DEFGLOB N5 5))", "(SETQ G21 210)", "(LET ((DYN 3)) (UNSET 'N1))", "(SETQ N1 11)",
+        "(PROG (G) (SETQ G (CADR (CONTEXT))) (RPLACD G (CDDR G)))", "(RPLACA (CAAR (CDR (CONTEXT))) 'N2)",
+        "(PROG (G L) (SETQ G (CADR (CONTEXT)) L G) A (COND ((CDR L) (SETQ L (CDR L)) (GO A))) (RPLACD L G))",
+        "(SETQ N6 6)"}) {
+    eval(form);
+    EXPECT_EQ(countGlobalBindings(m), std::max(0, ListLen(m, m.globCtx.get()))) << form;
+    EXPECT_EQ(m.globalIndex.serves(), true) << form;
+    for (Atom* v : vars)
+      EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << form << " " << toUtf8(atomText(v));
+  }
+  EXPECT_EQ(eval("(LIST (BOUNDP (QUOTE N1)) (BOUNDP (QUOTE G21)) N2 N3 N4 N5 N6 DYN G7 G14 G28)"), "(NIL NIL 11 3 4 5 6 1 70 140 28)");
 }
 
 TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {

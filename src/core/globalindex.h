@@ -1,0 +1,53 @@
+// The global context's length and an index of its bindings (variable →
+// its first binding), kept while the context changes only by the pushes
+// the index is told of. A program of thousands of globals then makes,
+// finds and counts them without a walk of the context each. Any other
+// write into a pair (pairWrites, object.h) leaves the index behind; the
+// next whole count (counted) takes it up again, and it is built anew the
+// first time a search needs it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/flatindex.h"
+#include "core/object.h"
+
+namespace ql {
+
+class GlobalIndex {
+ public:
+  // Contexts up to this length are searched by a walk.
+  static constexpr int WalkedLength = 256;
+
+  // Whether the context has changed only by told pushes since its count.
+  bool current() const { return counted_ && at_ == pairWrites; }
+  // Whether a search of the current context should ask the index.
+  bool serves() const { return current() && length_ > WalkedLength; }
+  int length() const { return length_; }
+  // The context was counted whole just now: `length` pairs.
+  void counted(int length);
+  // `binding` was pushed onto the context's head, which current() said
+  // was the counted context before the push.
+  void pushed(Pair* binding);
+  // The first binding of `var` in `ctx`, the context serves() vouches for.
+  Pair* find(Obj* ctx, const Obj* var);
+
+ private:
+  struct Slot {
+    const Obj* var = nullptr;
+    Pair* binding = nullptr;
+    bool used() const { return var != nullptr; }
+    std::size_t hash() const { return mixBits(reinterpret_cast<uintptr_t>(var)); }
+  };
+  void build(Obj* ctx);
+  // Puts var's binding in, over an older one when `newest`.
+  void put(const Obj* var, Pair* binding, bool newest);
+
+  FlatIndex<Slot> slots_;
+  uint64_t at_ = 0;  // pairWrites when last counted or told
+  int length_ = 0;
+  bool counted_ = false;
+  bool built_ = false;  // the slots hold the counted context's bindings
+};
+
+}  // namespace ql
