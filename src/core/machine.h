@@ -168,6 +168,14 @@ class Machine {
   GlobalLookups globalLookups;  // eval.h: globalBinding
   GlobalIndex globalIndex;      // the global context's length and bindings
   Ref iterCtx;  // IterContext: the hidden accumulators of the innermost ITER
+  // The last pairs of lists ITER's COLLECTING extended lately, each with
+  // pairWrites after its append: while the count stands, it is still the
+  // list's last pair (forms/accumulate.cpp). Emptied when no ITER runs.
+  struct ListEnd {
+    Ref list, last;
+    uint64_t writes = 0;
+  };
+  std::array<ListEnd, 4> collectEnds;
   bool mvFlag = false;
   Ref mvList;
   int evalDepth = 0;

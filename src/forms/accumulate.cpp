@@ -234,6 +234,30 @@ Pair* lastPair(Machine& m, Obj* list) {
   }
 }
 
+// The last pair of a list COLLECTING extended lately, if no pair was
+// written since; nullptr otherwise.
+Pair* knownEnd(Machine& m, Obj* list) {
+  for (const auto& e : m.collectEnds)
+    if (e.list.get() == list && e.writes == pairWrites) return asPair(e.last.get());
+  return nullptr;
+}
+
+// Puts x at the end of the list after its last pair and remembers the new
+// last pair. The other lists remembered keep theirs: the write changed only
+// this pair, which ends no other list unless it ends theirs too.
+void appendAfter(Machine& m, Obj* list, Pair* last, Obj* x) {
+  const uint64_t before = pairWrites;
+  Ref end = m.cons(x, nullptr);
+  assign(last->cdr, end.get());
+  Machine::ListEnd* slot = &m.collectEnds[0];
+  for (auto& e : m.collectEnds) {
+    const bool kept = e.list && e.writes == before && e.last.get() != last && e.list.get() != list;
+    if (kept) e.writes = pairWrites;
+    else slot = &e;
+  }
+  *slot = {list, std::move(end), pairWrites};
+}
+
 enum class Membership { Member, Absent, Failed };
 
 // ADJOINING's walk: the element is read first, so a dotted end fails as
@@ -277,9 +301,10 @@ Ref gather(Machine& m, Obj* args, const ClauseText& t, TextView hidden, bool dis
   if (atStart || m.isNil(list.get())) {
     list = m.cons(x.get(), list.get());
   } else {
+    if (!last) last = knownEnd(m, list.get());
     if (!last) last = lastPair(m, list.get());
     if (!last) return m.nil;
-    assign(last->cdr, m.cons(x.get(), nullptr).get());
+    appendAfter(m, list.get(), last, x.get());
   }
   IterSet(m, acc.var, list.get(), acc.scope);
   return list;

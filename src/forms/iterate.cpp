@@ -203,6 +203,7 @@ class Iteration {
       m_.iterCtx = savedIter;
     }
     if (pushed) PopLoop(m_);
+    if (!InLoopStack(m_, IterBlock)) m_.collectEnds = {};
     if (m_.dumpOn) dumpLeave(m_, u"ITER выход: Рез=" + printDiag(m_, result.get()), true);
     return result;
   }

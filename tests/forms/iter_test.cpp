@@ -1,3 +1,6 @@
+#include <chrono>
+#include <utility>
+
 #include "forms_fixture.h"
 
 namespace ql {
@@ -128,6 +131,38 @@ TEST_F(IterTest, CollectingExtendsTheListInPlace) {
   eval("(DEFUN START () '(0))");
   eval("(LET ((L (START))) (ITER (FOR I FROM 1 TO 2) (COLLECTING I INTO L)))");
   EXPECT_EQ(eval("(START)"), "(0 1 2)");
+}
+
+// COLLECTING finds the end of its list without a walk while nothing else
+// wrote into a pair since its last step: a hundred thousand steps into
+// three lists take milliseconds, where a walk each took seconds. A list
+// cut, replaced or extended by another collector between the steps is
+// walked again.
+TEST_F(IterTest, CollectingFindsItsListsEndWithoutAWalk) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(eval("(LET ((W NIL) (V NIL) (L NIL)) (SETQ L (ITER (FOR I FROM 1 TO 100000) (COLLECTING I) "
+                 "(COLLECTING I INTO W) (COLLECTING I INTO V AT START))) "
+                 "(LIST (GETEL L 100000) (GETEL W 99999) (GETEL V 1)))"),
+            "(1 99999 100000)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const std::pair<const char*, const char*> cases[] = {
+      {"(PROG (W) (SETQ W (LIST 0)) (ITER (FOR I FROM 1 TO 5) (COLLECTING I INTO W) "
+       "(WHEN (= I 3) (RPLACD (CDR W) NIL))) (RETURN W))",
+       "(0 1 4 5)"},
+      {"(PROG (W X) (ITER (FOR I FROM 1 TO 5) (COLLECTING I INTO W) (WHEN (= I 2) (SETQ X W) (SETQ W (LIST 'A)))) "
+       "(RETURN (LIST W X)))",
+       "((A 3 4 5) (1 2))"},
+      {"(PROG (W V) (ITER (FOR I FROM 1 TO 4) (COLLECTING I INTO W) (WHEN (= I 2) (SETQ V (CDR W))) "
+       "(WHEN V (COLLECTING (* 10 I) INTO V))) (RETURN (LIST W V)))",
+       "((1 2 20 3 30 4 40) (2 20 3 30 4 40))"},
+      {"(PROG (W) (ITER (FOR I FROM 1 TO 3) (COLLECTING I INTO W) (ITER (FOR J FROM 1 TO 2) (COLLECTING J INTO W))) "
+       "(RETURN W))",
+       "(1 1 2 2 1 2 3 1 2)"},
+      {"(PROG (W) (ITER (FOR I FROM 1 TO 4) (COLLECTING (REMAINDER I 2) INTO W) (ADJOINING (* I I) INTO W)) "
+       "(RETURN W))",
+       "(1 0 4 1 9 0 16)"},
+  };
+  for (const auto& [form, value] : cases) EXPECT_EQ(eval(form), value) << form;
 }
 
 }  // namespace
