@@ -1,6 +1,7 @@
 #include "core/plist.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -131,11 +132,13 @@ Ref lspPropList(Machine& m, Obj* args) {
 // not stored. Gives false on a class atom the atom lacks.
 bool storedElements(Machine& m, const Atom* x, const std::vector<Obj*>& given,
                     std::vector<Obj*>& stored) {
+  // Each class atom found once, not once for every element.
+  std::array<const Obj*, storedByClass.size()> classAtom;
+  for (std::size_t i = 0; i < storedByClass.size(); ++i) classAtom[i] = m.objList.find(storedByClass[i].name);
   for (Obj* e : given) {
-    auto named = std::find_if(storedByClass.begin(), storedByClass.end(),
-                              [&](const ClassAtom& c) { return e && e == m.objList.find(c.name); });
-    if (named == storedByClass.end()) stored.push_back(e);
-    else if (!(x->cls & named->bit)) return false;
+    auto named = e ? std::find(classAtom.begin(), classAtom.end(), e) : classAtom.end();
+    if (named == classAtom.end()) stored.push_back(e);
+    else if (!(x->cls & storedByClass[std::size_t(named - classAtom.begin())].bit)) return false;
   }
   return true;
 }
