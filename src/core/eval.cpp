@@ -930,8 +930,45 @@ Ref EVFUN(Machine& m, Atom* a, Obj* args) { return callFunction(m, a, args); }
 
 // ---- EVLAM ------------------------------------------------------------------
 
-void keepNewGlobals(Machine& m, Ref kept, const Ref& saved) {
-  if (kept == saved) return;
+namespace {
+
+bool endsIn(Obj* list, const Obj* tail) {
+  for (RestWalk walk(list); Pair* c = walk.pair(); walk.next())
+    if (c == tail) return true;
+  return false;
+}
+
+// The usual end of a body that made globals: each binding above `saved` is
+// a new global, its variable's only binding, as the global index tells at
+// once. They all go back on, in the other order; the context then holds the
+// same bindings, and the index stays good for the next call.
+bool keepSoleNewGlobals(Machine& m, const Ref& saved) {
+  GlobalIndex& index = m.globalIndex;
+  if (!index.current()) return false;
+  Obj* kept = m.globCtx.get();
+  RestWalk walk(kept);
+  for (; walk.pair() && walk.pair() != saved.get(); walk.next()) {
+    Obj* binding = walk.pair()->car;
+    Obj* var = first(binding);
+    if (!var || (var->tag & Tag::Dynamic) || index.soleBinding(kept, var) != binding) return false;
+  }
+  if (walk.end() != saved.get() || walk.cycled()) return false;  // met, or the end of the chain when empty
+  const Ref made = m.globCtx;
+  m.globCtx = saved;
+  for (Obj* c = made.get(); c != saved.get(); c = asPair(c)->cdr) m.globCtx = m.cons(asPair(c)->car, m.globCtx.get());
+  index.reordered();
+  return true;
+}
+
+}  // namespace
+
+void keepNewGlobals(Machine& m, const Ref& saved) {
+  if (m.globCtx == saved || keepSoleNewGlobals(m, saved)) return;
+  Ref kept = Ref::adopt(m.globCtx.detach());
+  m.globCtx = saved;
+  // Mostly the body left the old context with bindings pushed onto it: the
+  // walk looks at those alone, every binding below them being found there.
+  if (!endsIn(kept.get(), saved.get()) && ListLen(m, saved.get()) >= ListLen(m, kept.get())) return;
   // A pair met again round a cycle finds its binding kept already.
   for (RestWalk walk(kept.get()); Pair* c = walk.pair(); walk.next()) {
     if (c == saved.get()) break;
@@ -976,11 +1013,7 @@ template <class Bind>
       if (Atom* s = step(form)) return s;
     }
   }
-  if (!(m.globCtx == savedGlob)) {
-    Ref kept = Ref::adopt(m.globCtx.detach());
-    m.globCtx = savedGlob;
-    keepNewGlobals(m, std::move(kept), savedGlob);
-  }
+  keepNewGlobals(m, savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }

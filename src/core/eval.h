@@ -88,10 +88,11 @@ void PushLoop(Machine& m, int16_t id);
 int16_t PopLoop(Machine& m);
 bool InLoopStack(const Machine& m, int16_t id);
 
-// After a body ran with the global context `saved`: the global variables
-// it created (bindings in `kept` above `saved`) go on in the current global
-// context; bindings of dynamic variables and of variables already global go.
-void keepNewGlobals(Machine& m, Ref kept, const Ref& saved);
+// After a body ran with the global context `saved`: the context goes back
+// to it, with the global variables the body created on it again (when the
+// body left a longer context or one ending in `saved`); bindings of
+// dynamic variables and new bindings of variables already global go.
+void keepNewGlobals(Machine& m, const Ref& saved);
 
 // Pushes the binding (variable value) onto a context, taking over the
 // caller's reference to the value. Inline: every variable bound by a call

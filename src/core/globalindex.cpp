@@ -20,10 +20,19 @@ void GlobalIndex::pushed(Pair* binding) {
   built_ = true;
 }
 
-Pair* GlobalIndex::find(Obj* ctx, const Obj* var) {
+const GlobalIndex::Slot* GlobalIndex::slotOf(Obj* ctx, const Obj* var) {
   if (!built_) build(ctx);
-  const Slot* s = slots_.at(slots_.probe(Slot{var}.hash(), [&](const Slot& slot) { return slot.var == var; }));
+  return slots_.at(slots_.probe(Slot{var}.hash(), [&](const Slot& slot) { return slot.var == var; }));
+}
+
+Pair* GlobalIndex::find(Obj* ctx, const Obj* var) {
+  const Slot* s = slotOf(ctx, var);
   return s ? s->binding : nullptr;
+}
+
+Pair* GlobalIndex::soleBinding(Obj* ctx, const Obj* var) {
+  const Slot* s = slotOf(ctx, var);
+  return s && s->count == 1 ? s->binding : nullptr;
 }
 
 // Newest first, as a search walks: the first binding of a variable is the
@@ -43,10 +52,11 @@ void GlobalIndex::put(const Obj* var, Pair* binding, bool newest) {
   std::size_t i = slots_.probe(Slot{var}.hash(), same);
   if (Slot* s = slots_.at(i)) {
     if (newest) s->binding = binding;
+    ++s->count;
     return;
   }
   if (slots_.makeRoomForOne()) i = slots_.probe(Slot{var}.hash(), same);
-  slots_.fill(i, Slot{var, binding});
+  slots_.fill(i, Slot{var, binding, 1});
 }
 
 }  // namespace ql

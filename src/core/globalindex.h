@@ -31,16 +31,23 @@ class GlobalIndex {
   void pushed(Pair* binding);
   // The first binding of `var` in `ctx`, the context serves() vouches for.
   Pair* find(Obj* ctx, const Obj* var);
+  // The same when it is var's only binding there, else nullptr.
+  Pair* soleBinding(Obj* ctx, const Obj* var);
+  // The context, current() before, was made anew of the same bindings in
+  // another order: what the index holds stays true of it.
+  void reordered() { at_ = pairWrites; }
 
  private:
   struct Slot {
     const Obj* var = nullptr;
     Pair* binding = nullptr;
+    int count = 0;  // var's bindings in the context
     bool used() const { return var != nullptr; }
     std::size_t hash() const { return mixBits(reinterpret_cast<uintptr_t>(var)); }
   };
   void build(Obj* ctx);
-  // Puts var's binding in, over an older one when `newest`.
+  const Slot* slotOf(Obj* ctx, const Obj* var);
+  // Counts var's binding in, over an older one when `newest`.
   void put(const Obj* var, Pair* binding, bool newest);
 
   FlatIndex<Slot> slots_;

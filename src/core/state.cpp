@@ -107,7 +107,7 @@ Ref lspBoundp(Machine& m, Obj* args) {
   constexpr uint32_t constants = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float;
   if (var && var->isAtom() && (asAtom(var)->cls & constants))
     return m.fail(u"BOUNDP: аргумент - константа");
-  return truth(m, findBinding(m.globCtx.get(), var ? var : m.nil) != nullptr);
+  return truth(m, globalBinding(m, var ? var : m.nil) != nullptr);
 }
 
 // ---- the progress window ----

@@ -85,7 +85,7 @@ class LetForm {
       LexScope scope(m_);
       result = bindVariables() ? runBody() : Ref(m_.errState);
     }
-    restoreGlobals(savedGlob);
+    keepNewGlobals(m_, savedGlob);
     return result;
   }
 
@@ -126,17 +126,8 @@ class LetForm {
         lexical.add(a, std::move(value));
     }
     lexical.forEach([&](Obj* var, Ref& value) { bindTaking(m_, var, value.detach()); });
-    for (const Ref& b : dynamic) push(m_.globCtx, b.get());
+    for (const Ref& b : dynamic) m_.globCtx = m_.cons(b.get(), m_.globCtx.get());
     return true;
-  }
-
-  void push(GlobalContext& ctx, Obj* binding) { ctx = m_.cons(binding, ctx.get()); }
-
-  // Whether the pair `tail` is one of the list's.
-  static bool endsIn(Obj* list, const Obj* tail) {
-    for (RestWalk walk(list); Pair* c = walk.pair(); walk.next())
-      if (c == tail) return true;
-    return false;
   }
 
   // Stops on an error and on a RETURN for a loop; a GO or a RETURN for a
@@ -160,26 +151,6 @@ class LetForm {
       }
     }
     return r;
-  }
-
-  // New global variables of the body survive; the dynamic bindings made
-  // here and the global bindings older than LET keep their old place.
-  // Mostly the body left the old context with bindings pushed onto it:
-  // the walk looks at those alone, every binding below them being found
-  // in the old context.
-  void restoreGlobals(const Ref& savedGlob) {
-    if (m_.globCtx.get() == savedGlob.get()) return;  // the same list: every binding in it is found there
-    Ref end = Ref::adopt(m_.globCtx.detach());
-    m_.globCtx = savedGlob;
-    if (!endsIn(end.get(), savedGlob.get()) && ListLen(m_, savedGlob.get()) >= ListLen(m_, end.get())) return;
-    for (RestWalk walk(end.get()); Pair* c = walk.pair(); walk.next()) {
-      if (c == savedGlob.get()) break;
-      Obj* binding = c->car;
-      Obj* var = first(binding);
-      if (var && (var->tag & Tag::Dynamic)) continue;
-      if (findBinding(m_.globCtx.get(), var)) continue;
-      push(m_.globCtx, binding);
-    }
   }
 
   Machine& m_;

@@ -74,7 +74,7 @@ void countGlobals(Machine& m) {
   int count;
   if (counted && rest == m.globCountedHead) count = m.globCounted + 1;
   else if (counted && head == m.globCountedRest && m.globCounted > 0) count = m.globCounted - 1;
-  else count = std::max(0, ListLen(m, head));
+  else count = countGlobalBindings(m);
   m.globCountedHead = head;
   m.globCountedRest = rest;
   m.globCount = m.globCounted = count;
@@ -138,7 +138,7 @@ Ref lspCsetq(Machine& m, Obj* args) {
       result = m.fail(u"CSETQ: попытка изменить значение константы");
     else if (findLexBinding(m, name))
       result = m.fail(u"Csetq - попытка превратить переменную в константу");
-    else if (findBinding(m.globCtx.get(), name))
+    else if (globalBinding(m, name))
       result = m.fail(u"CSETQ: попытка превратить переменную в константу");
     else {
       Atom* a = asAtom(name);

@@ -36,11 +36,7 @@ struct InterruptedState {
   void restore(bool failed) {
     restoreLex(m, lex, lexBase);
     m.labelsCtx = labelsCtx;
-    if (failed) {
-      Ref made = m.globCtx;
-      m.globCtx = globCtx;
-      keepNewGlobals(m, made, globCtx);
-    }
+    if (failed) keepNewGlobals(m, globCtx);
     m.mvList = mvList;
     m.mvFlag = mvFlag;
     m.errFlag = false;

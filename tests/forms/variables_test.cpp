@@ -92,6 +92,67 @@ TEST_F(VariablesTest, TheGlobalIndexFindsAndCountsWhatAWalkDoes) {
   EXPECT_EQ(eval("(LIST (BOUNDP (QUOTE N1)) (BOUNDP (QUOTE G21)) N2 N3 N4 N5 N6 DYN G7 G14 G28)"), "(NIL NIL 11 3 4 5 6 1 70 140 28)");
 }
 
+// Globals a function or LET made go on in the order a walk of what the
+// body left gives, whether the global index vouches for the new bindings
+// (the index stays good) or a pair written at the end of the body sends
+// the walk through the whole context; prefix Q takes the first way, Z the
+// second.
+TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
+  auto forms = [](const std::string& p, const std::string& tail) {
+    auto at = [&](std::string text) {
+      for (std::size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, p);
+      return text;
+    };
+    return std::vector<std::string>{
+        at("(DEFUN @MK () (SET '@A1 1) (SET '@A2 2) (SETQ @A3 3)" + tail + ")"), at("(@MK)"),
+        at("(DEFUN @IN () (SET '@B1 1)" + tail + ")"), at("(DEFUN @OUT () (@IN) (SET '@B2 2) (@IN)" + tail + ")"),
+        at("(@OUT)"), at("(LET ((X 1)) (SET '@C1 X) (SET '@C2 X)" + tail + ")"),
+        at("(DEFUN @SET () (SETQ @A1 10) (SET '@D1 1)" + tail + ")"), at("(@SET)"), at("(DEFVAR @DYN 0)"),
+        at("(DEFUN @DP (@DYN) (SET '@E1 @DYN) (SET '@E2 1)" + tail + ")"), at("(@DP 5)")};
+  };
+  auto namesOf = [&](char prefix) {
+    std::vector<std::string> names;
+    for (Obj* c = m.globCtx.get(); c && c->isPair(); c = asPair(c)->cdr) {
+      std::string name = toUtf8(atomText(asAtom(first(asPair(c)->car))));
+      if (name[0] == prefix) names.push_back(name.substr(1));
+    }
+    return names;
+  };
+  std::string globals = "(SETQ";
+  for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+  eval(globals + ")");
+  for (auto [p, tail] : {std::pair<std::string, std::string>{"Q", ""}, {"Z", " (RPLACD (LIST 1) 2)"}})
+    for (const std::string& form : forms(p, tail)) {
+      countGlobalBindings(m);
+      EXPECT_EQ(eval(form).rfind("error", 0), std::string::npos) << form;
+      const bool definition = form.rfind("(DEF", 0) == 0, dynamicCall = form == "(" + p + "DP 5)";
+      EXPECT_EQ(m.globalIndex.current(), definition || (p == "Q" && !dynamicCall)) << form;
+      EXPECT_EQ(countGlobalBindings(m), ListLen(m, m.globCtx.get())) << form;
+    }
+  EXPECT_EQ(namesOf('Q'), namesOf('Z'));
+  EXPECT_EQ(namesOf('Q'),
+            (std::vector<std::string>{"E1", "E2", "DYN", "D1", "C1", "C2", "B1", "B2", "A1", "A2", "A3"}));
+  EXPECT_EQ(eval("(LIST QA1 QA2 QA3 QB1 QB2 QC1 QC2 QD1 QE1 QE2 QDYN)"), "(10 2 3 1 2 1 1 1 5 1 0)");
+}
+
+// A function that makes one global a call, or one that makes many, among
+// tens of thousands: the bindings go back on without a search of the
+// whole context for each (which took most of a minute).
+TEST_F(VariablesTest, FunctionsMakingThousandsOfGlobalsTakeNoSearchOfThemAll) {
+  eval("(DEFUN REG (NAME V) (SET NAME V))");
+  eval("(DEFUN MANY (N P) (PROG (I) (SETQ I 0) A (COND ((= I N) (RETURN I))) "
+       "(SET (IMPLODE (LIST P I)) I) (SETQ I (ADD1 I)) (GO A)))");
+  eval("(DEFUN EACH (N P) (PROG (I) (SETQ I 0) A (COND ((= I N) (RETURN I))) "
+       "(REG (IMPLODE (LIST P I)) I) (SETQ I (ADD1 I)) (GO A)))");
+  countGlobalBindings(m);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(eval("(EACH 80000 'V)"), "80000");
+  EXPECT_EQ(eval("(MANY 40000 'W)"), "40000");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(eval("(LIST V0 V79999 W0 W39999)"), "(0 79999 0 39999)");
+  EXPECT_EQ(countGlobalBindings(m), 120000);
+}
+
 TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {
   Ref pi = EVAL(m, read("(CSETQ PI 3.14)").get());
   EXPECT_EQ(pi.get(), atom("PI"));
