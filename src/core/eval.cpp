@@ -218,7 +218,7 @@ Text callName(const Machine& m, const Atom* a) { return toUpper(atomText(a)); }
 
 void serveStep(Machine& m) {
   m.poll();
-  if (m.heap.atomsCrowded()) TrimAtoms(m);
+  if (m.heap.trimDue()) TrimAtoms(m);
 }
 
 namespace {

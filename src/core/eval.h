@@ -14,8 +14,9 @@ constexpr int MaxEvalDepth = 6000;
 Ref EVAL(Machine& m, Obj* x);
 // What EVAL does after every step, for loops whose passes may evaluate
 // nothing: the interruption poll when due (Machine::interrupted) and the
-// trim of unused number atoms once they crowd the object list, which a new
-// atom past the trim's count makes due as well (Heap::signalAtomsFrom).
+// trim of unused number and string atoms once they crowd the object list,
+// which a new atom past the trim's count or byte budget makes due as well
+// (Heap::signalTrimFrom).
 // Inline: every step ends in it; the poll and the trim are out of line.
 [[gnu::noinline]] void serveStep(Machine& m);
 inline void betweenSteps(Machine& m) {

@@ -124,19 +124,33 @@ void clearMarks(Machine& m) {
   m.heap.forEachAtom(clear);
 }
 
+bool trimmable(const Atom* a) {
+  constexpr uint32_t Trimmed = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float | Cls::Complex;
+  return a->refs == 1 && !a->loose && (a->cls & Trimmed) && !(a->cls & ~Trimmed) && !a->plist &&
+         !a->value && !(a->tag & Tag::Dynamic);
+}
+
+// The bytes of new strings that make the next trim due: as many as the list
+// holds, its atoms counted too, so that the trim's walk over them all costs
+// little beside the making of those bytes.
+int64_t stringBytesBudget(const Machine& m, int64_t keptStringBytes) {
+  const int64_t held = keptStringBytes + int64_t(m.atomCount()) * int64_t(sizeof(Atom));
+  return std::max(Machine::TrimStringBytesFloor, held);
+}
+
 }  // namespace
 
 void TrimAtoms(Machine& m) {
-  constexpr uint32_t Trimmed = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float | Cls::Complex;
   std::vector<Atom*> unused;
+  int64_t keptStringBytes = 0;
   m.objList.forEach([&](Atom* a) {
-    if (a->refs == 1 && !a->loose && (a->cls & Trimmed) && !(a->cls & ~Trimmed) && !a->plist &&
-        !a->value && !(a->tag & Tag::Dynamic))
-      unused.push_back(a);
+    if (trimmable(a)) unused.push_back(a);
+    else if (a->cls & Cls::String) keptStringBytes += int64_t(a->storedName().size() * sizeof(char16_t));
   });
   forgetFixed(m, unused);
   m.objList.removeAll(unused);
-  m.heap.signalAtomsFrom(std::max(Machine::TrimAtomsFloor, 2 * m.atomCount()), &m.seenTick);
+  m.heap.signalTrimFrom(std::max(Machine::TrimAtomsFloor, 2 * m.atomCount()),
+                        stringBytesBudget(m, keptStringBytes), &m.seenTick);
 }
 
 namespace {

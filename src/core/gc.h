@@ -17,7 +17,10 @@ bool CollectGarbage(Machine& m);
 
 // During a long evaluation: removes the number and string atoms that
 // nothing but the object list holds (the next collection would remove them
-// anyway), so a loop that makes millions of numbers keeps its memory.
+// anyway), so a loop that makes millions of numbers, or builds a long
+// string a piece at a time, keeps its memory. The next trim is due when the
+// atoms double, or when new strings have as many bytes as the list holds
+// after this one (Machine::TrimStringBytesFloor at least).
 void TrimAtoms(Machine& m);
 
 // Sets (mode 1) or clears (mode 0) the mark bit of x and everything

@@ -155,6 +155,7 @@ Atom* Heap::newAtom(Text name, uint32_t cls) {
   a->keyword = !name.empty() && name[0] == u':';
   a->nameAs(std::move(name));
   a->cls = cls;
+  if (cls & Cls::String) countStringBytes(a->storedName().size());
   return a;
 }
 

@@ -170,14 +170,18 @@ class Heap {
 
   int32_t cellCount() const { return pairs_.live(); }
   int32_t atomCount() const { return atoms_.live(); }
-  // From `count` live atoms on, each new atom sets *signal to 0: the
-  // machine's seenTick, which no tick equals, so that the evaluator's next
-  // step polls and trims (eval.h: betweenSteps) without a test of its own.
-  void signalAtomsFrom(int32_t count, uint32_t* signal) {
+  // From `count` live atoms on, or once the string atoms made from now on
+  // have names of `bytes` bytes in all, each new atom sets *signal to 0:
+  // the machine's seenTick, which no tick equals, so that the evaluator's
+  // next step polls and trims (eval.h: betweenSteps) without a test of its
+  // own. Bytes count too: a few thousand long dead strings hold more memory
+  // than the atom count would ever let pile up.
+  void signalTrimFrom(int32_t count, int64_t bytes, uint32_t* signal) {
     crowdedAt_ = count;
+    stringBytesLeft_ = bytes;
     crowdSignal_ = signal;
   }
-  bool atomsCrowded() const { return atoms_.live() >= crowdedAt_; }
+  bool trimDue() const { return atoms_.live() >= crowdedAt_ || stringBytesLeft_ <= 0; }
   template <class F>
   void forEachPair(F&& fn) const { pairs_.forEachLive(std::forward<F>(fn)); }
   template <class F>
@@ -187,12 +191,16 @@ class Heap {
   // Frees one object; returns its rest when that died too, so a list is
   // freed by a loop rather than through the pending stack.
   Obj* freeOne(Obj* o);
-  // A slot for a new atom, raising the signal of signalAtomsFrom.
+  // A slot for a new atom, raising the signal of signalTrimFrom.
   void* takeAtomSlot() {
     void* slot = atoms_.take();
     if (atoms_.live() >= crowdedAt_) [[unlikely]]
       *crowdSignal_ = 0;
     return slot;
+  }
+  void countStringBytes(std::size_t chars) {
+    stringBytesLeft_ -= int64_t(chars * sizeof(char16_t));
+    if (stringBytesLeft_ <= 0) *crowdSignal_ = 0;
   }
   // A FIXED atom whose name is spelt from the value it is about to get.
   Atom* newValueAtom(NumCache cache) {
@@ -214,6 +222,7 @@ class Heap {
   SlabPool pairs_;
   SlabPool atoms_;
   int32_t crowdedAt_ = INT32_MAX;
+  int64_t stringBytesLeft_ = INT64_MAX;
   uint32_t* crowdSignal_ = nullptr;
   ObjList* looseOwner_ = nullptr;
   std::vector<Obj*> pending_;

@@ -35,7 +35,7 @@ Machine::Machine(NameFilter omits) : registryOmits(omits), host(nullptr) {
   // Room for every builtin at once: growing by doubling moves each entry.
   builtins.reserve(builtinRegistrations().size());
   builtinIds.reserve(builtinRegistrations().size());
-  heap.signalAtomsFrom(TrimAtomsFloor, &seenTick);
+  heap.signalTrimFrom(TrimAtomsFloor, TrimStringBytesFloor, &seenTick);
   createSystemAtoms();
 }
 

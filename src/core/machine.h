@@ -205,6 +205,9 @@ class Machine {
   // The least atom count at which a long evaluation trims unused number
   // atoms (gc.h); the heap holds the count of the moment.
   static constexpr int32_t TrimAtomsFloor = 200000;
+  // The least count of bytes in the names of new strings that makes a trim
+  // due (gc.h).
+  static constexpr int64_t TrimStringBytesFloor = 8 << 20;
 
   // The collector (gc.h) and the Lisp timer's expression.
   bool gcBusy = false;

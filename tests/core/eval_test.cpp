@@ -402,5 +402,28 @@ TEST_F(EvalTest, ALongLoopTrimsTheStringsItLeavesBehind) {
   EXPECT_LT(m.atomCount(), before + Machine::TrimAtomsFloor);
 }
 
+int64_t heldStringBytes(const Machine& m) {
+  int64_t bytes = 0;
+  m.objList.forEach([&](Atom* a) {
+    if (a->cls & Cls::String) bytes += int64_t(a->storedName().size() * sizeof(char16_t));
+  });
+  return bytes;
+}
+
+// Each pass leaves a longer dead string. Long before so few atoms crowd
+// the list, their bytes make a trim due: what the list holds at any step
+// stays near the floor of that budget, not the sum of all the strings.
+TEST_F(EvalTest, GrowingAStringTrimsTheLongStringsItLeavesBehind) {
+  eval("(SETQ S \"\")");
+  int64_t made = 0, peak = 0;
+  for (int length = 16; length <= 32000; length += 16) {
+    ASSERT_EQ(eval("(STRLEN (SETQ S (STRCAT S \"0123456789abcdef\")))"), std::to_string(length));
+    made += int64_t((length + 2) * sizeof(char16_t));
+    peak = std::max(peak, heldStringBytes(m));
+  }
+  EXPECT_GT(made, 6 * Machine::TrimStringBytesFloor);
+  EXPECT_LT(peak, Machine::TrimStringBytesFloor + (1 << 20));
+}
+
 }  // namespace
 }  // namespace ql

@@ -181,6 +181,36 @@ TEST(Gc, TrimmingDropsOnlyUnusedNumbersAndStrings) {
   EXPECT_EQ(MakeFixed(m, 7), held.get());
 }
 
+// New strings make a trim due once their bytes reach what the list held
+// after the last trim, or the floor when it held less: a program that keeps
+// much text is not trimmed every few strings, nor one that keeps little
+// left with its dead strings for long.
+TEST(Gc, StringBytesMakeATrimDueInProportionToTheHeldOnes) {
+  constexpr std::size_t Chars = 256 * 1024;
+  constexpr int64_t StringBytes = (Chars + 2) * sizeof(char16_t);
+  for (int keptStrings : {0, 40}) {
+    Machine m;
+    int serial = 0;
+    auto newString = [&] { return MakeAtom(m, u"\"" + decimalText(serial++) + Text(Chars, u'x') + u"\""); };
+    std::vector<Ref> kept;
+    for (int i = 0; i < keptStrings; ++i) kept.emplace_back(newString());
+    TrimAtoms(m);
+    ASSERT_FALSE(m.heap.trimDue());
+    const int64_t budget = std::max(Machine::TrimStringBytesFloor, keptStrings * StringBytes);
+    int64_t made = 0;
+    for (int i = 0; i < 3 * keptStrings + 50 && !m.heap.trimDue(); ++i) {
+      newString();
+      made += StringBytes;
+    }
+    EXPECT_GE(made, budget) << keptStrings;
+    EXPECT_LT(made, budget + 2 * StringBytes) << keptStrings;
+    const std::size_t listed = m.objList.count();
+    TrimAtoms(m);
+    EXPECT_EQ(m.objList.count(), listed - std::size_t(made / StringBytes)) << keptStrings;
+    EXPECT_FALSE(m.heap.trimDue()) << keptStrings;
+  }
+}
+
 // Large numbers are found by value once made twice: runs of neighbouring
 // values and strided ones share the index, and a trim forgets exactly the
 // atoms it removes.
