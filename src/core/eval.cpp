@@ -157,7 +157,7 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
 
 Pair* searchGlobalBinding(Machine& m, const Obj* var) {
   Obj* ctx = m.globCtx.get();
-  Pair* binding = m.globalIndex.serves() ? m.globalIndex.find(ctx, var) : findBinding(ctx, var);
+  Pair* binding = m.globalIndex.serves() ? m.globalIndex.find(ctx, var).binding : findBinding(ctx, var);
   m.globalLookups.of(var) = {var, binding, pairWrites};
   return binding;
 }
@@ -941,7 +941,7 @@ bool endsIn(Obj* list, const Obj* tail) {
 // The usual end of a body that made globals: each binding above `saved` is
 // a new global, its variable's only binding, as the global index tells at
 // once. They all go back on, in the other order; the context then holds the
-// same bindings, and the index stays good for the next call.
+// same bindings, and the index follows the moves.
 bool keepSoleNewGlobals(Machine& m, const Ref& saved) {
   GlobalIndex& index = m.globalIndex;
   if (!index.current()) return false;
@@ -955,8 +955,11 @@ bool keepSoleNewGlobals(Machine& m, const Ref& saved) {
   if (walk.end() != saved.get() || walk.cycled()) return false;  // met, or the end of the chain when empty
   const Ref made = m.globCtx;
   m.globCtx = saved;
-  for (Obj* c = made.get(); c != saved.get(); c = asPair(c)->cdr) m.globCtx = m.cons(asPair(c)->car, m.globCtx.get());
-  index.reordered();
+  for (Obj* c = made.get(); c != saved.get(); c = asPair(c)->cdr) {
+    Obj* binding = asPair(c)->car;
+    m.globCtx = m.cons(binding, m.globCtx.get());
+    index.movedToHead(asPair(binding));
+  }
   return true;
 }
 

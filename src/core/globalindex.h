@@ -29,32 +29,41 @@ class GlobalIndex {
   // `binding` was pushed onto the context's head, which current() said
   // was the counted context before the push.
   void pushed(Pair* binding);
+  // A binding found, with its rank: of two bindings, the one of greater
+  // rank lies nearer the context's head.
+  struct Found {
+    Pair* binding = nullptr;
+    int64_t rank = 0;
+  };
   // The first binding of `var` in `ctx`, the context serves() vouches for.
-  Pair* find(Obj* ctx, const Obj* var);
-  // The same when it is var's only binding there, else nullptr.
+  Found find(Obj* ctx, const Obj* var);
+  // The binding when it is var's only one there, else nullptr.
   Pair* soleBinding(Obj* ctx, const Obj* var);
-  // The context, current() before, was made anew of the same bindings in
-  // another order: what the index holds stays true of it.
-  void reordered() { at_ = pairWrites; }
+  // `binding`, its variable's only one, was put back at the head of the
+  // context, current() before, which holds the same bindings otherwise.
+  void movedToHead(Pair* binding);
 
  private:
   struct Slot {
     const Obj* var = nullptr;
     Pair* binding = nullptr;
+    int64_t rank = 0;
     int count = 0;  // var's bindings in the context
     bool used() const { return var != nullptr; }
     std::size_t hash() const { return mixBits(reinterpret_cast<uintptr_t>(var)); }
   };
   void build(Obj* ctx);
+  std::size_t probeFor(const Obj* var) const;
   const Slot* slotOf(Obj* ctx, const Obj* var);
   // Counts var's binding in, over an older one when `newest`.
-  void put(const Obj* var, Pair* binding, bool newest);
+  void put(const Obj* var, Pair* binding, int64_t rank, bool newest);
 
   FlatIndex<Slot> slots_;
   uint64_t at_ = 0;  // pairWrites when last counted or told
   int length_ = 0;
   bool counted_ = false;
   bool built_ = false;  // the slots hold the counted context's bindings
+  int64_t headRank_ = 0;  // the rank of the binding at the context's head
 };
 
 }  // namespace ql

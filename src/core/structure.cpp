@@ -1,6 +1,5 @@
 #include "core/structure.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace ql {
@@ -139,15 +138,16 @@ class Comparer {
   std::vector<Chain> chains_;
 };
 
-// Adds x unless present; a full table only notes the overflow.
+// Adds x unless `met` has it; a full table only notes the overflow.
 template <class T>
-void addOnce(std::vector<T>& table, T x, AtomTables& tables) {
-  if (std::find(table.begin(), table.end(), x) != table.end()) return;
+void addOnce(std::vector<T>& table, ObjectSet& met, T x, AtomTables& tables) {
+  if (met.contains(x)) return;
   if (table.size() >= tables.capacity) {
     tables.overflow = true;
     return;
   }
   table.push_back(x);
+  met.insert(x);
 }
 
 Obj* restOf(Obj* o) { return o && o->isPair() ? asPair(o)->cdr.get() : nullptr; }
@@ -191,7 +191,7 @@ Ref TreeCopier::copy(Machine& m, Obj* x) {
 // along the rests from the root and from the logged pairs' elements.
 void TreeCopier::restore(Obj* root) {
   for (const auto& [src, car] : pairFirsts_) {
-    src->car.write(car);
+    src->car.init(car);
     src->tag &= uint8_t(~WalkMark);
   }
   restoreRests(root);
@@ -206,7 +206,7 @@ void TreeCopier::restore(Obj* root) {
 void TreeCopier::restoreRests(Obj* x) {
   while (x && x->isPair() && (x->tag & WalkMark)) {
     Pair* src = asPair(x);
-    src->car.write(asPair(src->car)->car);
+    src->car.init(asPair(src->car)->car);
     src->tag &= uint8_t(~WalkMark);
     x = src->cdr;
   }
@@ -214,12 +214,14 @@ void TreeCopier::restoreRests(Obj* x) {
 
 // Until its fields are filled, src's first element waits in the new pair
 // and src points to that pair instead, so a pair met again finds its copy
-// without a map.
+// without a map. Nothing is searched before restore gives every source
+// its own first element back, so these writes are not counted among
+// pairWrites: a copy leaves the cached global lookups standing.
 Pair* TreeCopier::open(Heap& heap, Pair* src) {
   Pair* dup = heap.newPair();
   dup->tag = src->tag;
   dup->car.init(src->car);
-  src->car.write(dup);
+  src->car.init(dup);
   src->tag |= WalkMark;
   pending_.push_back(src);
   return dup;
@@ -278,12 +280,12 @@ void CollectBodyAtoms(Machine& m, AtomTables& tables, Obj* x) {
           return {restOf(p->cdr)};
         }
         if (p->car && p->car == go) {
-          if (Obj* label = firstOf(p->cdr)) addOnce(tables.boundNames, label, tables);
+          if (Obj* label = firstOf(p->cdr)) addOnce(tables.boundNames, tables.metBoundNames, label, tables);
           return {};
         }
         return {p->car, p->cdr};
       },
-      [&](Atom* a) { addOnce(tables.bodyAtoms, a, tables); });
+      [&](Atom* a) { addOnce(tables.bodyAtoms, tables.metBodyAtoms, a, tables); });
 }
 
 void CollectProgVars(AtomTables& tables, Obj* holder) {
@@ -293,6 +295,7 @@ void CollectProgVars(AtomTables& tables, Obj* holder) {
       return;
     }
     tables.boundNames.push_back(p->car);
+    tables.metBoundNames.insert(p->car);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "core/objectset.h"
 
 namespace ql {
 
@@ -126,6 +127,8 @@ struct AtomTables {
   std::vector<Obj*> boundNames;  // BoundNameTable: parameters, PROG variables, GO labels
   std::size_t capacity;
   bool overflow = false;
+  // The elements of each table, for the test whether one is there.
+  ObjectSet metBodyAtoms, metBoundNames;
 };
 
 // Adds the atoms of x to bodyAtoms and the variables and labels of its PROG

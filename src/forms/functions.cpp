@@ -8,6 +8,7 @@
 #include "core/atoms.h"
 #include "core/builtins.h"
 #include "core/eval.h"
+#include "core/objectset.h"
 #include "core/printer.h"
 #include "core/structure.h"
 #include "forms/support.h"
@@ -36,29 +37,48 @@ bool freeAtoms(Machine& m, Obj* lambda, std::vector<Atom*>& free) {
     m.fail(u"FUNCTION: Слишком много атомов в теле функции");
     return false;
   }
-  const auto& excluded = tables.boundNames;
   for (Atom* a : tables.bodyAtoms)
-    if (std::find(excluded.begin(), excluded.end(), a) == excluded.end()) free.push_back(a);
+    if (!tables.metBoundNames.contains(a)) free.push_back(a);
   return true;
+}
+
+// The global bindings of the free atoms still unbound, found in the global
+// index, in the order a walk of the context from its head meets them.
+std::vector<GlobalIndex::Found> indexedGlobals(Machine& m, const std::vector<Atom*>& free,
+                                               const ObjectSet& unbound) {
+  std::vector<GlobalIndex::Found> found;
+  for (Atom* a : free) {
+    if (!unbound.contains(a) || (a->tag & Tag::Dynamic)) continue;
+    GlobalIndex::Found f = m.globalIndex.find(m.globCtx.get(), a);
+    if (f.binding) found.push_back(f);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.rank > y.rank; });
+  return found;
 }
 
 // Puts in front of ctx, for each free atom, its newest binding: a lexical
 // one shared, else a copy of a global one (the value frozen); dynamic
-// variables stay looked up at call time.
-Ref capture(Machine& m, std::vector<Atom*>& free, Ref ctx) {
+// variables stay looked up at call time. The bindings go in the order a
+// walk of the lexical, then the global context meets them; the global
+// index, where it serves, finds the global ones without the walk.
+Ref capture(Machine& m, const std::vector<Atom*>& free, Ref ctx) {
+  ObjectSet unbound;
+  for (Atom* a : free) unbound.insert(a);
   auto take = [&](Obj* context, bool global) {
-    for (Obj* c = context; c && c->isPair() && !free.empty(); c = asPair(c)->cdr) {
+    for (Obj* c = context; c && c->isPair() && unbound.size(); c = asPair(c)->cdr) {
       Obj* binding = asPair(c)->car;
       Obj* var = first(binding);
       if (global && var && (var->tag & Tag::Dynamic)) continue;
-      auto it = std::find(free.begin(), free.end(), var);
-      if (it == free.end()) continue;
-      free.erase(it);
-      ctx = m.cons(global ? CopyTree(m, binding).get() : binding, ctx.get());
+      if (unbound.erase(var)) ctx = m.cons(global ? CopyTree(m, binding).get() : binding, ctx.get());
     }
   };
   take(lexContext(m), false);
-  take(m.globCtx.get(), true);
+  if (!m.globalIndex.serves()) {
+    take(m.globCtx.get(), true);
+    return ctx;
+  }
+  for (const GlobalIndex::Found& f : indexedGlobals(m, free, unbound))
+    ctx = m.cons(CopyTree(m, f.binding).get(), ctx.get());
   return ctx;
 }
 

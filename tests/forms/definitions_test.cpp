@@ -1,3 +1,6 @@
+#include <chrono>
+#include <string>
+
 #include "forms_fixture.h"
 
 namespace ql {
@@ -65,6 +68,75 @@ TEST_F(DefinitionsTest, FunctionRefusesBodiesBeyondItsTables) {
   EXPECT_EQ(toUtf8(m.errText), "FUNCTION: Слишком много атомов в теле функции");
   m.clearFlags();
   EXPECT_EQ(print(EVAL(m, small.get()).get()), "(CLOSURE (X) ((LIST X)) NIL)");
+}
+
+// FUNCTION captures the newest binding of each free atom, in the order a
+// walk of the lexical, then the global context meets them: lexical ones
+// shared, global ones copied, parameters, PROG variables, GO labels and
+// dynamic variables left out. Where the global index serves (more globals
+// than a search walks, none changed untold), the captures come from it;
+// the same forms after a write the index is not told of walk the context,
+// and capture the same.
+TEST_F(DefinitionsTest, ClosuresCaptureFromTheGlobalIndexWhatAWalkCaptures) {
+  std::string globals = "(SETQ";
+  for (int i = 0; i < 400; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+  eval(globals + ")");
+  eval("(DEFVAR DYN 1)");
+  eval("(SETQ G5 (LIST 5 5) NEWER 'NEWEST-G9)");
+  eval("(RPLACA (CAAR (CDR (CONTEXT))) 'G9)");  // a second binding of G9, at the head
+  eval("(DEFUN NAMED (A) (LIST A G1 G9 G399 DYN))");
+  struct Case {
+    const char* form;
+    const char* closure;
+  } cases[] = {
+      {"(FUNCTION (LAMBDA (X) (LIST X G399 G0 G9 G5 DYN UNBOUND G200)))",
+       "(CLOSURE (X) ((LIST X G399 G0 G9 G5 DYN UNBOUND G200)) ((G0 0) (G5 (5 5)) (G200 200) (G399 399) (G9 "
+       "NEWEST-G9)))"},
+      {"(LET ((G7 'LEXICAL) (L 2)) (FUNCTION (LAMBDA () (PROG (G3) (GO G2) G2 (RETURN (LIST G3 G7 L G1 G2 G4))))))",
+       "(CLOSURE NIL ((PROG (G3) (GO G2) G2 (RETURN (LIST G3 G7 L G1 G2 G4)))) ((G1 1) (G4 4) (G7 LEXICAL) (L 2)))"},
+      {"(FUNCTION NAMED)", "(CLOSURE NAMED ((G1 1) (G399 399) (G9 NEWEST-G9)))"},
+      {"(LET ((Y 3)) (LABELS ((H (Z) (LIST Z Y G8 G6))) (FUNCTION H)))",
+       "(CLOSURE (Z) ((LIST Z Y G8 G6)) ((G6 6) (G8 8) (Y 3)))"},
+  };
+  for (const Case& c : cases) {
+    countGlobalBindings(m);  // as the top level does after each input
+    ASSERT_TRUE(m.globalIndex.serves()) << c.form;
+    EXPECT_EQ(eval(c.form), c.closure) << c.form;
+    ++pairWrites;
+    ASSERT_FALSE(m.globalIndex.serves()) << c.form;
+    EXPECT_EQ(eval(c.form), c.closure) << c.form;
+  }
+  // The values are copies: a later assignment leaves the closure's alone.
+  eval("(SETQ F (FUNCTION (LAMBDA () G5)))");
+  eval("(RPLACA G5 6)");
+  EXPECT_EQ(eval("(FUNCALL F)"), "(5 5)");
+}
+
+// FUNCTION finds the atoms of a body and their global bindings in time
+// linear in their number: a body and a global context ten times larger,
+// made a tenth as often, take about as long. Searching the atom tables for
+// each atom met and walking all globals for the free ones took ten times
+// as long.
+TEST_F(DefinitionsTest, LargeClosuresAmongManyGlobalsTakeLinearTime) {
+  m.settings.szOst = 32767;
+  m.settings.szLex = 1 << 20;  // inputs of tens of thousands of lexemes
+  int globalsMade = 0;
+  auto timeClosures = [&](int atoms, int times) {
+    std::string globals = "(SETQ";
+    for (; globalsMade < atoms; ++globalsMade) globals += " G" + std::to_string(globalsMade) + " 0";
+    eval(globals + ")");
+    std::string body;  // half of them globals, half unbound
+    for (int i = 0; i < atoms; i += 2) body += " G" + std::to_string(i) + " U" + std::to_string(i);
+    eval("(DEFUN MK () (FUNCTION (LAMBDA (X) (LIST X" + body + "))))");
+    countGlobalBindings(m);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(eval("(DOTIMES (I " + std::to_string(times) + ") (MK))"), "NIL");
+    return std::chrono::steady_clock::now() - start;
+  };
+  const auto small = timeClosures(3000, 100);
+  const auto large = timeClosures(30000, 10);
+  EXPECT_LT(large, 3 * small + std::chrono::milliseconds(100));
+  EXPECT_EQ(eval("(CAR (CADDDR (MK)))"), "(G0 0)");
 }
 
 TEST_F(DefinitionsTest, TraceLines) {
