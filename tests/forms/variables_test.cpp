@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <map>
 
 #include "core/atoms.h"
 #include "core/structure.h"
@@ -104,11 +105,11 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
       return text;
     };
     return std::vector<std::string>{
+        at("(DEFVAR @DYN 0)"), at("(DEFUN @DP (@DYN) (SET '@E1 @DYN) (SET '@E2 1)" + tail + ")"), at("(@DP 5)"),
         at("(DEFUN @MK () (SET '@A1 1) (SET '@A2 2) (SETQ @A3 3)" + tail + ")"), at("(@MK)"),
         at("(DEFUN @IN () (SET '@B1 1)" + tail + ")"), at("(DEFUN @OUT () (@IN) (SET '@B2 2) (@IN)" + tail + ")"),
         at("(@OUT)"), at("(LET ((X 1)) (SET '@C1 X) (SET '@C2 X)" + tail + ")"),
-        at("(DEFUN @SET () (SETQ @A1 10) (SET '@D1 1)" + tail + ")"), at("(@SET)"), at("(DEFVAR @DYN 0)"),
-        at("(DEFUN @DP (@DYN) (SET '@E1 @DYN) (SET '@E2 1)" + tail + ")"), at("(@DP 5)")};
+        at("(DEFUN @SET () (SETQ @A1 10) (SET '@D1 1)" + tail + ")"), at("(@SET)")};
   };
   auto namesOf = [&](char prefix) {
     std::vector<std::string> names;
@@ -121,7 +122,8 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
   std::string globals = "(SETQ";
   for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
   eval(globals + ")");
-  for (auto [p, tail] : {std::pair<std::string, std::string>{"Q", ""}, {"Z", " (RPLACD (LIST 1) 2)"}})
+  std::map<std::string, std::string> closures;
+  for (auto [p, tail] : {std::pair<std::string, std::string>{"Q", ""}, {"Z", " (RPLACD (LIST 1) 2)"}}) {
     for (const std::string& form : forms(p, tail)) {
       countGlobalBindings(m);
       EXPECT_EQ(eval(form).rfind("error", 0), std::string::npos) << form;
@@ -129,9 +131,20 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
       EXPECT_EQ(m.globalIndex.current(), definition || (p == "Q" && !dynamicCall)) << form;
       EXPECT_EQ(countGlobalBindings(m), ListLen(m, m.globCtx.get())) << form;
     }
+    // A closure takes its globals in the context's order, from the index
+    // after Q's forms and by a walk after Z's.
+    if (p == "Z") eval("(RPLACD (LIST 1) 2)");
+    EXPECT_EQ(m.globalIndex.serves(), p == "Q");
+    std::string closure = eval("(FUNCTION (LAMBDA () (LIST " + p + "A1 " + p + "A2 " + p + "A3 " + p + "B1 " + p +
+                               "B2 " + p + "C1 " + p + "C2 " + p + "D1 " + p + "E1 " + p + "E2 G5)))");
+    for (std::size_t i; (i = closure.find(" " + p)) != std::string::npos;) closure.replace(i, 2, " ");
+    for (std::size_t i; (i = closure.find("(" + p)) != std::string::npos;) closure.replace(i, 2, "(");
+    closures[p] = closure;
+  }
+  EXPECT_EQ(closures["Q"], closures["Z"]);
   EXPECT_EQ(namesOf('Q'), namesOf('Z'));
   EXPECT_EQ(namesOf('Q'),
-            (std::vector<std::string>{"E1", "E2", "DYN", "D1", "C1", "C2", "B1", "B2", "A1", "A2", "A3"}));
+            (std::vector<std::string>{"D1", "C1", "C2", "B1", "B2", "A1", "A2", "A3", "E1", "E2", "DYN"}));
   EXPECT_EQ(eval("(LIST QA1 QA2 QA3 QB1 QB2 QC1 QC2 QD1 QE1 QE2 QDYN)"), "(10 2 3 1 2 1 1 1 5 1 0)");
 }
 
