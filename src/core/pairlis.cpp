@@ -5,6 +5,7 @@
 #include "core/atoms.h"
 #include "core/debugger.h"
 #include "core/eval.h"
+#include "core/objectset.h"
 #include "core/printer.h"
 #include "core/structure.h"
 
@@ -49,16 +50,23 @@ class Elements {
   std::size_t size_ = 0;
 };
 
+// The variables that more than one element of the list names, found in
+// one pass: a call checks its lambda list each time.
+void noteRepeated(const Elements& elems, ObjectSet& repeated) {
+  ObjectSet met;
+  for (Obj* e : elems)
+    if (!met.insert(variableOf(e))) repeated.insert(variableOf(e));
+}
+
 int elementPass(Machine& m, const Elements& elems) {
+  ObjectSet repeated;
+  noteRepeated(elems, repeated);
   for (Obj* e : elems) {
     if (!(e && e->isAtom() && e != m.nil) && !isTwoElementList(m, e)) return -11;
     Obj* v = variableOf(e);
     if (!v || !v->isAtom()) return -12;
     if ((asAtom(v)->cls & Cls::Apval) && !isLambdaKeyword(m, v)) return -13;
-    int count = 0;
-    for (Obj* other : elems)
-      if (variableOf(other) == v) ++count;
-    if (count != 1) return -10;
+    if (repeated.contains(v)) return -10;
   }
   return 0;
 }
@@ -253,29 +261,26 @@ Sections sectionsOf(Machine& m, Obj* formals) {
   return s;
 }
 
+// The key variables are distinct (LambdaListKind), so a variable names
+// one key: a key supplied twice is no key the second time.
 void bindKeys(Binder& b, const std::vector<Obj*>& keys, Obj*& actual) {
   Machine& m = b.m;
-  std::vector<bool> supplied(keys.size(), false);
+  ObjectSet keyVars, supplied;
+  for (Obj* key : keys) keyVars.insert(variableOf(key));
   if (IsCircular(actual)) return b.fail(CircularActuals);
-  if (!m.isNil(actual)) {
-    while (!m.isNil(actual)) {
-      Obj* keyword = first(actual);
-      Obj* next = rest(actual);
-      if (m.isNil(next)) return b.fail(UnexpectedEnd);
-      if (!startsWithColon(m, keyword)) return b.fail(NoColon, keyword);
-      Atom* var = MakeAtom(m, TextView(atomText(asAtom(keyword))).substr(1));
-      std::size_t found = keys.size();
-      for (std::size_t i = 0; i < keys.size() && found == keys.size(); ++i)
-        if (!supplied[i] && variableOf(keys[i]) == var) found = i;
-      if (found == keys.size()) return b.fail(UnknownKey, keyword);
-      supplied[found] = true;
-      b.bind(var, first(next));
-      actual = rest(next);
-    }
+  while (!m.isNil(actual)) {
+    Obj* keyword = first(actual);
+    Obj* next = rest(actual);
+    if (m.isNil(next)) return b.fail(UnexpectedEnd);
+    if (!startsWithColon(m, keyword)) return b.fail(NoColon, keyword);
+    Atom* var = MakeAtom(m, TextView(atomText(asAtom(keyword))).substr(1));
+    if (!keyVars.contains(var) || !supplied.insert(var)) return b.fail(UnknownKey, keyword);
+    b.bind(var, first(next));
+    actual = rest(next);
   }
   // Every key not supplied gets its default, even after a default failed.
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (!supplied[i]) b.bindDefault(keys[i]);
+  for (Obj* key : keys)
+    if (!supplied.contains(variableOf(key))) b.bindDefault(key);
 }
 
 bool bindAux(Binder& b, const std::vector<Obj*>& aux) {

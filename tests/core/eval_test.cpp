@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "core/atoms.h"
@@ -71,6 +73,70 @@ TEST_F(EvalTest, LambdaListKinds) {
   Ref atom = read("X");
   EXPECT_EQ(LambdaListKind(m, atom.get()), -13);
   EXPECT_EQ(toUtf8(m.errText), "Аргумент CAR - атом X");
+}
+
+// Lists longer than the few variables compared pairwise: the first faulty
+// element still decides the code, a repeated variable faulty at its first
+// naming, wherever the repetition stands.
+TEST_F(EvalTest, LongLambdaListKinds) {
+  std::string vars;
+  for (int i = 0; i < 30; ++i) vars += " V" + std::to_string(i);
+  struct Case {
+    std::string list;
+    int kind;
+  } cases[] = {
+      {"(" + vars + ")", 0},
+      {"(" + vars + " &OPTIONAL (B 1))", 1},
+      {"(&KEY" + vars + " &AUX (Z 1))", 7},
+      {"(" + vars + " V29)", -10},
+      {"((V3 1)" + vars + ")", -10},
+      {"(" + vars + " (A 1 2) V0)", -10},
+      {"((A 1 2)" + vars + " V0)", -11},
+      {"(&KEY" + vars + " &AUX (V5 1))", -10},
+      {"(" + vars + " T)", -13},
+  };
+  for (const Case& c : cases) {
+    Ref list = read(c.list.c_str());
+    EXPECT_EQ(LambdaListKind(m, list.get()), c.kind) << c.list;
+  }
+}
+
+// Checking and binding a lambda list takes time linear in its length: a
+// list twenty times longer, called a twentieth as often, takes about as
+// long. A pairwise check of the variables, and a search of the keys for
+// each keyword, took over ten times as long.
+TEST_F(EvalTest, LongLambdaListsBindInLinearTime) {
+  for (bool keys : {false, true}) {
+    auto timeCalls = [&](int length, int calls) {
+      std::string vars, args;
+      for (int i = 0; i < length; ++i) {
+        vars += " V" + std::to_string(i);
+        args += (keys ? " :V" : " ") + std::to_string(i) + (keys ? " " + std::to_string(i) : "");
+      }
+      eval(("(DEFUN F (" + std::string(keys ? "&KEY" : "") + vars + ") V1)").c_str());
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(eval(("(PROG (I) (SETQ I 0) A (COND ((= I " + std::to_string(calls) + ") (RETURN (F" + args +
+                      ")))) (F" + args + ") (SETQ I (ADD1 I)) (GO A))")
+                         .c_str()),
+                "1");
+      return std::chrono::steady_clock::now() - start;
+    };
+    m.settings.szLex = 1 << 20;
+    const auto shortLists = timeCalls(200, 2000);
+    const auto longLists = timeCalls(4000, 100);
+    EXPECT_LT(longLists, 3 * shortLists + std::chrono::milliseconds(100)) << (keys ? "&KEY" : "plain");
+  }
+}
+
+// A key supplied twice is not a key the second time.
+TEST_F(EvalTest, KeysSuppliedTwice) {
+  std::string keys;
+  for (int i = 0; i < 20; ++i) keys += " K" + std::to_string(i);
+  for (std::string lambda : {std::string("(LAMBDA (&KEY K1) K1)"), "(LAMBDA (&KEY" + keys + ") K1)"}) {
+    std::string message = eval(("(" + lambda + " :K1 1 :K1 2)").c_str());
+    EXPECT_EQ(message.substr(0, message.find('\n')), "PairLis: Аргумент :K1 не входит в список ключевых параметров");
+    EXPECT_EQ(eval(("(" + lambda + " :K1 1)").c_str()), "1");
+  }
 }
 
 TEST_F(EvalTest, Binding) {
