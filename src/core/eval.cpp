@@ -1016,7 +1016,7 @@ template <class Bind>
       if (Atom* s = step(form)) return s;
     }
   }
-  keepNewGlobals(m, savedGlob);
+  if (!(m.globCtx == savedGlob)) keepNewGlobals(m, savedGlob);
   if (dump) dumpOut(m, u"EVLAM выход: Рез=", result.get());
   return result;
 }
