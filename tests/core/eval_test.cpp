@@ -10,6 +10,7 @@
 #include "core/pairlis.h"
 #include "core/printer.h"
 #include "core/reader.h"
+#include "support/lisp_test.h"
 
 namespace ql {
 namespace {
@@ -122,8 +123,8 @@ TEST_F(EvalTest, LongLambdaListsBindInLinearTime) {
       return std::chrono::steady_clock::now() - start;
     };
     m.settings.szLex = 1 << 20;
-    const auto shortLists = timeCalls(200, 2000);
-    const auto longLists = timeCalls(4000, 100);
+    const auto shortLists = ql::testing::fastestOf(3, [&] { return timeCalls(200, 2000); });
+    const auto longLists = ql::testing::fastestOf(3, [&] { return timeCalls(4000, 100); });
     EXPECT_LT(longLists, 3 * shortLists + std::chrono::milliseconds(100)) << (keys ? "&KEY" : "plain");
   }
 }

@@ -133,8 +133,8 @@ TEST_F(DefinitionsTest, LargeClosuresAmongManyGlobalsTakeLinearTime) {
     EXPECT_EQ(eval("(DOTIMES (I " + std::to_string(times) + ") (MK))"), "NIL");
     return std::chrono::steady_clock::now() - start;
   };
-  const auto small = timeClosures(3000, 100);
-  const auto large = timeClosures(30000, 10);
+  const auto small = ql::testing::fastestOf(3, [&] { return timeClosures(3000, 100); });
+  const auto large = ql::testing::fastestOf(3, [&] { return timeClosures(30000, 10); });
   EXPECT_LT(large, 3 * small + std::chrono::milliseconds(100));
   EXPECT_EQ(eval("(CAR (CADDDR (MK)))"), "(G0 0)");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -21,6 +22,15 @@ inline Handler handlerOf(const std::string& name) {
       if (toUtf8(b.name) == name) return b.handler;
   ADD_FAILURE() << "no handler for " << name;
   return [](Machine& m, Obj*) -> Ref { return m.nil; };
+}
+
+// The shortest of `runs` runs of `timed`, which returns how long it took:
+// two times compared that way shrug off a pause of a loaded machine.
+template <class F>
+auto fastestOf(int runs, F timed) {
+  auto best = timed();
+  for (int i = 1; i < runs; ++i) best = std::min(best, timed());
+  return best;
 }
 
 // The printed result, or for ERRSTATE the failure's message (the flags are
