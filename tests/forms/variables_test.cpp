@@ -149,8 +149,9 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
 }
 
 // A function that makes one global a call, or one that makes many, among
-// tens of thousands: the bindings go back on without a search of the
-// whole context for each (which took most of a minute).
+// tens of thousands: the bindings go back on without a search of the whole
+// context for each, so five thousand made last take about as long as five
+// thousand made first (with the searches, many times as long).
 TEST_F(VariablesTest, FunctionsMakingThousandsOfGlobalsTakeNoSearchOfThemAll) {
   eval("(DEFUN REG (NAME V) (SET NAME V))");
   eval("(DEFUN MANY (N P) (PROG (I) (SETQ I 0) A (COND ((= I N) (RETURN I))) "
@@ -158,12 +159,18 @@ TEST_F(VariablesTest, FunctionsMakingThousandsOfGlobalsTakeNoSearchOfThemAll) {
   eval("(DEFUN EACH (N P) (PROG (I) (SETQ I 0) A (COND ((= I N) (RETURN I))) "
        "(REG (IMPLODE (LIST P I)) I) (SETQ I (ADD1 I)) (GO A)))");
   countGlobalBindings(m);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(eval("(EACH 80000 'V)"), "80000");
-  EXPECT_EQ(eval("(MANY 40000 'W)"), "40000");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(eval("(LIST V0 V79999 W0 W39999)"), "(0 79999 0 39999)");
-  EXPECT_EQ(countGlobalBindings(m), 120000);
+  auto timed = [&](const std::string& form) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(eval(form), "5000") << form;
+    return std::chrono::steady_clock::now() - start;
+  };
+  const auto firstEach = timed("(EACH 5000 'VA)"), firstMany = timed("(MANY 5000 'VB)");
+  EXPECT_EQ(eval("(MANY 30000 'VC)"), "30000");
+  const auto lastEach = timed("(EACH 5000 'VD)"), lastMany = timed("(MANY 5000 'VE)");
+  EXPECT_LT(lastEach, 3 * firstEach + std::chrono::milliseconds(100));
+  EXPECT_LT(lastMany, 3 * firstMany + std::chrono::milliseconds(100));
+  EXPECT_EQ(eval("(LIST VA0 VB4999 VC29999 VD0 VE4999)"), "(0 4999 29999 0 4999)");
+  EXPECT_EQ(countGlobalBindings(m), 50000);
 }
 
 TEST_F(VariablesTest, ConstantTakesTheValueClassAndProtectsItsValue) {

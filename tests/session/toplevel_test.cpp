@@ -26,25 +26,29 @@ TEST(TopLevel, BracketScan) {
 }
 
 // A program that sets tens of thousands of globals, one input each, finds,
-// makes and counts each without a walk of all the others: with a walk for
-// each (the search before a new binding, the count after every input and
-// the binding of `*`) they took 16 s in a Release build.
+// makes and counts each without a walk of all the others: its last inputs
+// take about as long as its first. With a walk for each (the search before
+// a new binding, the count after every input and the binding of `*`) the
+// last five thousand took fifteen times as long as the first.
 TEST(TopLevel, ThousandsOfGlobalsMadeOneInputEachTakeNoWalkOfThemAll) {
   Machine m;
   m.echoFlag = false;
-  constexpr int Count = 80000;
-  const auto start = std::chrono::steady_clock::now();
+  constexpr int Count = 40000, Batch = 5000;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start = Clock::now(), firstDone, lastStart;
   for (int i = 0; i < Count; ++i) {
+    if (i == Batch) firstDone = Clock::now();
+    if (i == Count - Batch) lastStart = Clock::now();
     const Text input = fromUtf8("(SETQ G" + std::to_string(i) + " " + std::to_string(i) + ")");
     runCycle(m, input, input);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - lastStart, 3 * (firstDone - start) + std::chrono::milliseconds(100));
   EXPECT_EQ(m.globCount, Count + 1);  // and `*`
   EXPECT_EQ(m.globCount, ListLen(m, m.globCtx.get()));
   m.ownHost->output.clear();
-  const Text last = u"(LIST G0 G40000 G79999 *)";
+  const Text last = u"(LIST G0 G20000 G39999 *)";
   runCycle(m, last, last);
-  EXPECT_NE(toUtf8(m.ownHost->output).find("(0 40000 79999 79999)"), std::string::npos) << toUtf8(m.ownHost->output);
+  EXPECT_NE(toUtf8(m.ownHost->output).find("(0 20000 39999 39999)"), std::string::npos) << toUtf8(m.ownHost->output);
 }
 
 }  // namespace
