@@ -148,7 +148,9 @@ using testing::limitAddressSpace;
 // the machine's it throws, as every allocation of ours does.
 TEST_F(MemGuard, GmpWithoutRoomThrowsInsteadOfEndingTheProcess) {
   expectZeroInChild([&] {
-    limitAddressSpace(64 << 20);
+    // Room to spare for the allocator's own reserves (with 64 MB an
+    // input failed one run in twenty), none for a gigabyte.
+    limitAddressSpace(256 << 20);
     mpz_t n;
     mpz_init(n);
     try {
