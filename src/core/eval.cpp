@@ -162,10 +162,16 @@ Pair* searchGlobalBinding(Machine& m, const Obj* var) {
   return binding;
 }
 
-void pushGlobalBinding(Machine& m, Obj* var, Obj* value) {
+void pushGlobalBindingTaking(Machine& m, Obj* var, Obj* value) {
   const bool told = m.globalIndex.current();
-  pushBinding(m, m.globCtx, var, value);
+  pushBindingTaking(m, m.globCtx, var, value);
   if (told) m.globalIndex.pushed(asPair(asPair(m.globCtx.get())->car));
+}
+
+void pushGlobalPair(Machine& m, Obj* binding) {
+  const bool told = m.globalIndex.current();
+  m.globCtx = m.cons(binding, m.globCtx.get());
+  if (told) m.globalIndex.pushed(asPair(binding));
 }
 
 int countGlobalBindings(Machine& m) {
@@ -938,27 +944,37 @@ bool endsIn(Obj* list, const Obj* tail) {
   return false;
 }
 
-// The usual end of a body that made globals: each binding above `saved` is
-// a new global, its variable's only binding, as the global index tells at
-// once. They all go back on, in the other order; the context then holds the
-// same bindings, and the index follows the moves.
+// The usual end of a body that bound dynamic variables or made globals:
+// each binding above `saved` either binds a dynamic variable, its push
+// remembered by the global index with the binding it hid, or is a new
+// global, its variable's only binding. The dynamic ones are taken off, the
+// others go back on in the other order; the context then holds the
+// bindings the slow way keeps, and the index follows every change.
 bool keepSoleNewGlobals(Machine& m, const Ref& saved) {
   GlobalIndex& index = m.globalIndex;
   if (!index.current()) return false;
   Obj* kept = m.globCtx.get();
+  int dynamic = 0;
   RestWalk walk(kept);
   for (; walk.pair() && walk.pair() != saved.get(); walk.next()) {
     Obj* binding = walk.pair()->car;
     Obj* var = first(binding);
-    if (!var || (var->tag & Tag::Dynamic) || index.soleBinding(kept, var) != binding) return false;
+    if (!var) return false;
+    const bool known = (var->tag & Tag::Dynamic) ? index.remembersHidden(kept, asPair(binding), dynamic++)
+                                                 : index.soleBinding(kept, var) == binding;
+    if (!known) return false;
   }
   if (walk.end() != saved.get() || walk.cycled()) return false;  // met, or the end of the chain when empty
   const Ref made = m.globCtx;
   m.globCtx = saved;
   for (Obj* c = made.get(); c != saved.get(); c = asPair(c)->cdr) {
-    Obj* binding = asPair(c)->car;
-    m.globCtx = m.cons(binding, m.globCtx.get());
-    index.movedToHead(asPair(binding));
+    Pair* binding = asPair(asPair(c)->car);
+    if (binding->car->tag & Tag::Dynamic) {
+      index.popped(binding);
+    } else {
+      m.globCtx = m.cons(binding, m.globCtx.get());
+      index.movedToHead(binding);
+    }
   }
   return true;
 }

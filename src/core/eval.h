@@ -121,8 +121,15 @@ Pair* findBinding(Obj* ctx, const Obj* var);
   return searchGlobalBinding(m, var);
 }
 
-// Pushes a new binding onto the global context, telling the global index.
-void pushGlobalBinding(Machine& m, Obj* var, Obj* value);
+// Pushes a new binding onto the global context, telling the global index;
+// the first takes over the caller's reference to the value.
+void pushGlobalBindingTaking(Machine& m, Obj* var, Obj* value);
+inline void pushGlobalBinding(Machine& m, Obj* var, Obj* value) {
+  retain(value);
+  pushGlobalBindingTaking(m, var, value);
+}
+// Pushes a binding pair made already, telling the global index.
+void pushGlobalPair(Machine& m, Obj* binding);
 // The global context's length, counted again only when the global index
 // has not followed every change since the last count.
 int countGlobalBindings(Machine& m);
@@ -155,7 +162,7 @@ inline Pair* findLexBinding(Machine& m, const Obj* var) {
 // Binds a variable, taking over the caller's reference to the value: in a
 // slot, a dynamic variable on the global context.
 [[gnu::always_inline]] inline void bindTaking(Machine& m, Obj* var, Obj* value) {
-  if (var->tag & Tag::Dynamic) pushBindingTaking(m, m.globCtx, var, value);
+  if (var->tag & Tag::Dynamic) pushGlobalBindingTaking(m, var, value);
   else m.frames.push(var, value);
 }
 inline void bind(Machine& m, Obj* var, Obj* value) {

@@ -56,6 +56,11 @@ class FlatIndex {
   const Slot* at(std::size_t i) const {
     return i != NoSlot && slots_[i].used() ? &slots_[i] : nullptr;
   }
+  template <class Visit>
+  void forEach(Visit visit) {
+    for (std::size_t i = 0; i < capacity_; ++i)
+      if (slots_[i].used()) visit(slots_[i]);
+  }
   void fill(std::size_t i, const Slot& s) {
     slots_[i] = s;
     ++used_;

@@ -126,7 +126,7 @@ class LetForm {
         lexical.add(a, std::move(value));
     }
     lexical.forEach([&](Obj* var, Ref& value) { bindTaking(m_, var, value.detach()); });
-    for (const Ref& b : dynamic) m_.globCtx = m_.cons(b.get(), m_.globCtx.get());
+    for (const Ref& b : dynamic) pushGlobalPair(m_, b.get());
     return true;
   }
 

@@ -68,9 +68,9 @@ TEST_F(VariablesTest, DynamicLetsAmongThousandsOfGlobalsTakeNoSearchOfThemAll) {
 }
 
 // Among more globals than a search walks, the index finds what a walk of
-// the context finds, and counts what it counts, after told pushes (SETQ,
-// SET, DEFVAR, DEFGLOB) and after the changes it is not told of (a dynamic
-// LET, UNSET, RPLACA and RPLACD on the context, down to a cycle).
+// the context finds, and counts what it counts, after told pushes and pops
+// (SETQ, SET, DEFVAR, DEFGLOB, a dynamic LET) and after the changes it is
+// not told of (UNSET, RPLACA and RPLACD on the context, down to a cycle).
 TEST_F(VariablesTest, TheGlobalIndexFindsAndCountsWhatAWalkDoes) {
   std::string globals = "(SETQ";
   for (int i = 0; i < 400; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
@@ -91,6 +91,80 @@ TEST_F(VariablesTest, TheGlobalIndexFindsAndCountsWhatAWalkDoes) {
       EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << form << " " << toUtf8(atomText(v));
   }
   EXPECT_EQ(eval("(LIST (BOUNDP (QUOTE N1)) (BOUNDP (QUOTE G21)) N2 N3 N4 N5 N6 DYN G7 G14 G28)"), "(NIL NIL 11 3 4 5 6 1 70 140 28)");
+}
+
+// Dynamic bindings pushed and popped by calls and LETs among more globals
+// than a search walks: the index follows each, finding inside and after
+// the bodies what a walk finds, new globals made beside them included, and
+// stays good for the next input. After an error the context is given back
+// whole, which the index is not told of.
+TEST_F(VariablesTest, DynamicBindingsKeepTheGlobalIndexGood) {
+  std::string globals = "(SETQ";
+  for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+  eval(globals + ")");
+  std::vector<Atom*> vars;
+  for (const char* name : {"D1", "D2", "D3", "NEW1", "NEW2", "NEW3", "G5"}) vars.push_back(atom(name));
+  const struct {
+    const char* form;
+    const char* result;
+    bool indexKept;
+  } cases[] = {
+      {"(DEFVAR D1 1)", "D1", true},
+      {"(DEFVAR D2 2)", "D2", true},
+      {"(DEFUN SEE () (LIST D1 D2 G5))", "SEE", true},
+      {"(DEFUN RD (D1 N) (COND ((ZEROP N) (SEE)) (T (RD (ADD1 D1) (SUB1 N)))))", "RD", true},
+      {"(RD 10 3)", "(13 2 5)", true},
+      {"(LET ((D1 5) (D2 6)) (SEE))", "(5 6 5)", true},
+      {"(LET* ((D1 7) (X (SETQ NEW1 8)) (D2 (+ D1 NEW1))) (LIST (SEE) NEW1))", "((7 15 5) 8)", true},
+      {"(DEFUN MG (D2) (SETQ NEW2 D2) (LET ((D1 D2)) (SET 'NEW3 D1)) (LIST (SEE) NEW2 NEW3))", "MG", true},
+      {"(MG 3)", "((1 3 5) 3 3)", true},
+      {"(LIST (SEE) NEW1 NEW2 NEW3)", "((1 2 5) 8 3 3)", true},
+      {"(DEFVAR D3 0)", "D3", true},
+      {"(UNSET 'D3)", "T", false},
+      {"(DEFUN F3 (D3) (LIST D3 (SEE)))", "F3", true},
+      {"(F3 4)", "(4 (1 2 5))", true},
+      {"(DEFUN FE (D1) (CAR 1))", "FE", true},
+      {"(FE 9)", "error: Аргумент CAR - атом 1", false},
+  };
+  for (const auto& c : cases) {
+    countGlobalBindings(m);
+    EXPECT_EQ(eval(c.form), c.result) << c.form;
+    EXPECT_EQ(m.globalIndex.current(), c.indexKept) << c.form;
+    EXPECT_EQ(countGlobalBindings(m), std::max(0, ListLen(m, m.globCtx.get()))) << c.form;
+    for (Atom* v : vars)
+      EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << c.form << " " << toUtf8(atomText(v));
+  }
+  EXPECT_EQ(eval("(LIST (SEE) (BOUNDP 'D3))"), "((1 2 5) NIL)");
+}
+
+// A call with a dynamic parameter among tens of thousands of globals pushes
+// and pops its binding without a walk of them: twenty thousand calls take
+// about as long among thirty thousand globals as among three hundred. With
+// the index left behind by each call they took a hundred times as long.
+TEST_F(VariablesTest, CallsBindingDynamicVariablesTakeNoWalkOfTheGlobals) {
+  eval("(SETQ A 1 B 2)");
+  eval("(DEFVAR DYN 0)");
+  eval("(DEFUN F (DYN) (+ A B DYN))");
+  eval("(DEFUN CALLS (N) (PROG (I S) (SETQ I 0 S 0) L (COND ((= I N) (RETURN S))) "
+       "(SETQ S (+ S (F I)) I (ADD1 I)) (GO L)))");
+  auto addGlobals = [&](int from, int to) {
+    for (int batch = from; batch < to; batch += 1000) {
+      std::string globals = "(SETQ";
+      for (int i = batch; i < std::min(to, batch + 1000); ++i) globals += " G" + std::to_string(i) + " 0";
+      eval(globals + ")");
+    }
+    countGlobalBindings(m);
+  };
+  auto timed = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(eval("(CALLS 20000)"), "200050000");
+    return std::chrono::steady_clock::now() - start;
+  };
+  addGlobals(0, 300);
+  const auto few = ql::testing::fastestOf(3, timed);
+  addGlobals(300, 30000);
+  const auto many = ql::testing::fastestOf(3, timed);
+  EXPECT_LT(many, 3 * few + std::chrono::milliseconds(50));
 }
 
 // Globals a function or LET made go on in the order a walk of what the
@@ -127,8 +201,8 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
     for (const std::string& form : forms(p, tail)) {
       countGlobalBindings(m);
       EXPECT_EQ(eval(form).rfind("error", 0), std::string::npos) << form;
-      const bool definition = form.rfind("(DEF", 0) == 0, dynamicCall = form == "(" + p + "DP 5)";
-      EXPECT_EQ(m.globalIndex.current(), definition || (p == "Q" && !dynamicCall)) << form;
+      const bool definition = form.rfind("(DEF", 0) == 0;
+      EXPECT_EQ(m.globalIndex.current(), definition || p == "Q") << form;
       EXPECT_EQ(countGlobalBindings(m), ListLen(m, m.globCtx.get())) << form;
     }
     // A closure takes its globals in the context's order, from the index
