@@ -24,7 +24,7 @@ Ref copySpine(Machine& m, Obj* list) {
     Obj* element = m.car(walk.end());
     if (m.errFlag) return m.errState;
     Ref cell = m.cons(element, nullptr);
-    if (last) assign(last->cdr, cell.get());
+    if (last) assignCdr(last, cell.get());
     else head = cell;
     last = asPair(cell.get());
   }
@@ -47,10 +47,10 @@ Ref expand(Machine& m, Obj* x, int depth) {
   if (m.errFlag) return m.errState;
   if (depth > MaxEvalDepth) return m.fail(u"BackQuote: Превышение допустимой глубины рекурсии");
   Ref result;
-  PairField* hole = nullptr;  // where the next expansion goes: result or a pair's rest
+  Pair* holder = nullptr;  // whose rest the next expansion fills; none: the result
   auto put = [&](Ref value) -> Pair* {
     Obj* v = value.get();
-    if (hole) assign(*hole, v);
+    if (holder) assignCdr(holder, v);
     else result = value;
     return v && v->isPair() ? asPair(v) : nullptr;
   };
@@ -72,7 +72,7 @@ Ref expand(Machine& m, Obj* x, int depth) {
       Ref v = EVAL(m, after);
       if (m.errFlag) return m.errState;
       Pair* cell = put(m.cons(v.get(), nullptr));
-      hole = &cell->cdr;
+      holder = cell;
       skip(2);
     } else if (isMark(m, h, u",@")) {
       Ref v = EVAL(m, after);
@@ -93,14 +93,14 @@ Ref expand(Machine& m, Obj* x, int depth) {
         if (m.errFlag) return m.errState;
         Pair* last = put(copy);
         while (last->cdr && last->cdr->isPair()) last = asPair(last->cdr);
-        hole = &last->cdr;
+        holder = last;
         skip(2);
       }
     } else {
       Ref element = expand(m, h, depth + 1);
       if (m.errFlag) return m.errState;
       Pair* cell = put(m.cons(element.get(), nullptr));
-      hole = &cell->cdr;
+      holder = cell;
       skip(1);
     }
   }

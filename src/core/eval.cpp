@@ -156,25 +156,44 @@ Pair* findBinding(Obj* ctx, const Obj* var) {
 }
 
 Pair* searchGlobalBinding(Machine& m, const Obj* var) {
+  // The first search after a change that may have linked pairs without the
+  // tags in tags them again, a walk no longer than its own, so that later
+  // writes elsewhere leave the lookups standing.
+  if (!globalPairsTagged) [[unlikely]]
+    countGlobalBindings(m);
   Obj* ctx = m.globCtx.get();
   Pair* binding = m.globalIndex.serves() ? m.globalIndex.find(ctx, var).binding : findBinding(ctx, var);
-  m.globalLookups.of(var) = {var, binding, pairWrites};
+  m.globalLookups.of(var) = {var, binding, globalWrites};
   return binding;
 }
 
 void pushGlobalBindingTaking(Machine& m, Obj* var, Obj* value) {
-  const bool told = m.globalIndex.current();
-  pushBindingTaking(m, m.globCtx, var, value);
-  if (told) m.globalIndex.pushed(asPair(asPair(m.globCtx.get())->car));
+  Ref binding = newBindingTaking(m, var, value);
+  pushGlobalPair(m, binding.get());
 }
 
 void pushGlobalPair(Machine& m, Obj* binding) {
   const bool told = m.globalIndex.current();
-  m.globCtx = m.cons(binding, m.globCtx.get());
+  m.globCtx.push(m.cons(binding, m.globCtx.get()));
   if (told) m.globalIndex.pushed(asPair(binding));
 }
 
+namespace {
+
+// Tags every pair of the global context's list and every binding on it:
+// from now on only writes into them change what a search finds.
+void tagGlobalPairs(Machine& m) {
+  for (RestWalk walk(m.globCtx.get()); Pair* p = walk.pair(); walk.next()) {
+    p->tag |= Tag::GlobalSpine;
+    if (Obj* b = p->car; b && b->isPair()) b->tag |= Tag::GlobalBinding;
+  }
+  globalPairsTagged = true;
+}
+
+}  // namespace
+
 int countGlobalBindings(Machine& m) {
+  if (!globalPairsTagged) tagGlobalPairs(m);
   if (!m.globalIndex.current()) m.globalIndex.counted(std::max(0, ListLen(m, m.globCtx.get())));
   return m.globalIndex.length();
 }
@@ -966,13 +985,13 @@ bool keepSoleNewGlobals(Machine& m, const Ref& saved) {
   }
   if (walk.end() != saved.get() || walk.cycled()) return false;  // met, or the end of the chain when empty
   const Ref made = m.globCtx;
-  m.globCtx = saved;
+  m.globCtx.dropTo(saved);
   for (Obj* c = made.get(); c != saved.get(); c = asPair(c)->cdr) {
     Pair* binding = asPair(asPair(c)->car);
     if (binding->car->tag & Tag::Dynamic) {
       index.popped(binding);
     } else {
-      m.globCtx = m.cons(binding, m.globCtx.get());
+      m.globCtx.push(m.cons(binding, m.globCtx.get()));
       index.movedToHead(binding);
     }
   }
@@ -983,7 +1002,7 @@ bool keepSoleNewGlobals(Machine& m, const Ref& saved) {
 
 void keepNewGlobals(Machine& m, const Ref& saved) {
   if (m.globCtx == saved || keepSoleNewGlobals(m, saved)) return;
-  Ref kept = Ref::adopt(m.globCtx.detach());
+  Ref kept = m.globCtx;
   m.globCtx = saved;
   // Mostly the body left the old context with bindings pushed onto it: the
   // walk looks at those alone, every binding below them being found there.

@@ -95,20 +95,17 @@ bool InLoopStack(const Machine& m, int16_t id);
 // dynamic variables and new bindings of variables already global go.
 void keepNewGlobals(Machine& m, const Ref& saved);
 
-// Pushes the binding (variable value) onto a context, taking over the
-// caller's reference to the value. Inline: every variable bound by a call
-// runs it.
-template <class Context>  // Ref or GlobalContext
-inline void pushBindingTaking(Machine& m, Context& ctx, Obj* var, Obj* value) {
+// The binding (variable value), taking over the caller's reference to the
+// value.
+inline Ref newBindingTaking(Machine& m, Obj* var, Obj* value) {
   retain(var);
-  Pair* binding = m.heap.newPairTaking(var, m.heap.newPairTaking(value, nullptr));
-  ctx = Ref::adopt(m.heap.newPairTaking(binding, ctx.detach()));
+  return Ref::adopt(m.heap.newPairTaking(var, m.heap.newPairTaking(value, nullptr)));
 }
-// The same, the value counted anew.
-template <class Context>
-inline void pushBinding(Machine& m, Context& ctx, Obj* var, Obj* value) {
+// Pushes the binding (variable value) onto a lexical context.
+inline void pushBinding(Machine& m, Ref& ctx, Obj* var, Obj* value) {
   retain(value);
-  pushBindingTaking(m, ctx, var, value);
+  Ref binding = newBindingTaking(m, var, value);
+  ctx = m.cons(binding.get(), ctx.get());
 }
 // The binding pair (variable value) of a variable in a context, or nullptr.
 Pair* findBinding(Obj* ctx, const Obj* var);
@@ -117,7 +114,7 @@ Pair* findBinding(Obj* ctx, const Obj* var);
 [[gnu::noinline]] Pair* searchGlobalBinding(Machine& m, const Obj* var);
 [[gnu::always_inline]] inline Pair* globalBinding(Machine& m, const Obj* var) {
   const GlobalLookups::Entry& e = m.globalLookups.of(var);
-  if (e.var == var && e.writes == pairWrites) return e.binding;
+  if (e.var == var && e.writes == globalWrites) return e.binding;
   return searchGlobalBinding(m, var);
 }
 

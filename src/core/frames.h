@@ -39,8 +39,8 @@ struct CallPlan {
   int count = 0;
   Obj* vars[Most];
 };
-// Global bindings lately found, each with the count of pairWrites (object.h)
-// it was found at: while the count stands, a search would find it again.
+// Global bindings lately found, each with the count of globalWrites
+// (object.h) it was found at: while the count stands, a search would find it again.
 // Chosen by the variable's address; an unbound variable is kept as well.
 struct GlobalLookups {
   struct Entry {

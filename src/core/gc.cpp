@@ -83,8 +83,8 @@ void sweepPairs(Machine& m) {
     if (!(p->tag & Tag::Mark)) garbage.push_back(p);
   for (Pair* p : garbage) retain(p);
   for (Pair* p : garbage) {
-    assign(p->car, nullptr);
-    assign(p->cdr, nullptr);
+    assignCar(p, nullptr);
+    assignCdr(p, nullptr);
   }
   for (Pair* p : garbage) release(p);
 }

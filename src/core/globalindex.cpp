@@ -15,12 +15,12 @@ bool isDynamic(const Obj* var) { return var && (var->tag & Tag::Dynamic); }
 void GlobalIndex::counted(int length) {
   counted_ = true;
   built_ = false;
-  at_ = pairWrites;
+  at_ = globalWrites;
   length_ = length;
 }
 
 void GlobalIndex::pushed(Pair* binding) {
-  at_ = pairWrites;
+  at_ = globalWrites;
   ++length_;
   if (!built_) return;
   built_ = false;  // until the binding is in: put may run out of memory
@@ -40,7 +40,7 @@ bool GlobalIndex::remembersHidden(Obj* ctx, const Pair* binding, int depth) {
 }
 
 void GlobalIndex::popped(const Pair* binding) {
-  at_ = pairWrites;
+  at_ = globalWrites;
   --length_;
   if (!built_) return;
   Slot* s = slots_.at(probeFor(binding->car));
@@ -74,7 +74,7 @@ Pair* GlobalIndex::soleBinding(Obj* ctx, const Obj* var) {
 }
 
 void GlobalIndex::movedToHead(Pair* binding) {
-  at_ = pairWrites;
+  at_ = globalWrites;
   if (!built_) return;
   if (Slot* s = slots_.at(probeFor(binding->car))) s->rank = ++headRank_;
 }

@@ -3,8 +3,8 @@
 // and pops the index is told of. A program of thousands of globals then
 // makes, finds and counts them without a walk of the context each, and a
 // call binding a dynamic variable pushes and pops its binding the same
-// way. Any other write into a pair (pairWrites, object.h) leaves the index
-// behind; the next whole count (counted) takes it up again, and it is
+// way. Any other change that may change what a search finds (globalWrites,
+// object.h) leaves the index behind; the next whole count (counted) takes it up again, and it is
 // built anew the first time a search needs it.
 #pragma once
 
@@ -22,7 +22,7 @@ class GlobalIndex {
   static constexpr int WalkedLength = 256;
 
   // Whether the context has changed only by told pushes since its count.
-  bool current() const { return counted_ && at_ == pairWrites; }
+  bool current() const { return counted_ && at_ == globalWrites; }
   // Whether a search of the current context should ask the index.
   bool serves() const { return current() && length_ > WalkedLength; }
   int length() const { return length_; }
@@ -79,7 +79,7 @@ class GlobalIndex {
   FlatIndex<Slot> slots_;
   // The pushes a pop may take back, the newest last; kept while built_.
   std::vector<Hidden> hidden_;
-  uint64_t at_ = 0;  // pairWrites when last counted or told
+  uint64_t at_ = 0;  // globalWrites when last counted or told
   int length_ = 0;
   bool counted_ = false;
   bool built_ = false;  // the slots hold the counted context's bindings

@@ -95,7 +95,8 @@ Ref replace(Machine& m, Obj* args, const Text& name, bool firstElement) {
   if (x->tag & Tag::Protected) return m.fail(name + u": попытка модификации защищенной структуры");
   if (!hasArg(args, 1)) return m.fail(name + u": Опущен второй аргумент");
   Obj* value = argAt(args, 1);
-  assign(firstElement ? asPair(x)->car : asPair(x)->cdr, value ? value : m.nil);
+  if (firstElement) assignCar(asPair(x), value ? value : m.nil);
+  else assignCdr(asPair(x), value ? value : m.nil);
   return x;
 }
 
@@ -149,7 +150,7 @@ Ref lspAppend(Machine& m, Obj* args) {
     if (source.cycled) return m.fail(u"APPEND: Один из аргументов - не список");
     if (!m.isNil(source.end)) return m.cdr(source.end);
     Ref copy = CopyTree(m, x);
-    if (last) assign(last->cdr, copy.get());
+    if (last) assignCdr(last, copy.get());
     else result = copy;
     last = chainEnd(copy.get()).last;
   }
@@ -197,7 +198,7 @@ Ref lspPutEl(Machine& m, Obj* args) {
   if (m.errFlag) return m.errState;
   if (!p) return outOfRange(m);
   // A position on the atom ending a dotted list changes nothing.
-  if (p->isPair()) assign(asPair(p)->car, argAt(args, 2));
+  if (p->isPair()) assignCar(asPair(p), argAt(args, 2));
   return first(args);
 }
 
@@ -223,8 +224,8 @@ Ref lspSwapEl(Machine& m, Obj* args) {
   if (m.errFlag) return m.errState;
   Ref b = m.car(q);
   if (m.errFlag) return m.errState;
-  assign(asPair(p)->car, b.get());
-  assign(asPair(q)->car, a.get());
+  assignCar(asPair(p), b.get());
+  assignCar(asPair(q), a.get());
   return m.t;
 }
 

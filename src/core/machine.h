@@ -83,7 +83,9 @@ struct ZeroPagesAllocator {
 };
 
 // The global context's list, whose every change counts among pairWrites
-// (object.h), as the writes into its pairs do.
+// and globalWrites (object.h), as the writes into its pairs do. A list set
+// whole may hold pairs without the global tags; a push or a drop to a tail
+// keeps them all tagged.
 class GlobalContext {
  public:
   Obj* get() const { return list_.get(); }
@@ -91,16 +93,29 @@ class GlobalContext {
   bool operator==(const Ref& r) const { return list_ == r; }
   GlobalContext& operator=(Ref list) {
     list_ = std::move(list);
-    ++pairWrites;
+    changed();
+    globalPairsTagged = false;
     return *this;
   }
-  // Hands the list's reference to the caller, leaving none.
-  Obj* detach() {
-    ++pairWrites;
-    return list_.detach();
+  // Makes `spine`, a new pair whose rest is the list, the list's head.
+  void push(Ref spine) {
+    Pair* s = asPair(spine.get());
+    s->tag |= Tag::GlobalSpine;
+    if (Obj* binding = s->car; binding && binding->isPair()) binding->tag |= Tag::GlobalBinding;
+    list_ = std::move(spine);
+    changed();
+  }
+  // Makes `tail`, a tail of the list, the whole list.
+  void dropTo(const Ref& tail) {
+    list_ = tail;
+    changed();
   }
 
  private:
+  void changed() {
+    ++pairWrites;
+    ++globalWrites;
+  }
   Ref list_;
 };
 

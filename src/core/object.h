@@ -21,9 +21,12 @@ constexpr uint32_t CallMask = 0x20F;  // SUBR FSUBR EXPR FEXPR MACRO
 constexpr uint32_t Numeric = Fixed | Bits | Float | Rational | Complex;
 }  // namespace Cls
 
-// Tag bits, on pairs and atoms alike.
+// Tag bits, on pairs and atoms alike. GlobalSpine and GlobalBinding mark
+// the pairs of the global context's list and its bindings (see
+// globalWrites below); they are neither copied nor stored in an image.
 namespace Tag {
-constexpr uint8_t Mark = 1, Protected = 2, Breakpoint = 4, Dynamic = 0x80;
+constexpr uint8_t Mark = 1, Protected = 2, Breakpoint = 4, GlobalSpine = 8, GlobalBinding = 0x10, Dynamic = 0x80;
+constexpr uint8_t Global = GlobalSpine | GlobalBinding;
 }
 
 enum class Kind : uint8_t { Pair = 0, Atom = 1, Free = 0xFF };
@@ -37,17 +40,27 @@ struct Obj {
   bool isPair() const { return kind == Kind::Pair; }
 };
 
-// The count of writes into pairs that existed before (PairField::write)
-// and of changes of the global context (GlobalContext): while it stands
-// still, every list reachable from the global context keeps its shape, so
-// a variable's global binding found once stays the one a search would find
-// (globalBinding, eval.h). One interpreter runs in a process at a time.
+// The count of writes into pairs that existed before (Pair::setCar and
+// setCdr) and of changes of the global context (GlobalContext): while it
+// stands still, every list keeps its shape. One interpreter runs in a
+// process at a time.
 inline uint64_t pairWrites = 0;
+// The count of the writes and changes that may change what a search of the
+// global context finds, so that a variable's global binding found once
+// stays the one a search would find while it stands (globalBinding,
+// eval.h). While globalPairsTagged holds, every pair of the context's list
+// carries Tag::GlobalSpine and every binding on it Tag::GlobalBinding, and
+// only the writes into those count: into a spine pair, or into the car of
+// a binding (its variable). A write into a spine pair may link pairs
+// without the tag, so it ends globalPairsTagged until the next count of the
+// context tags them all again (countGlobalBindings).
+inline uint64_t globalWrites = 0;
+inline bool globalPairsTagged = false;
 
-// A pair's field, read as the Obj* it holds. A write goes through write(),
-// which counts it, or init() where no search of a context can see it: a
-// pair not linked anywhere yet, a binding slot (frames.h), or a value cell
-// that only its binding holds.
+// A pair's field, read as the Obj* it holds. A write goes through the
+// pair's setCar or setCdr, which count it, or init() where no search of a
+// context can see it: a pair not linked anywhere yet, a binding slot
+// (frames.h), or a value cell that only its binding holds.
 class PairField {
  public:
   PairField() = default;
@@ -56,10 +69,6 @@ class PairField {
   operator Obj*() const { return p_; }  // NOLINT: a field reads as its object
   Obj* operator->() const { return p_; }
   Obj* get() const { return p_; }
-  void write(Obj* v) {
-    p_ = v;
-    ++pairWrites;
-  }
   void init(Obj* v) { p_ = v; }
 
  private:
@@ -70,6 +79,24 @@ struct Pair : Obj {
   PairField car;  // aPtr
   PairField cdr;  // dPtr
   Pair() : Obj(Kind::Pair) {}
+  void setCar(Obj* v) {
+    car.init(v);
+    ++pairWrites;
+    if (!globalPairsTagged || (tag & Tag::Global)) [[unlikely]]
+      globalWritten();
+  }
+  void setCdr(Obj* v) {
+    cdr.init(v);
+    ++pairWrites;
+    if (!globalPairsTagged || (tag & Tag::GlobalSpine)) [[unlikely]]
+      globalWritten();
+  }
+
+ private:
+  void globalWritten() {
+    ++globalWrites;
+    if (tag & Tag::GlobalSpine) globalPairsTagged = false;
+  }
 };
 
 // The numeric value cached beside a number atom's canonical name.
@@ -171,10 +198,16 @@ inline void assign(Obj*& field, Obj* v) {
   field = v;
   release(old);
 }
-inline void assign(PairField& field, Obj* v) {
+inline void assignCar(Pair* p, Obj* v) {
   retain(v);
-  Obj* old = field;
-  field.write(v);
+  Obj* old = p->car;
+  p->setCar(v);
+  release(old);
+}
+inline void assignCdr(Pair* p, Obj* v) {
+  retain(v);
+  Obj* old = p->cdr;
+  p->setCdr(v);
   release(old);
 }
 // The same for a field init() may write.

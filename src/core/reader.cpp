@@ -371,7 +371,7 @@ class ListBuilder {
         } else if (current->cdr) {
           return dotError();
         } else if (before == u".") {
-          assign(current->cdr, a);
+          assignCdr(current, a);
         } else {
           current->cdr.init(m_.heap.newPair(a, nullptr));
           current = asPair(current->cdr);

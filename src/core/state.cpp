@@ -80,7 +80,7 @@ Ref lspUnset(Machine& m, Obj* args) {
   for (RestWalk walk(m.globCtx.get()); Pair* c = walk.pair(); previous = c, walk.next()) {
     Obj* b = c->car;
     if (!b || !b->isPair() || asPair(b)->car != var) continue;
-    if (previous) assign(previous->cdr, c->cdr);
+    if (previous) assignCdr(previous, c->cdr);
     else m.globCtx = c->cdr;
     if (var) var->tag &= uint8_t(~Tag::Dynamic);
     return m.t;

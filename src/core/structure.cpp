@@ -216,10 +216,11 @@ void TreeCopier::restoreRests(Obj* x) {
 // and src points to that pair instead, so a pair met again finds its copy
 // without a map. Nothing is searched before restore gives every source
 // its own first element back, so these writes are not counted among
-// pairWrites: a copy leaves the cached global lookups standing.
+// pairWrites: a copy leaves the cached global lookups standing. A copy of
+// the global context is no part of it: the global tags stay behind.
 Pair* TreeCopier::open(Heap& heap, Pair* src) {
   Pair* dup = heap.newPair();
-  dup->tag = src->tag;
+  dup->tag = src->tag & uint8_t(~Tag::Global);
   dup->car.init(src->car);
   src->car.init(dup);
   src->tag |= WalkMark;

@@ -174,7 +174,7 @@ Pair* valuePair(Machine& m, Obj* plist, TextView key) {
 }
 
 void setValueOf(Machine& m, Obj* plist, TextView key, Obj* value) {
-  if (Pair* p = valuePair(m, plist, key)) assign(p->car, value);
+  if (Pair* p = valuePair(m, plist, key)) assignCar(p, value);
 }
 
 int dialogSlotOf(Machine& m, const Obj* dlg) {

@@ -28,7 +28,7 @@ Obj* plistOfSlot(Machine& m, int slot) {
 void rewrite(Obj* plist, int position, Obj* value) {
   Obj* at = plist;
   for (int i = 1; i < position && at && at->isPair(); ++i) at = asPair(at)->cdr;
-  if (at && at->isPair()) assign(asPair(at)->car, value);
+  if (at && at->isPair()) assignCar(asPair(at), value);
 }
 
 // Every other option button of the form is no longer selected.

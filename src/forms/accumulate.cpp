@@ -248,7 +248,7 @@ Pair* knownEnd(Machine& m, Obj* list) {
 void appendAfter(Machine& m, Obj* list, Pair* last, Obj* x) {
   const uint64_t before = pairWrites;
   Ref end = m.cons(x, nullptr);
-  assign(last->cdr, end.get());
+  assignCdr(last, end.get());
   Machine::ListEnd* slot = &m.collectEnds[0];
   for (auto& e : m.collectEnds) {
     const bool kept = e.list && e.writes == before && e.last.get() != last && e.list.get() != list;

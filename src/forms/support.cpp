@@ -20,7 +20,7 @@ void giveBindingCell(Machine& m, Pair* binding, Obj* value, uint8_t tag) {
   cell->tag = tag;
   // A slot's binding is in no context list: no search sees the change.
   if (m.frames.holds(binding)) assignUnseen(binding->cdr, cell.get());
-  else assign(binding->cdr, cell.get());
+  else assignCdr(binding, cell.get());
 }
 
 int dottedEnd(Machine& m, Obj* end) {

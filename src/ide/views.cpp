@@ -203,7 +203,7 @@ bool MainWindow::unlinkBinding(Obj* element) {
   for (RestWalk walk(m_.globCtx.get()); Pair* e = walk.pair(); previous = e, walk.next()) {
     if (e != element) continue;
     Ref keep(e);
-    if (previous) assign(previous->cdr, e->cdr);
+    if (previous) assignCdr(previous, e->cdr);
     else m_.globCtx = e->cdr;
     return true;
   }

@@ -57,8 +57,8 @@ void bindStar(Machine& m) {
   if (Pair* b = globalBinding(m, star)) {
     Obj* cell = b->cdr;
     if (isSoleCell(cell)) assignUnseen(asPair(cell)->car, value);
-    else if (cell && cell->isPair()) assign(asPair(cell)->car, value);
-    else assign(b->cdr, m.cons(value, nullptr).get());
+    else if (cell && cell->isPair()) assignCar(asPair(cell), value);
+    else assignCdr(b, m.cons(value, nullptr).get());
   } else {
     pushGlobalBinding(m, star, value);
   }

@@ -93,7 +93,7 @@ namespace {
 
 constexpr std::size_t HeaderSize = 48;
 constexpr std::size_t AtomRecordSize = 4 * 4 + 4 + 4 + 2, PairRecordSize = 3 * 4 + 1;
-constexpr uint8_t KeptTags = uint8_t(~(Tag::Mark | WalkMark));
+constexpr uint8_t KeptTags = uint8_t(~(Tag::Mark | WalkMark | Tag::Global));
 constexpr uint32_t NameBits = Cls::Fixed | Cls::Bits | Cls::String | Cls::Float | Cls::Rational | Cls::Complex;
 
 // ---- the engine's sections ----
@@ -436,8 +436,8 @@ void rebuild(Machine& m, Image& image) {
   progress(m, 75);
   for (std::size_t r = 0; r < image.pairs.size(); ++r) {
     Pair* p = asPair(ids.objects[image.atoms.size() + r]);
-    assign(p->car, ids.object(image.pairs[r].car));
-    assign(p->cdr, ids.object(image.pairs[r].cdr));
+    assignCar(p, ids.object(image.pairs[r].car));
+    assignCdr(p, ids.object(image.pairs[r].cdr));
   }
   m.findSystemAtoms();
   m.globCtx = ids.object(image.globCtx);

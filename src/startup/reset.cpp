@@ -35,8 +35,8 @@ void freePairs(Machine& m) {
   MarkTree(m, m.timerExpr.get(), 0);
   for (Pair* p : pairs) retain(p);
   for (Pair* p : pairs) {
-    assign(p->car, nullptr);
-    assign(p->cdr, nullptr);
+    assignCar(p, nullptr);
+    assignCdr(p, nullptr);
   }
   for (Pair* p : pairs) release(p);
 }

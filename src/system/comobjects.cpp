@@ -271,7 +271,7 @@ void fillBlob(Machine& m, Obj* blob, TextView text) {
   const bool resized = bytes.size() != s->data.size();
   if (!s->data.assign({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) return;
   Obj* sizeCell = rest(asAtom(blob)->plist);
-  if (resized && sizeCell && sizeCell->isPair()) assign(asPair(sizeCell)->car, MakeFixed(m, int64_t(bytes.size())));
+  if (resized && sizeCell && sizeCell->isPair()) assignCar(asPair(sizeCell), MakeFixed(m, int64_t(bytes.size())));
 }
 
 Ref bindResult(Machine& m, const CallForm& form, Obj* called, Obj* newName, const au::ObjectRef& object) {

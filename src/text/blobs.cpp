@@ -437,7 +437,7 @@ Ref replaceInBlob(Machine& m, Obj* args) {
   s->data = std::move(out);
   Atom* a = asAtom(b);
   Obj* sizeCell = rest(a->plist);
-  if (resized && sizeCell && sizeCell->isPair()) assign(asPair(sizeCell)->car, MakeFixed(m, int64_t(s->data.size())));
+  if (resized && sizeCell && sizeCell->isPair()) assignCar(asPair(sizeCell), MakeFixed(m, int64_t(s->data.size())));
   return m.t;
 }
 

@@ -120,7 +120,7 @@ HashTable* checkedTable(Machine& m, Obj* args, const Checks& c, Atom*& a) {
 // COUNTER's value, replaced in its protected list.
 void setCounter(Machine& m, Atom* a, std::size_t n) {
   Obj* cell = rest(a->plist);
-  if (cell && cell->isPair()) assign(asPair(cell)->car, MakeFixed(m, int64_t(n)));
+  if (cell && cell->isPair()) assignCar(asPair(cell), MakeFixed(m, int64_t(n)));
 }
 
 Ref twoList(Machine& m, Obj* a, Obj* b) { return m.cons(a, m.cons(b, nullptr).get()); }

@@ -94,7 +94,7 @@ TEST(Cells, SlotBindingsTakePairsOnlyWhenReadAsAList) {
     EXPECT_EQ(m.cellCount(), cells + 1 + 6);
     Pair* b = findLexBinding(m, x);
     ASSERT_NE(b, nullptr);
-    assign(b->cdr, m.cons(m.t, nullptr).get());
+    assignCdr(b, m.cons(m.t, nullptr).get());
     bind(m, x, m.nil);  // a newer X in a slot hides the listed one
     EXPECT_EQ(first(findLexBinding(m, x)->cdr), m.nil);
   }
@@ -117,7 +117,7 @@ TEST(Cells, SlotsKeepTheirValuesAsTheStackGrows) {
     Atom* p = MakeAtom(m, u"P");
     bind(m, a, MakeAtom(m, u"1"));
     bind(m, b, MakeAtom(m, u"2"));
-    assign(findLexBinding(m, b)->cdr, m.cons(MakeAtom(m, u"3"), nullptr).get());
+    assignCdr(findLexBinding(m, b), m.cons(MakeAtom(m, u"3"), nullptr).get());
     m.frames.push(p, nullptr, false);
     // Past the first mapping's 16384 slots, twice.
     for (int i = 0; i < 40000; ++i) bind(m, MakeAtom(m, u"V" + decimalText(i)), m.t);
@@ -157,7 +157,7 @@ TEST(Cells, CyclesAreFreedWithTheMachine) {
   auto* m = new Machine;
   {
     Ref a = m->cons(m->t, nullptr);
-    assign(asPair(a.get())->cdr, a.get());
+    assignCdr(asPair(a.get()), a.get());
   }
   EXPECT_GT(m->cellCount(), 0);
   delete m;  // the sanitizer reports a leak if the cycle outlived its heap

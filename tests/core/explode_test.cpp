@@ -81,10 +81,10 @@ TEST_F(ExplodeTest, ImplodeFailures) {
   EXPECT_EQ(call(lspImplode, {}), "error: IMPLODE: опущен аргумент");
 
   Ref ring = read("(A B)");
-  assign(asPair(asPair(ring.get())->cdr)->cdr, ring.get());
+  assignCdr(asPair(asPair(ring.get())->cdr), ring.get());
   EXPECT_EQ(lspImplode(m, m.cons(ring.get(), nullptr).get()), m.errState);
   EXPECT_EQ(toUtf8(m.errText), "IMPLODE: аргумент должен быть списком атомов");
-  assign(asPair(asPair(ring.get())->cdr)->cdr, nullptr);
+  assignCdr(asPair(asPair(ring.get())->cdr), nullptr);
 }
 
 TEST_F(ExplodeTest, ImplodedOddNamesDoNotPrint) {

@@ -16,10 +16,10 @@ Ref ring(Machine& m, int n) {
   Pair* last = asPair(head.get());
   for (int i = 1; i < n; ++i) {
     Ref cell = m.cons(m.t, nullptr);
-    assign(last->cdr, cell.get());
+    assignCdr(last, cell.get());
     last = asPair(cell.get());
   }
-  assign(last->cdr, head.get());
+  assignCdr(last, head.get());
   return head;
 }
 
@@ -154,7 +154,7 @@ TEST(Gc, LongStructuresDoNotExhaustTheStack) {
     Ref deep;
     for (int i = 0; i < 300000; ++i) deep = m.cons(deep.get(), m.t);
     Ref r = ring(m, 300000);
-    assign(asPair(r.get())->car, deep.get());
+    assignCar(asPair(r.get()), deep.get());
   }
   CollectGarbage(m);
   EXPECT_EQ(m.cellCount(), cells);

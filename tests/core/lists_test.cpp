@@ -124,10 +124,10 @@ TEST_F(ListsTest, AppendSharesNoPairWithItsArguments) {
 
 TEST_F(ListsTest, AppendRefusesACircularList) {
   Ref ring = read("(A B)");
-  assign(asPair(asPair(ring.get())->cdr)->cdr, ring.get());
+  assignCdr(asPair(asPair(ring.get())->cdr), ring.get());
   EXPECT_EQ(run("APPEND", list({ring.get()}).get()),
             "error: APPEND: Один из аргументов - не список");
-  assign(asPair(asPair(ring.get())->cdr)->cdr, nullptr);
+  assignCdr(asPair(asPair(ring.get())->cdr), nullptr);
 }
 
 TEST_F(ListsTest, PositionsChangeInPlaceOrNotAtAll) {

@@ -30,13 +30,13 @@ struct PrinterTest : ::testing::Test {
     Ref list = read(utf8);
     Pair* last = asPair(list.get());
     while (last->cdr) last = asPair(last->cdr);
-    assign(last->cdr, list.get());
+    assignCdr(last, list.get());
     return list;
   }
   void breakCycle(Obj* list) {
     Pair* p = asPair(list);
     while (p->cdr != list) p = asPair(p->cdr);
-    assign(p->cdr, nullptr);
+    assignCdr(p, nullptr);
   }
 };
 
@@ -139,11 +139,11 @@ TEST_F(PrinterTest, CyclicStructuresPrintFinitely) {
   breakCycle(ring.get());
 
   Ref self = read("(X)");
-  assign(asPair(self.get())->car, self.get());
+  assignCar(asPair(self.get()), self.get());
   EXPECT_EQ(print(self.get()), "(...)");
   m.printUnlimited = false;
   EXPECT_EQ(printDiag(m, self.get()).substr(0, 4), u"((((");
-  assign(asPair(self.get())->car, nullptr);
+  assignCar(asPair(self.get()), nullptr);
   EXPECT_FALSE(m.errFlag);
 }
 

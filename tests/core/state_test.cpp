@@ -53,9 +53,9 @@ TEST_F(StateTest, UnsetAndBoundpSeeTheGlobalContextOnly) {
   Atom* x = atom("X");
   Atom* y = atom("Y");
   EXPECT_EQ(run("UNSET", "(X)"), "NIL");  // an empty context
-  pushBinding(m, m.globCtx, x, atom("1"));
-  pushBinding(m, m.globCtx, y, atom("2"));
-  pushBinding(m, m.globCtx, x, atom("3"));
+  pushGlobalBinding(m, x, atom("1"));
+  pushGlobalBinding(m, y, atom("2"));
+  pushGlobalBinding(m, x, atom("3"));
   pushLexical(m, atom("Z"), atom("4"));
   x->tag |= Tag::Dynamic;
   EXPECT_EQ(run("BOUNDP", "(X)"), "T");

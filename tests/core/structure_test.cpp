@@ -26,9 +26,9 @@ struct StructureTest : ::testing::Test {
   void closeRing(Obj* list, int to) {
     Pair* last = asPair(list);
     while (last->cdr) last = asPair(last->cdr);
-    assign(last->cdr, nth(list, to));
+    assignCdr(last, nth(list, to));
   }
-  void openRing(Obj* list, int length) { assign(nth(list, length - 1)->cdr, nullptr); }
+  void openRing(Obj* list, int length) { assignCdr(nth(list, length - 1), nullptr); }
   // A list of n atoms, built without the reader.
   Ref longList(int n) {
     Ref list;
@@ -125,11 +125,11 @@ TEST_F(StructureTest, CopyTreeOfCyclesEnds) {
   openRing(copy.get(), 3);
 
   Ref self = read("(X)");
-  assign(asPair(self.get())->car, self.get());
+  assignCar(asPair(self.get()), self.get());
   Ref selfCopy = CopyTree(m, self.get());
   EXPECT_EQ(asPair(selfCopy.get())->car, selfCopy.get());
-  assign(asPair(self.get())->car, nullptr);
-  assign(asPair(selfCopy.get())->car, nullptr);
+  assignCar(asPair(self.get()), nullptr);
+  assignCar(asPair(selfCopy.get()), nullptr);
 }
 
 // The web worker keeps one copier for all its copies, each of which must
@@ -162,8 +162,8 @@ TEST_F(StructureTest, ATreeCopierCopiesAgainAndAgainLikeCopyTree) {
     };
     std::vector<std::pair<Obj*, Obj*>> fields;
     for (Ref& p : pairs) {
-      assign(asPair(p.get())->car, pick());
-      assign(asPair(p.get())->cdr, pick());
+      assignCar(asPair(p.get()), pick());
+      assignCdr(asPair(p.get()), pick());
       fields.push_back({asPair(p.get())->car, asPair(p.get())->cdr});
     }
     Ref copy = copier.copy(m, pairs[0].get());
@@ -209,12 +209,12 @@ TEST_F(StructureTest, ProtectTreeReachesPairsHungUnderProtectedOnes) {
   // As PUTEL does: an unprotected part put below protected pairs, and a
   // protected pair made to refer back up the structure.
   Ref fresh = read("(E (F))");
-  assign(nth(tree.get(), 2)->car, fresh.get());
-  assign(asPair(nth(tree.get(), 1)->car)->cdr, tree.get());
+  assignCar(nth(tree.get(), 2), fresh.get());
+  assignCdr(asPair(nth(tree.get(), 1)->car), tree.get());
   ProtectTree(m, tree.get());
   EXPECT_TRUE(allTagged(fresh.get(), Tag::Protected));
   EXPECT_EQ(tree->tag, Tag::Protected);  // exactly: a closure is run only with tag 2
-  assign(asPair(nth(tree.get(), 1)->car)->cdr, nullptr);
+  assignCdr(asPair(nth(tree.get(), 1)->car), nullptr);
 }
 
 // On a thread of the default stack size, where recursion this deep would overflow.

@@ -102,7 +102,7 @@ TEST_F(DefinitionsTest, ClosuresCaptureFromTheGlobalIndexWhatAWalkCaptures) {
     countGlobalBindings(m);  // as the top level does after each input
     ASSERT_TRUE(m.globalIndex.serves()) << c.form;
     EXPECT_EQ(eval(c.form), c.closure) << c.form;
-    ++pairWrites;
+    ++globalWrites;
     ASSERT_FALSE(m.globalIndex.serves()) << c.form;
     EXPECT_EQ(eval(c.form), c.closure) << c.form;
   }

@@ -167,10 +167,79 @@ TEST_F(VariablesTest, CallsBindingDynamicVariablesTakeNoWalkOfTheGlobals) {
   EXPECT_LT(many, 3 * few + std::chrono::milliseconds(50));
 }
 
+// Writes into lists that are no part of the global context leave the
+// global lookups and the index standing; writes into the context's own
+// pairs, and into pairs linked into it (tagged or not yet), are seen by the
+// next search, within one input as after its count; the first search after
+// a link counts the context again. Each form reads its variables itself,
+// and the searches after it match a walk.
+TEST_F(VariablesTest, OnlyWritesIntoTheGlobalContextMakeSearchesAgain) {
+  std::string globals = "(SETQ";
+  for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+  eval(globals + ")");
+  eval("(SETQ L (LIST 1 2) LINK (LIST (LIST 'V1 1)))");
+  std::vector<Atom*> vars;
+  for (const char* name : {"G0", "G1", "G299", "V1", "V2", "V3", "V4", "V5", "L"}) vars.push_back(atom(name));
+  const struct {
+    const char* form;
+    const char* result;
+    bool indexKept;
+  } cases[] = {
+      {"(PROG (I) (SETQ I 0) A (RPLACA L I) (RPLACD L (LIST G0)) (SETQ I (ADD1 I)) (COND ((< I 100) (GO A))) (RETURN L))",
+       "(99 0)", true},
+      {"(LIST (PROG (C) (SETQ C (CADR (CONTEXT))) A (COND ((CDR C) (SETQ C (CDR C)) (GO A))) (RPLACD C LINK)) V1)",
+       "(NIL 1)", true},
+      {"(LIST (RPLACA (CAR LINK) 'V2) (BOUNDP 'V1) V2)", "((V2 1) NIL 1)", false},
+      {"(RPLACA (CAR LINK) 'V3)", "(V3 1)", false},
+      {"(PROG (C NEW) (SETQ NEW (LIST (LIST 'V4 4)) C (CADR (CONTEXT))) A (COND ((CDR C) (SETQ C (CDR C)) (GO A))) "
+       "(RPLACD C NEW) (SETQ X V4) (RPLACA (CAR NEW) 'V5) (RETURN (LIST X (BOUNDP 'V4) V5)))",
+       "(4 NIL 4)", false},
+      {"(LIST (RPLACA L 5) (BOUNDP 'V2) V3 G0)", "((5 0) NIL 1 0)", true},
+      {"(LIST (RPLACA (CAR (CADR (CONTEXT))) 'G1) G1 G0)", "((G1 4) 4 0)", false},
+  };
+  for (const auto& c : cases) {
+    countGlobalBindings(m);
+    EXPECT_EQ(eval(c.form), c.result) << c.form;
+    EXPECT_EQ(m.globalIndex.current(), c.indexKept) << c.form;
+    EXPECT_EQ(countGlobalBindings(m), std::max(0, ListLen(m, m.globCtx.get()))) << c.form;
+    for (Atom* v : vars)
+      EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << c.form << " " << toUtf8(atomText(v));
+  }
+}
+
+// A loop writing into a list of its own while it reads globals finds them
+// without a walk of the context for each read: twenty thousand passes take
+// about as long among thirty thousand globals as among three hundred. With
+// every write sending the reads to a walk they took a hundred times as long.
+TEST_F(VariablesTest, LoopsWritingIntoTheirListsReadGlobalsWithoutAWalk) {
+  eval("(SETQ A 1 B 2 L (LIST 0))");
+  eval("(DEFUN F (I) (RPLACA L I) (+ A B (CAR L)))");
+  eval("(DEFUN CALLS (N) (PROG (I S) (SETQ I 0 S 0) L (COND ((= I N) (RETURN S))) "
+       "(SETQ S (+ S (F I)) I (ADD1 I)) (GO L)))");
+  auto addGlobals = [&](int from, int to) {
+    for (int batch = from; batch < to; batch += 1000) {
+      std::string globals = "(SETQ";
+      for (int i = batch; i < std::min(to, batch + 1000); ++i) globals += " G" + std::to_string(i) + " 0";
+      eval(globals + ")");
+    }
+    countGlobalBindings(m);
+  };
+  auto timed = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(eval("(CALLS 20000)"), "200050000");
+    return std::chrono::steady_clock::now() - start;
+  };
+  addGlobals(0, 300);
+  const auto few = ql::testing::fastestOf(3, timed);
+  addGlobals(300, 30000);
+  const auto many = ql::testing::fastestOf(3, timed);
+  EXPECT_LT(many, 3 * few + std::chrono::milliseconds(50));
+}
+
 // Globals a function or LET made go on in the order a walk of what the
 // body left gives, whether the global index vouches for the new bindings
-// (the index stays good) or a pair written at the end of the body sends
-// the walk through the whole context; prefix Q takes the first way, Z the
+// (the index stays good) or a write into the global context's list at
+// the end of the body sends the walk through the whole context; prefix Q takes the first way, Z the
 // second.
 TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
   auto forms = [](const std::string& p, const std::string& tail) {
@@ -197,7 +266,7 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
   for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
   eval(globals + ")");
   std::map<std::string, std::string> closures;
-  for (auto [p, tail] : {std::pair<std::string, std::string>{"Q", ""}, {"Z", " (RPLACD (LIST 1) 2)"}}) {
+  for (auto [p, tail] : {std::pair<std::string, std::string>{"Q", ""}, {"Z", " (LET ((C (CADR (CONTEXT)))) (RPLACD C (CDR C)))"}}) {
     for (const std::string& form : forms(p, tail)) {
       countGlobalBindings(m);
       EXPECT_EQ(eval(form).rfind("error", 0), std::string::npos) << form;
@@ -207,7 +276,7 @@ TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
     }
     // A closure takes its globals in the context's order, from the index
     // after Q's forms and by a walk after Z's.
-    if (p == "Z") eval("(RPLACD (LIST 1) 2)");
+    if (p == "Z") eval("(LET ((C (CADR (CONTEXT)))) (RPLACD C (CDR C)))");
     EXPECT_EQ(m.globalIndex.serves(), p == "Q");
     std::string closure = eval("(FUNCTION (LAMBDA () (LIST " + p + "A1 " + p + "A2 " + p + "A3 " + p + "B1 " + p +
                                "B2 " + p + "C1 " + p + "C2 " + p + "D1 " + p + "E1 " + p + "E2 G5)))");

@@ -23,7 +23,7 @@ const char16_t* const smallStructures[] = {
 
 // Binds a new global variable, as SETQ of an unbound name does.
 void bindGlobal(Machine& m, const char16_t* name, Obj* value) {
-  pushBinding(m, m.globCtx, MakeAtom(m, name), value);
+  pushGlobalBinding(m, MakeAtom(m, name), value);
   ++m.globCount;
 }
 

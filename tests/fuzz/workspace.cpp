@@ -132,10 +132,10 @@ FINGERPRINT_WALK uint64_t fingerprintOf(Machine& m) {
 
 // The binding cell of `*`, which each input of the read-eval-print cycle
 // sets to its result; nullptr while `*` is unbound.
-PairField* starValue(Machine& m) {
+Pair* starCell(Machine& m) {
   Pair* binding = findBinding(m.globCtx.get(), MakeAtom(m, u"*"));
   if (!binding || !binding->cdr || !binding->cdr->isPair()) return nullptr;
-  return &asPair(binding->cdr)->car;
+  return asPair(binding->cdr);
 }
 
 }  // namespace
@@ -144,8 +144,8 @@ Machine& Workspace::machine() {
   if (!machine_) {
     machine_ = sandboxedMachine(omits_);
     if (prepare_) prepare_(*machine_);
-    PairField* star = starValue(*machine_);
-    star_ = star ? star->get() : nullptr;
+    Pair* star = starCell(*machine_);
+    star_ = star ? star->car.get() : nullptr;
     fresh_ = fingerprintOf(*machine_);
   }
   return *machine_;
@@ -157,7 +157,7 @@ void Workspace::inputDone() {
   m.noteText.clear();
   m.ownHost->output.clear();
   m.ownHost->messages.clear();
-  if (PairField* star = starValue(m)) assign(*star, star_.get());
+  if (Pair* star = starCell(m)) assignCar(star, star_.get());
   if (fingerprintOf(m) == fresh_) return;
   star_ = nullptr;
   machine_.reset();

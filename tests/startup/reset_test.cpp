@@ -21,8 +21,8 @@ TEST_F(Reset, EmptiesTheMachineButTheTimersExpression) {
   run("(SETQ G '(1 2 3))");
   run("(SPROPL 'G '(P 1))");
   Ref ring = eval("(LIST 'A 'B)");
-  assign(asPair(rest(ring.get()))->cdr, ring.get());
-  pushBinding(m, m.globCtx, MakeAtom(m, u"RING"), ring.get());
+  assignCdr(asPair(rest(ring.get())), ring.get());
+  pushGlobalBinding(m, MakeAtom(m, u"RING"), ring.get());
   ring = nullptr;
   Ref held = eval("(LIST 'KEPT)");  // a pair held from outside the machine
   m.timerExpr = ReadExpr(m, u"(PRINT 'TICK)");

@@ -111,8 +111,8 @@ TEST_F(Wrs, WhichConstantsAndGlobalsAreWritten) {
   run("(SETQ R 1/3)");
   run("(SETQ B &HFF)");
   Ref ring = eval("(LIST 1 2)");
-  assign(asPair(rest(ring.get()))->cdr, ring.get());
-  pushBinding(m, m.globCtx, MakeAtom(m, u"RING"), ring.get());
+  assignCdr(asPair(rest(ring.get())), ring.get());
+  pushGlobalBinding(m, MakeAtom(m, u"RING"), ring.get());
   m.globCtx = m.cons(m.cons(MakeAtom(m, u"BARE"), nullptr).get(), m.globCtx.get());
   ASSERT_EQ(run("(WRS \"c.lsp\")"), "T");
   EXPECT_EQ(readFile("c.lsp"),
@@ -131,14 +131,14 @@ TEST_F(Wrs, WhichConstantsAndGlobalsAreWritten) {
                         "\nБыли обнаружены циклические структуры. Их вызгрузка невозможна.");
   // The marks are gone again.
   EXPECT_EQ(ring->tag & Tag::Mark, 0);
-  assign(asPair(rest(ring.get()))->cdr, nullptr);
+  assignCdr(asPair(rest(ring.get())), nullptr);
 }
 
 TEST_F(Wrs, ValuesAreWrittenWhole) {
   m.settings.szLex = 50;
   Ref numbers = m.nil;
   for (int i = 4000; i >= 1; --i) numbers = m.cons(MakeFixed(m, i), numbers.get());
-  pushBinding(m, m.globCtx, MakeAtom(m, u"BIG"), numbers.get());
+  pushGlobalBinding(m, MakeAtom(m, u"BIG"), numbers.get());
   ASSERT_EQ(run("(WRS \"big.lsp\")"), "T");
   std::string file = readFile("big.lsp");
   EXPECT_NE(file.find("(SETQ BIG '(1 2 3 "), std::string::npos);

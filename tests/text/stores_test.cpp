@@ -104,7 +104,7 @@ TEST_F(Stores, DumpLinesSpellTheNamesOfEachSide) {
 TEST_F(Stores, CollectionKeepsWhatOnlyATableHolds) {
   run("(HASHCREATE 'H)");
   Ref ring = eval("(LIST 'A 'B)");
-  assign(asPair(rest(ring.get()))->cdr, ring.get());  // a cycle only the table will hold
+  assignCdr(asPair(rest(ring.get())), ring.get());  // a cycle only the table will hold
   hashSlots(m).table(1)->put(MakeAtom(m, u"ONLY-KEY"), ring.get());
   ring = nullptr;
   run("(GC)");
