@@ -24,9 +24,17 @@ constexpr Lexeme fixedLexeme(TextView text) {
   return {uint32_t(kFixedLexemes.find(text)), uint32_t(text.size())};
 }
 
+// A lexeme in the doubly linked list that the tokenizer's rewrites work on;
+// a "(" knows the ")" that closes it.
+struct LinkedLexeme {
+  Lexeme lx;
+  uint32_t prev, next, partner;
+};
+
 struct LexemeTable {
   Text pool;
   std::vector<Lexeme> items;
+  std::vector<LinkedLexeme> chain;  // the rewrites' work list, kept to spare allocations
   std::vector<uint8_t> scratch;  // a work stack for the printer's re-lexing
 
   std::size_t size() const { return items.size(); }

@@ -10,8 +10,6 @@ namespace ql {
 
 namespace {
 
-constexpr std::size_t npos = std::size_t(-1);
-
 constexpr Lexeme kOpen = fixedLexeme(u"("), kClose = fixedLexeme(u")"), kNil = fixedLexeme(u"NIL"),
                  kQuoteWord = fixedLexeme(u"QUOTE"), kFunctionWord = fixedLexeme(u"FUNCTION"),
                  kBackquoteWord = fixedLexeme(u"BACKQUOTE"), kComma = fixedLexeme(u","),
@@ -38,6 +36,13 @@ TextView trimControls(TextView text) {
 
 // One tokenization: the scan, the checks and the rewrites, in this order.
 // Every step reports a failure by returning false with the message set.
+//
+// The rewrites put lexemes in and take them out anywhere in the text, and
+// look for where an element ends. Done on the table's array, each such step
+// moved or walked the rest of the text, so a text of thousands of quotes
+// took time in the square of its length. The rewrites work instead on a
+// doubly linked list of the lexemes (`chain`), whose "(" know their ")":
+// a step costs the same whatever the length of the text.
 class Tokenizer {
  public:
   Tokenizer(LexemeTable& table, const TokenizeOptions& options, Text& error)
@@ -49,15 +54,23 @@ class Tokenizer {
     bool ok = scan(trimControls(text));
     if (ok && t_.size() > 0) {
       ok = balanced() && dotsValid();
-      if (ok) emptyLists();
-      ok = ok && splitCommas() && functionQuotes() && complexNumbers() && quotes() && backquotes();
-      if (ok && opt_.readFlag) joinDottedLists();
+      if (ok) {
+        emptyLists();
+        link();
+        ok = splitCommas() && functionQuotes() && complexNumbers() && quotes() && backquotes();
+        if (ok && opt_.readFlag) joinDottedLists();
+        if (ok) unlink();
+      }
     }
     if (!ok) t_.items.clear();
     return ok;
   }
 
  private:
+  static constexpr uint32_t None = uint32_t(-1);
+
+  // ---- the table's array: the scan and the checks ----
+
   std::size_t size() const { return t_.size(); }
   TextView at(std::size_t i) const { return t_[i]; }
   bool is(std::size_t i, TextView text) const { return at(i) == text; }
@@ -72,28 +85,6 @@ class Tokenizer {
     if (size() + 1 > opt_.limit) return countError();
     t_.items.push_back(lx);
     return true;
-  }
-  bool insertAfter(std::size_t pos, Lexeme lx) {
-    if (size() + 1 > opt_.limit) return countError();
-    t_.items.insert(t_.items.begin() + std::ptrdiff_t(pos + 1), lx);
-    return true;
-  }
-  void erase(std::size_t pos, std::size_t n = 1) {
-    auto from = t_.items.begin() + std::ptrdiff_t(pos);
-    t_.items.erase(from, from + std::ptrdiff_t(n));
-  }
-  void dropEmptied() { std::erase_if(t_.items, [](Lexeme lx) { return lx.len == 0; }); }
-
-  // The lexeme at which a count from `from` (+1 for "(", -1 for ")")
-  // returns to 0: an atom or a dot is its own end, "(" ends at its ")".
-  std::size_t closeOf(std::size_t from) const {
-    long depth = 0;
-    for (std::size_t k = from; k < size(); ++k) {
-      if (is(k, u"(")) ++depth;
-      else if (is(k, u")")) --depth;
-      if (depth == 0) return k;
-    }
-    return npos;
   }
 
   bool scan(TextView text) {
@@ -182,17 +173,105 @@ class Tokenizer {
         t_.items[i] = kNil;
         t_.items[i + 1].len = 0;
       }
-    dropEmptied();
+    std::erase_if(t_.items, [](Lexeme lx) { return lx.len == 0; });
+  }
+
+  // ---- the chain: the rewrites ----
+
+  // The chain of the table's lexemes, each "(" told its ")".
+  void link() {
+    std::vector<LinkedLexeme>& c = t_.chain;
+    c.clear();
+    uint32_t open = None;  // the innermost "(" not yet closed; its partner is the one around it till then
+    for (uint32_t i = 0; i < size(); ++i) {
+      c.push_back({t_.items[i], i - 1, i + 1 == size() ? None : i + 1, None});
+      if (is(i, u"(")) {
+        c[i].partner = open;
+        open = i;
+      } else if (is(i, u")")) {
+        uint32_t closed = open;
+        open = c[closed].partner;
+        c[closed].partner = i;
+      }
+    }
+    first_ = 0;
+    last_ = uint32_t(size() - 1);
+    count_ = size();
+    partnersHold_ = true;
+  }
+
+  // The table's lexemes again, in the chain's order.
+  void unlink() {
+    t_.items.clear();
+    for (uint32_t n = first_; n != None; n = next(n)) t_.items.push_back(t_.chain[n].lx);
+  }
+
+  uint32_t next(uint32_t n) const { return n == None ? None : t_.chain[n].next; }
+  uint32_t prev(uint32_t n) const { return n == None ? None : t_.chain[n].prev; }
+  // The text of a lexeme of the chain; None reads as the empty text.
+  TextView text(uint32_t n) const {
+    if (n == None) return {};
+    Lexeme lx = t_.chain[n].lx;
+    return TextView(t_.pool.data() + lx.at, lx.len);
+  }
+  bool isAt(uint32_t n, TextView s) const { return text(n) == s; }
+  void set(uint32_t n, Lexeme lx) { t_.chain[n].lx = lx; }
+
+  // The new lexeme put after n; None after failing on the count.
+  uint32_t insertAfter(uint32_t n, Lexeme lx) {
+    if (count_ + 1 > opt_.limit) return countError(), None;
+    std::vector<LinkedLexeme>& c = t_.chain;
+    const uint32_t made = uint32_t(c.size());
+    c.push_back({lx, n, c[n].next, None});
+    if (c[n].next != None) c[c[n].next].prev = made;
+    else last_ = made;
+    c[n].next = made;
+    ++count_;
+    return made;
+  }
+  void erase(uint32_t n) {
+    std::vector<LinkedLexeme>& c = t_.chain;
+    if (c[n].prev != None) c[c[n].prev].next = c[n].next;
+    else first_ = c[n].next;
+    if (c[n].next != None) c[c[n].next].prev = c[n].prev;
+    else last_ = c[n].prev;
+    --count_;
+  }
+
+  // The lexeme at which a count from `from` (+1 for "(", -1 for ")")
+  // returns to 0: an atom or a dot is its own end, "(" ends at its ")".
+  // A "(" gives its partner. A count from a ")" walks: it ends where no
+  // element does, and the ")" put after that end may close another "("
+  // than the one it was put for, so from then on every count walks.
+  uint32_t closeOf(uint32_t from) {
+    if (isAt(from, u")")) partnersHold_ = false;
+    else if (!isAt(from, u"(")) return from;
+    else if (partnersHold_) return t_.chain[from].partner;
+    long depth = 0;
+    for (uint32_t k = from; k != None; k = next(k)) {
+      if (isAt(k, u"(")) ++depth;
+      else if (isAt(k, u")")) --depth;
+      if (depth == 0) return k;
+    }
+    return None;
+  }
+
+  // Puts ")" after `end` to close `open`, a "(" just made.
+  bool closeAfter(uint32_t open, uint32_t end) {
+    uint32_t close = insertAfter(end, kClose);
+    if (close == None) return false;
+    t_.chain[open].partner = close;
+    return true;
   }
 
   bool splitCommas() {
-    for (std::size_t i = size(); i-- > 0;) {
-      TextView x = at(i);
-      Lexeme lx = t_.items[i];
+    for (uint32_t n = last_; n != None; n = prev(n)) {
+      TextView x = text(n);
+      Lexeme lx = t_.chain[n].lx;
       if (x.size() < 2 || x[0] != u',' || x == u",@") continue;
-      std::size_t head = x.starts_with(u",@") ? 2 : 1;
-      t_.items[i] = head == 2 ? kCommaAt : kComma;
-      if (!insertAfter(i, {uint32_t(lx.at + head), uint32_t(lx.len - head)})) return false;
+      uint32_t head = x.starts_with(u",@") ? 2 : 1;
+      set(n, head == 2 ? kCommaAt : kComma);
+      if (insertAfter(n, {lx.at + head, lx.len - head}) == None) return false;
     }
     return true;
   }
@@ -201,70 +280,87 @@ class Tokenizer {
     return IsAtomLexeme(x) && !hasComma(x) && IsNumericText(x, opt_.decimalSep);
   }
 
-  // The last lexeme of the element that starts at `pos`: an atom itself, a
-  // list its ")", and after a comma mark the element that follows it.
-  std::size_t elementEnd(std::size_t pos) const {
-    if (pos >= size()) return pos - 1;
-    if (!IsAtomLexeme(at(pos))) return closeOf(pos);
-    if (!isCommaMark(at(pos)) || pos + 1 >= size()) return pos;
-    return is(pos + 1, u"(") ? closeOf(pos + 1) : pos + 1;
+  // The last lexeme of the element that follows `before`: an atom itself,
+  // a list its ")", and after a comma mark the element that follows it;
+  // `before` when nothing follows.
+  uint32_t elementEnd(uint32_t before) {
+    uint32_t pos = next(before);
+    if (pos == None) return before;
+    if (!IsAtomLexeme(text(pos))) return closeOf(pos);
+    uint32_t after = next(pos);
+    if (!isCommaMark(text(pos)) || after == None) return pos;
+    if (isAt(after, u")")) partnersHold_ = false;  // as after a count from a ")"
+    return isAt(after, u"(") ? closeOf(after) : after;
   }
 
-  // Lexeme i becomes "(" followed by `word`; ")" goes after the element
-  // that followed lexeme i.
-  bool wrap(std::size_t i, Lexeme word, TextView unclosed) {
-    t_.items[i] = kOpen;
-    if (!insertAfter(i, word)) return false;
-    std::size_t end = elementEnd(i + 2);
-    if (end == npos) return fail(unclosed);
-    return insertAfter(end, kClose);
+  // Lexeme n becomes "(" followed by `word`; ")" goes after the element
+  // that followed lexeme n.
+  bool wrap(uint32_t n, Lexeme word, TextView unclosed) {
+    set(n, kOpen);
+    uint32_t w = insertAfter(n, word);
+    if (w == None) return false;
+    uint32_t end = elementEnd(w);
+    if (end == None) return fail(unclosed);
+    return closeAfter(n, end);
   }
 
   bool functionQuotes() {
-    if (size() <= 2) return true;
-    for (std::size_t i = size() - 1; i-- > 0;) {
-      if (!is(i, u"#") || !is(i + 1, u"'")) continue;
-      if (i + 2 >= size() || is(i + 2, u")")) return fail(u"Неверная запись #'");
-      if (numberLexeme(at(i + 2))) {
-        erase(i, 2);
+    if (count_ <= 2) return true;
+    for (uint32_t n = prev(last_), before; n != None; n = before) {
+      before = prev(n);
+      uint32_t mark = next(n), target = next(mark);
+      if (!isAt(n, u"#") || !isAt(mark, u"'")) continue;
+      if (target == None || isAt(target, u")")) return fail(u"Неверная запись #'");
+      if (numberLexeme(text(target))) {
+        erase(n);
+        erase(mark);
         continue;
       }
-      t_.items[i + 1] = kFunctionWord;
-      t_.items[i] = kOpen;
-      std::size_t end = closeOf(i + 2);
-      if (end == npos) return fail(kBalanceMessage);
-      if (!insertAfter(end, kClose)) return false;
+      set(mark, kFunctionWord);
+      set(n, kOpen);
+      uint32_t end = closeOf(target);
+      if (end == None) return fail(kBalanceMessage);
+      if (!closeAfter(n, end)) return false;
     }
     return true;
   }
 
   bool complexNumbers() {
-    if (size() <= 2) return true;
-    for (std::size_t u = size() - 1; u-- > 0;) {
-      if (at(u).size() != 2 || !equalsIgnoreCase(at(u), u"#C")) continue;
-      if (!is(u + 1, u"(") || !IsAtomLexeme(at(u + 2)) || !IsAtomLexeme(at(u + 3)) || !is(u + 4, u")"))
+    if (count_ <= 2) return true;
+    std::vector<uint32_t> joined;  // emptied lexemes leave the chain once all are joined
+    for (uint32_t u = prev(last_); u != None; u = prev(u)) {
+      if (text(u).size() != 2 || !equalsIgnoreCase(text(u), u"#C")) continue;
+      uint32_t part[5] = {u};
+      for (int k = 1; k <= 4; ++k) part[k] = next(part[k - 1]);
+      if (!isAt(part[1], u"(") || !IsAtomLexeme(text(part[2])) || !IsAtomLexeme(text(part[3])) ||
+          !isAt(part[4], u")"))
         return fail(u"Ошибка в изображении комплексного числа");
-      const Lexeme parts[] = {t_.items[u], kOpen, t_.items[u + 2], fixedLexeme(u" "), t_.items[u + 3], kClose};
-      Lexeme joined{uint32_t(t_.pool.size()), 0};
-      for (Lexeme p : parts) joined.len += p.len;
-      t_.pool.reserve(t_.pool.size() + joined.len);
+      const Lexeme parts[] = {t_.chain[u].lx, kOpen, t_.chain[part[2]].lx, fixedLexeme(u" "),
+                              t_.chain[part[3]].lx, kClose};
+      Lexeme whole{uint32_t(t_.pool.size()), 0};
+      for (Lexeme p : parts) whole.len += p.len;
+      t_.pool.reserve(t_.pool.size() + whole.len);
       for (Lexeme p : parts) t_.pool.append(TextView(t_.pool).substr(p.at, p.len));
-      t_.items[u] = joined;
-      for (std::size_t k = 1; k <= 4; ++k) t_.items[u + k].len = 0;
+      set(u, whole);
+      for (int k = 1; k <= 4; ++k) {
+        t_.chain[part[k]].lx.len = 0;
+        joined.push_back(part[k]);
+      }
     }
-    dropEmptied();
+    for (uint32_t n : joined) erase(n);
     return true;
   }
 
   bool quotes() {
-    for (std::size_t i = size(); i-- > 0;) {
-      if (!is(i, u"'")) continue;
-      TextView x = at(i + 1);
+    for (uint32_t n = last_, before; n != None; n = before) {
+      before = prev(n);
+      if (!isAt(n, u"'")) continue;
+      TextView x = text(next(n));
       bool ok = true;
-      if (is(i + 1, u"`")) ok = quoteBackquoted(i);
-      else if (!IsAtomLexeme(x)) ok = wrap(i, kQuoteWord, u"Нет закрывающей скобки для QUOTE(')");
-      else if (numberLexeme(x) && !x.ends_with(u'-') && !x.ends_with(u'+')) erase(i);
-      else ok = wrap(i, kQuoteWord, u"Нет закрывающей скобки для QUOTE(')");
+      if (isAt(next(n), u"`")) ok = quoteBackquoted(n);
+      else if (!IsAtomLexeme(x)) ok = wrap(n, kQuoteWord, u"Нет закрывающей скобки для QUOTE(')");
+      else if (numberLexeme(x) && !x.ends_with(u'-') && !x.ends_with(u'+')) erase(n);
+      else ok = wrap(n, kQuoteWord, u"Нет закрывающей скобки для QUOTE(')");
       if (!ok) return false;
     }
     return true;
@@ -272,43 +368,51 @@ class Tokenizer {
 
   // A quote before backquotes: it takes the first element after the marks.
   // With no such element, or an unclosed one, the quote stays as it is.
-  bool quoteBackquoted(std::size_t i) {
-    std::size_t y = i + 1;
-    while (y < size() && (is(y, u"`") || is(y, u"'"))) ++y;
-    if (y >= size()) return true;
-    std::size_t end = is(y, u"(") ? closeOf(y) : y;
-    if (end == npos) return true;
-    if (!insertAfter(end, kClose)) return false;
-    t_.items[i] = kOpen;
-    return insertAfter(i, kQuoteWord);
+  bool quoteBackquoted(uint32_t n) {
+    uint32_t y = next(n);
+    while (y != None && (isAt(y, u"`") || isAt(y, u"'"))) y = next(y);
+    if (y == None) return true;
+    if (isAt(y, u")")) partnersHold_ = false;  // as after a count from a ")"
+    uint32_t end = isAt(y, u"(") ? closeOf(y) : y;
+    if (end == None) return true;
+    if (!closeAfter(n, end)) return false;
+    set(n, kOpen);
+    return insertAfter(n, kQuoteWord) != None;
   }
 
   bool backquotes() {
-    for (std::size_t i = size(); i-- > 0;) {
-      if (!is(i, u"`")) continue;
-      if (numberLexeme(at(i + 1))) erase(i);
-      else if (!wrap(i, kBackquoteWord, u"Нет закрывающей скобки для BACKQUOTE(`)")) return false;
+    for (uint32_t n = last_, before; n != None; n = before) {
+      before = prev(n);
+      if (!isAt(n, u"`")) continue;
+      if (numberLexeme(text(next(n)))) erase(n);
+      else if (!wrap(n, kBackquoteWord, u"Нет закрывающей скобки для BACKQUOTE(`)")) return false;
     }
     return true;
   }
 
   // "(A . (B C))" and "(A B C)" give the same lexemes.
   void joinDottedLists() {
-    for (std::size_t i = 1; i + 1 < size();) {
-      if (!is(i, u".") || !is(i + 1, u"(")) {
-        ++i;
+    for (uint32_t n = next(first_); n != None && next(n) != None;) {
+      uint32_t open = next(n);
+      if (!isAt(n, u".") || !isAt(open, u"(")) {
+        n = open;
         continue;
       }
-      std::size_t end = closeOf(i + 1);
-      if (end == npos) return;
+      uint32_t end = closeOf(open);
+      if (end == None) return;
       erase(end);
-      erase(i, 2);
+      erase(n);
+      erase(open);
+      n = next(open);  // an erased lexeme keeps its links
     }
   }
 
   LexemeTable& t_;
   const TokenizeOptions& opt_;
   Text& error_;
+  uint32_t first_ = None, last_ = None;  // the chain's ends
+  std::size_t count_ = 0;                // its length
+  bool partnersHold_ = true;             // every "(" of the chain knows its ")"
 };
 
 // The note about the lexemes from `from` on, which the read ignores.

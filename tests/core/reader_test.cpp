@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <thread>
 
 #include "core/printer.h"
 #include "core/reader.h"
+#include "support/lisp_test.h"
 
 namespace ql {
 namespace {
@@ -85,8 +87,41 @@ TEST_F(ReaderTest, RewritesAbbreviations) {
       {"#c(1 2)", "#C(1 2)"},
       {"(A #C(1.5 -2) B)", "(A #C(1.5 -2) B)"},
       {"#C", "#C"},
+      {"'(A '(B '(C)))", "(QUOTE (A (QUOTE (B (QUOTE (C))))))"},
+      {"(A . ('B . (`(C ,D))))", "(A (QUOTE B) (BACKQUOTE (C , D)))"},
+      {"'(A . (B . 'C))", "(QUOTE (A B QUOTE C))"},
+      {"(`(A ',(B) ,@'C))", "((BACKQUOTE (A (QUOTE , (B)) ,@ (QUOTE C))))"},
+      // A quote before ")" takes what a count of parentheses from that ")" ends at.
+      {"((A ') (B))", "((A (QUOTE) NIL B))"},
   };
   for (auto& c : cases) EXPECT_EQ(show(c[0]), c[1]) << c[0];
+}
+
+// The rewrites take time linear in the text: a text eight times as long,
+// read an eighth as often, takes about as long. When each rewrite moved
+// the rest of the lexemes and each quoted list was walked to its end, the
+// long text took eight times as long.
+TEST_F(ReaderTest, RewritesOfLongTextsTakeLinearTime) {
+  m.settings.szLex = 100000;
+  m.settings.szOst = 100000;
+  auto text = [](int n) {
+    std::string s = "(";
+    for (int i = 0; i < n; ++i) s += " 'A `(B ,C) #'D (E . (F))";
+    for (int i = 0; i < n; ++i) s += " '(G";
+    return s + std::string(n, ')') + ")";
+  };
+  auto timeReads = [&](int n, int times) {
+    const std::string t = text(n);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i) {
+      read(t.c_str());
+      EXPECT_FALSE(m.errFlag) << toUtf8(m.errText);
+    }
+    return std::chrono::steady_clock::now() - start;
+  };
+  const auto shortTexts = ql::testing::fastestOf(3, [&] { return timeReads(400, 8); });
+  const auto longText = ql::testing::fastestOf(3, [&] { return timeReads(3200, 1); });
+  EXPECT_LT(longText, 3 * shortTexts + std::chrono::milliseconds(20));
 }
 
 TEST_F(ReaderTest, ReportsMalformedTexts) {
