@@ -40,6 +40,15 @@ void addStructures(Machine& m) {
   bindGlobal(m, u"L", longList.get());
 }
 
+// The global lookups (a cached binding, the index) find what a walk of
+// the global context finds, for every atom: a stale one would give a
+// program another variable's value without any crash.
+void checkGlobalLookups(Machine& m) {
+  m.objList.forEach([&](Atom* a) {
+    if (globalBinding(m, a) != findBinding(m.globCtx.get(), a)) std::abort();
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ql::InputScan scan = ql::scanInput(input);
   if (scan.kind == ql::InputScan::Complete) ql::runCycle(m, input, scan.readerText);
   if (m.evalDepth != 0) std::abort();  // a guard left unbalanced
+  checkGlobalLookups(m);
   workspace.inputDone();
   return 0;
 }
