@@ -1,4 +1,5 @@
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -93,22 +94,43 @@ TEST_F(VariablesTest, TheGlobalIndexFindsAndCountsWhatAWalkDoes) {
   EXPECT_EQ(eval("(LIST (BOUNDP (QUOTE N1)) (BOUNDP (QUOTE G21)) N2 N3 N4 N5 N6 DYN G7 G14 G28)"), "(NIL NIL 11 3 4 5 6 1 70 140 28)");
 }
 
+// A form, its printed result, and whether the global index stays good.
+struct IndexCase {
+  const char* form;
+  const char* result;
+  bool indexKept;
+};
+
+// Three hundred globals, more than a search walks; each case runs after a
+// count of the context, as the top level's, and then the index and the
+// searches of `vars` must agree with a walk.
+struct GlobalIndexTest : FormsTest {
+  GlobalIndexTest() {
+    std::string globals = "(SETQ";
+    for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
+    eval(globals + ")");
+  }
+  void expectIndexFollows(std::span<const IndexCase> cases, const std::vector<Atom*>& vars) {
+    for (const IndexCase& c : cases) {
+      countGlobalBindings(m);
+      EXPECT_EQ(eval(c.form), c.result) << c.form;
+      EXPECT_EQ(m.globalIndex.current(), c.indexKept) << c.form;
+      EXPECT_EQ(countGlobalBindings(m), std::max(0, ListLen(m, m.globCtx.get()))) << c.form;
+      for (Atom* v : vars)
+        EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << c.form << " " << toUtf8(atomText(v));
+    }
+  }
+};
+
 // Dynamic bindings pushed and popped by calls and LETs among more globals
 // than a search walks: the index follows each, finding inside and after
 // the bodies what a walk finds, new globals made beside them included, and
 // stays good for the next input. After an error the context is given back
 // whole, which the index is not told of.
-TEST_F(VariablesTest, DynamicBindingsKeepTheGlobalIndexGood) {
-  std::string globals = "(SETQ";
-  for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
-  eval(globals + ")");
+TEST_F(GlobalIndexTest, DynamicBindingsKeepItGood) {
   std::vector<Atom*> vars;
   for (const char* name : {"D1", "D2", "D3", "NEW1", "NEW2", "NEW3", "G5"}) vars.push_back(atom(name));
-  const struct {
-    const char* form;
-    const char* result;
-    bool indexKept;
-  } cases[] = {
+  const IndexCase cases[] = {
       {"(DEFVAR D1 1)", "D1", true},
       {"(DEFVAR D2 2)", "D2", true},
       {"(DEFUN SEE () (LIST D1 D2 G5))", "SEE", true},
@@ -126,45 +148,46 @@ TEST_F(VariablesTest, DynamicBindingsKeepTheGlobalIndexGood) {
       {"(DEFUN FE (D1) (CAR 1))", "FE", true},
       {"(FE 9)", "error: Аргумент CAR - атом 1", false},
   };
-  for (const auto& c : cases) {
-    countGlobalBindings(m);
-    EXPECT_EQ(eval(c.form), c.result) << c.form;
-    EXPECT_EQ(m.globalIndex.current(), c.indexKept) << c.form;
-    EXPECT_EQ(countGlobalBindings(m), std::max(0, ListLen(m, m.globCtx.get()))) << c.form;
-    for (Atom* v : vars)
-      EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << c.form << " " << toUtf8(atomText(v));
-  }
+  expectIndexFollows(cases, vars);
   EXPECT_EQ(eval("(LIST (SEE) (BOUNDP 'D3))"), "((1 2 5) NIL)");
 }
 
-// A call with a dynamic parameter among tens of thousands of globals pushes
-// and pops its binding without a walk of them: twenty thousand calls take
-// about as long among thirty thousand globals as among three hundred. With
-// the index left behind by each call they took a hundred times as long.
-TEST_F(VariablesTest, CallsBindingDynamicVariablesTakeNoWalkOfTheGlobals) {
+// A function F, called twenty thousand times from a loop, takes about as
+// long among thirty thousand globals as among three hundred: the fastest
+// of three runs each. F is the test's; CALLS sums its results.
+struct GlobalsScaleTest : FormsTest {
+  void expectCallsTakeNoWalkOfTheGlobals() {
+    eval("(DEFUN CALLS (N) (PROG (I S) (SETQ I 0 S 0) L (COND ((= I N) (RETURN S))) "
+         "(SETQ S (+ S (F I)) I (ADD1 I)) (GO L)))");
+    auto addGlobals = [&](int from, int to) {
+      for (int batch = from; batch < to; batch += 1000) {
+        std::string globals = "(SETQ";
+        for (int i = batch; i < std::min(to, batch + 1000); ++i) globals += " G" + std::to_string(i) + " 0";
+        eval(globals + ")");
+      }
+      countGlobalBindings(m);
+    };
+    auto timed = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(eval("(CALLS 20000)"), "200050000");
+      return std::chrono::steady_clock::now() - start;
+    };
+    addGlobals(0, 300);
+    const auto few = ql::testing::fastestOf(3, timed);
+    addGlobals(300, 30000);
+    const auto many = ql::testing::fastestOf(3, timed);
+    EXPECT_LT(many, 3 * few + std::chrono::milliseconds(50));
+  }
+};
+
+// A call with a dynamic parameter pushes and pops its binding without a
+// walk of the globals. With the index left behind by each call, the calls
+// among thirty thousand took a hundred times as long.
+TEST_F(GlobalsScaleTest, CallsBindingDynamicVariablesTakeNoWalkOfTheGlobals) {
   eval("(SETQ A 1 B 2)");
   eval("(DEFVAR DYN 0)");
   eval("(DEFUN F (DYN) (+ A B DYN))");
-  eval("(DEFUN CALLS (N) (PROG (I S) (SETQ I 0 S 0) L (COND ((= I N) (RETURN S))) "
-       "(SETQ S (+ S (F I)) I (ADD1 I)) (GO L)))");
-  auto addGlobals = [&](int from, int to) {
-    for (int batch = from; batch < to; batch += 1000) {
-      std::string globals = "(SETQ";
-      for (int i = batch; i < std::min(to, batch + 1000); ++i) globals += " G" + std::to_string(i) + " 0";
-      eval(globals + ")");
-    }
-    countGlobalBindings(m);
-  };
-  auto timed = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(eval("(CALLS 20000)"), "200050000");
-    return std::chrono::steady_clock::now() - start;
-  };
-  addGlobals(0, 300);
-  const auto few = ql::testing::fastestOf(3, timed);
-  addGlobals(300, 30000);
-  const auto many = ql::testing::fastestOf(3, timed);
-  EXPECT_LT(many, 3 * few + std::chrono::milliseconds(50));
+  expectCallsTakeNoWalkOfTheGlobals();
 }
 
 // Writes into lists that are no part of the global context leave the
@@ -173,18 +196,11 @@ TEST_F(VariablesTest, CallsBindingDynamicVariablesTakeNoWalkOfTheGlobals) {
 // next search, within one input as after its count; the first search after
 // a link counts the context again. Each form reads its variables itself,
 // and the searches after it match a walk.
-TEST_F(VariablesTest, OnlyWritesIntoTheGlobalContextMakeSearchesAgain) {
-  std::string globals = "(SETQ";
-  for (int i = 0; i < 300; ++i) globals += " G" + std::to_string(i) + " " + std::to_string(i);
-  eval(globals + ")");
+TEST_F(GlobalIndexTest, OnlyWritesIntoTheGlobalContextMakeSearchesAgain) {
   eval("(SETQ L (LIST 1 2) LINK (LIST (LIST 'V1 1)))");
   std::vector<Atom*> vars;
   for (const char* name : {"G0", "G1", "G299", "V1", "V2", "V3", "V4", "V5", "L"}) vars.push_back(atom(name));
-  const struct {
-    const char* form;
-    const char* result;
-    bool indexKept;
-  } cases[] = {
+  const IndexCase cases[] = {
       {"(PROG (I) (SETQ I 0) A (RPLACA L I) (RPLACD L (LIST G0)) (SETQ I (ADD1 I)) (COND ((< I 100) (GO A))) (RETURN L))",
        "(99 0)", true},
       {"(LIST (PROG (C) (SETQ C (CADR (CONTEXT))) A (COND ((CDR C) (SETQ C (CDR C)) (GO A))) (RPLACD C LINK)) V1)",
@@ -197,50 +213,24 @@ TEST_F(VariablesTest, OnlyWritesIntoTheGlobalContextMakeSearchesAgain) {
       {"(LIST (RPLACA L 5) (BOUNDP 'V2) V3 G0)", "((5 0) NIL 1 0)", true},
       {"(LIST (RPLACA (CAR (CADR (CONTEXT))) 'G1) G1 G0)", "((G1 4) 4 0)", false},
   };
-  for (const auto& c : cases) {
-    countGlobalBindings(m);
-    EXPECT_EQ(eval(c.form), c.result) << c.form;
-    EXPECT_EQ(m.globalIndex.current(), c.indexKept) << c.form;
-    EXPECT_EQ(countGlobalBindings(m), std::max(0, ListLen(m, m.globCtx.get()))) << c.form;
-    for (Atom* v : vars)
-      EXPECT_EQ(searchGlobalBinding(m, v), findBinding(m.globCtx.get(), v)) << c.form << " " << toUtf8(atomText(v));
-  }
+  expectIndexFollows(cases, vars);
 }
 
 // A loop writing into a list of its own while it reads globals finds them
-// without a walk of the context for each read: twenty thousand passes take
-// about as long among thirty thousand globals as among three hundred. With
-// every write sending the reads to a walk they took a hundred times as long.
-TEST_F(VariablesTest, LoopsWritingIntoTheirListsReadGlobalsWithoutAWalk) {
+// without a walk of the context for each read. With every write sending
+// the reads to a walk, the loop among thirty thousand globals took a
+// hundred times as long.
+TEST_F(GlobalsScaleTest, LoopsWritingIntoTheirListsReadGlobalsWithoutAWalk) {
   eval("(SETQ A 1 B 2 L (LIST 0))");
   eval("(DEFUN F (I) (RPLACA L I) (+ A B (CAR L)))");
-  eval("(DEFUN CALLS (N) (PROG (I S) (SETQ I 0 S 0) L (COND ((= I N) (RETURN S))) "
-       "(SETQ S (+ S (F I)) I (ADD1 I)) (GO L)))");
-  auto addGlobals = [&](int from, int to) {
-    for (int batch = from; batch < to; batch += 1000) {
-      std::string globals = "(SETQ";
-      for (int i = batch; i < std::min(to, batch + 1000); ++i) globals += " G" + std::to_string(i) + " 0";
-      eval(globals + ")");
-    }
-    countGlobalBindings(m);
-  };
-  auto timed = [&] {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(eval("(CALLS 20000)"), "200050000");
-    return std::chrono::steady_clock::now() - start;
-  };
-  addGlobals(0, 300);
-  const auto few = ql::testing::fastestOf(3, timed);
-  addGlobals(300, 30000);
-  const auto many = ql::testing::fastestOf(3, timed);
-  EXPECT_LT(many, 3 * few + std::chrono::milliseconds(50));
+  expectCallsTakeNoWalkOfTheGlobals();
 }
 
 // Globals a function or LET made go on in the order a walk of what the
 // body left gives, whether the global index vouches for the new bindings
 // (the index stays good) or a write into the global context's list at
-// the end of the body sends the walk through the whole context; prefix Q takes the first way, Z the
-// second.
+// the end of the body sends the walk through the whole context; prefix Q
+// takes the first way, Z the second.
 TEST_F(VariablesTest, GlobalsMadeInABodyKeepTheirOrderEitherWay) {
   auto forms = [](const std::string& p, const std::string& tail) {
     auto at = [&](std::string text) {
