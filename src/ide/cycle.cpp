@@ -116,6 +116,7 @@ void MainWindow::beginEvaluation() {
 }
 
 void MainWindow::finishEvaluation() {
+  flushOutput();
   button(16).want(m_.globCount > 0);
   mnuAsso.want(m_.globCount > 0);
   rtfRes->setFocus();
@@ -141,9 +142,9 @@ void MainWindow::finishEvaluation() {
 // dialog's wait thaws them, so that the user sees its handlers' output.
 void MainWindow::freezeBoxes(bool frozen) {
   boxesFrozen_ = frozen;
-  bool drawn = !boxesFrozen_ || dialogWaits_ > 0;
-  rtfRes->setUpdatesEnabled(drawn);
-  rtfInp->setUpdatesEnabled(drawn);
+  if (outputDrawn()) flushOutput();
+  rtfRes->setUpdatesEnabled(outputDrawn());
+  rtfInp->setUpdatesEnabled(outputDrawn());
 }
 
 void MainWindow::dialogWaits(bool begins) {

@@ -427,11 +427,35 @@ void MainWindow::showDumpSwitch(bool on) {
 
 // ---- the boxes ----
 
+// While an evaluation keeps the box from being drawn, its output waits and
+// goes in at the next pass over the events, or when the box is looked at
+// first: the box lays out a changed paragraph whole, so a program printing
+// thousands of pieces onto one line had that line laid out anew for each
+// piece, a time growing with the square of the line. The waiting text is
+// held to the box's size, which is all the box would keep of it.
+void MainWindow::appendOutput(TextView text) {
+  if (outputDrawn()) {
+    writeOutput(text);
+    return;
+  }
+  if (pendingOutput_.empty())
+    QMetaObject::invokeMethod(this, [this] { flushOutput(); }, Qt::QueuedConnection);
+  pendingOutput_ += text;
+  std::size_t cap = outputCap();
+  if (pendingOutput_.size() > 2 * cap) pendingOutput_.erase(0, pendingOutput_.size() - cap);
+}
+
+void MainWindow::flushOutput() {
+  if (!pendingOutput_.empty()) writeOutput(std::exchange(pendingOutput_, Text()));
+}
+
+std::size_t MainWindow::outputCap() const { return std::size_t(m_.settings.szOut) * 1024; }
+
 // The box keeps its last SZOUT * 1024 characters. Text beyond that is cut
 // before it reaches the box, which would otherwise lay out a long text only
 // to throw it away.
-void MainWindow::appendOutput(TextView text) {
-  std::size_t cap = std::size_t(m_.settings.szOut) * 1024;
+void MainWindow::writeOutput(TextView text) {
+  std::size_t cap = outputCap();
   QTextCursor end(rtfRes->document());
   if (text.size() >= cap) {
     end.select(QTextCursor::Document);
@@ -444,15 +468,19 @@ void MainWindow::appendOutput(TextView text) {
   showOutputEnd();
 }
 
-Text MainWindow::outputText() const { return txt(rtfRes->toPlainText()); }
+Text MainWindow::outputText() {
+  flushOutput();
+  return txt(rtfRes->toPlainText());
+}
 
 void MainWindow::replaceOutput(TextView text) {
+  pendingOutput_.clear();
   rtfRes->clear();
   appendOutput(text);
 }
 
 void MainWindow::capOutput() {
-  int cap = m_.settings.szOut * 1024;
+  int cap = int(outputCap());
   int excess = rtfRes->document()->characterCount() - 1 - cap;
   if (excess <= 0) return;
   QTextCursor front(rtfRes->document());
@@ -478,6 +506,7 @@ void MainWindow::clearOutputBox(const BoxStyle& output) {
   oForeColor = output.foreColor;
   styleBox(rtfRes, output);
   outputFormat_.setForeground(qtColor(oForeColor));
+  pendingOutput_.clear();
   rtfRes->setPlainText(QStringLiteral(" "));
 }
 
@@ -496,6 +525,7 @@ void MainWindow::clearInput() {
 // The menu's command also gives new output the configured colour again.
 void MainWindow::clearOutput(bool resetColour) {
   if (m_.busyFlag) return;
+  pendingOutput_.clear();
   rtfRes->clear();
   if (resetColour) outputFormat_.setForeground(qtColor(oForeColor));
 }
@@ -506,6 +536,7 @@ void MainWindow::clearClipboard() {
 
 void MainWindow::copySelection() {
   if (m_.busyFlag || copyBox == 0) return;
+  flushOutput();
   TextBox* box = copyBox > 0 ? rtfRes : rtfInp;
   QString text = box->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
   QApplication::clipboard()->clear();

@@ -54,7 +54,7 @@ class MainWindow : public QMainWindow {
   void PlaceSplitter();
   void ShowP(int mode);
   void appendOutput(TextView text);  // keeps the last SZOUT * 1024 characters
-  Text outputText() const;
+  Text outputText();
   void replaceOutput(TextView text);
   void styleBoxes(const BoxStyle& input, const BoxStyle& output);
   void clearOutputBox(const BoxStyle& output);  // CLS: one blank, restyled
@@ -201,6 +201,9 @@ class MainWindow : public QMainWindow {
   void splitterMove(QMouseEvent* e);
   void showPopup(TextBox* box, QPoint at, bool pasteAllowed, bool scrolled);
   void fitPanels();
+  void writeOutput(TextView text);
+  void flushOutput();  // the output waiting for the box goes in
+  std::size_t outputCap() const;
   void capOutput();
   void showOutputEnd();
   QString switchLine() const;
@@ -209,6 +212,7 @@ class MainWindow : public QMainWindow {
   bool submitInput();
   void finishEvaluation();
   void freezeBoxes(bool frozen);
+  bool outputDrawn() const { return !boxesFrozen_ || dialogWaits_ > 0; }
 
   bool pastePlain(const QKeyEvent* e);
   void inputMouseMove(QPoint at);
@@ -225,6 +229,7 @@ class MainWindow : public QMainWindow {
   Machine& m_;
   std::array<Command, ButtonCount + 1> buttons_;  // 1-based; separators have no action
   QTextCharFormat outputFormat_;                  // the colour of new output
+  Text pendingOutput_;  // output not yet in the box, which is not drawn meanwhile
   std::unique_ptr<clsProgBar> progress_;
   bool shown_ = false;
   bool cycleRunning_ = false;

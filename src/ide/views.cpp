@@ -274,6 +274,7 @@ void MainWindow::takeBoxLooks(Settings& s) {
 // What is typed into the box next takes the colour; with `all`, also the
 // text the box holds. The output box's new output takes it too.
 void MainWindow::colourText(TextBox* box, int32_t colour, bool all) {
+  if (box == rtfRes) flushOutput();  // waiting output keeps the colour it came in
   QTextCharFormat format;
   format.setForeground(qtColor(colour));
   if (all && !box->document()->isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include "core/builtin_types.h"
 #include "ide/ide_test.h"
+#include "support/timing.h"
 
 namespace ql {
 
@@ -200,6 +201,41 @@ class CycleTest : public QObject {
     ide.window.appendOutput(std::u16string(500000, u'x') + u"\nend");
     QCOMPARE(ide.output().size(), ide.m.settings.szOut * 1024);
     QVERIFY(ide.output().endsWith("xx\nend"));
+  }
+
+  // Pieces printed onto one line go into the box without the line laid out
+  // anew for each: four times as many take about four times as long. Laid
+  // out for each, they took over twenty times as long.
+  void piecesPrintedOntoOneLineTakeNoLayoutOfTheLineEach() {
+    QString output;
+    auto printing = [&output](int count) {
+      return testing::fastestOf(3, [&output, count] {
+        Ide ide;
+        ide.m.echoFlag = false;
+        auto time = testing::timeOf([&] { ide.enter(QStringLiteral("(DOTIMES (I %1) (PRINT I))").arg(count)); });
+        output = ide.output();
+        return time;
+      });
+    };
+    auto few = printing(600), many = printing(2400);  // one line shorter than the box's size
+    QString printed;
+    for (int i = 0; i < 2400; ++i) printed += QString::number(i);
+    QVERIFY2(output.contains(printed + "\n==> NIL\n"), qPrintable(output.right(100)));
+    QVERIFY2(many < 12 * few + std::chrono::milliseconds(50),
+             qPrintable(QString("%1 ms, %2 ms").arg(few.count() / 1e6).arg(many.count() / 1e6)));
+  }
+
+  // The output waiting for the box meanwhile is in it when the box is read,
+  // cleared or shown: RDS puts its report after what the box held before.
+  void outputWaitingForTheBoxIsInItWhenTheBoxIsUsed() {
+    Ide ide;
+    ide.write("f.lsp", "(PRINT 'INSIDE)\n");
+    ide.enter("(PROGN (PRINT 'BEFORE) (RDS \"" + ide.path("f.lsp") + "\"))");
+    QString output = ide.output();
+    qsizetype before = output.indexOf("BEFORE\n"), inside = output.lastIndexOf("INSIDE");
+    QVERIFY2(before >= 0 && inside > before + 7, qPrintable(output));
+    ide.enter("(PROGN (PRINT 'GONE) (CLS) (PRINT 'KEPT))");
+    QVERIFY2(!ide.output().contains("GONE") && ide.output().contains("KEPT"), qPrintable(ide.output()));
   }
 
   // Keys typed while an evaluation runs neither disable Break nor reach the

@@ -13,6 +13,7 @@
 
 #include "core/bindings.h"
 #include "core/printer.h"
+#include "support/timing.h"
 
 namespace ql::testing {
 
@@ -22,15 +23,6 @@ inline Handler handlerOf(const std::string& name) {
       if (toUtf8(b.name) == name) return b.handler;
   ADD_FAILURE() << "no handler for " << name;
   return [](Machine& m, Obj*) -> Ref { return m.nil; };
-}
-
-// The shortest of `runs` runs of `timed`, which returns how long it took:
-// two times compared that way shrug off a pause of a loaded machine.
-template <class F>
-auto fastestOf(int runs, F timed) {
-  auto best = timed();
-  for (int i = 1; i < runs; ++i) best = std::min(best, timed());
-  return best;
 }
 
 // The printed result, or for ERRSTATE the failure's message (the flags are
