@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <cmath>
 
 #include "gui/probe.h"
@@ -9,28 +10,26 @@
 
 namespace ql {
 
-std::optional<std::pair<int, int>> bracketSpan(QStringView text, int caret) {
-  if (caret <= 0 || caret > text.size()) return std::nullopt;
-  QChar bracket = text[caret - 1];
-  if (bracket != u'(' && bracket != u')') return std::nullopt;
-  // ")" counts up and "(" down in both directions, so the bracket itself
-  // starts the balance at 1 or -1 and its partner brings it back to 0.
-  bool backwards = bracket == u')';
-  int step = backwards ? -1 : 1, end = backwards ? 0 : int(text.size()) + 1;
-  bool quoted = false;
-  int balance = 0;
-  for (int i = caret; i != end; i += step) {
-    QChar c = text[i - 1];
-    if (c == u'"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == u')') ++balance;
-    if (c == u'(') --balance;
-    if (balance == 0) return backwards ? std::pair(i, caret) : std::pair(caret, i);
-  }
-  return std::nullopt;
-}
-
 namespace {
+
+// The balance of the brackets met on the way from a bracket to its
+// partner: ")" counts up and "(" down in both directions, so the bracket
+// itself starts it at 1 or -1 and its partner brings it back to 0.
+class BracketBalance {
+ public:
+  // True when c is the partner.
+  bool meets(QChar c) {
+    if (c == u'"') quoted_ = !quoted_;
+    if (quoted_) return false;
+    if (c == u')') ++balance_;
+    if (c == u'(') --balance_;
+    return balance_ == 0;
+  }
+
+ private:
+  bool quoted_ = false;
+  int balance_ = 0;
+};
 
 // WCAG's relative luminance.
 double luminance(const QColor& c) {
@@ -47,13 +46,36 @@ bool showsOn(const QColor& colour, const QColor& background) {
 
 }  // namespace
 
+// The walk reads a block's text at a time; the break between two blocks is
+// neither a bracket nor a quote, so it is stepped over.
+std::optional<std::pair<int, int>> bracketSpan(const QTextDocument& document, int caret) {
+  if (caret <= 0 || caret >= document.characterCount()) return std::nullopt;
+  QChar bracket = document.characterAt(caret - 1);
+  if (bracket != u'(' && bracket != u')') return std::nullopt;
+  bool backwards = bracket == u')';
+  int step = backwards ? -1 : 1;
+  BracketBalance balance;
+  QTextBlock block = document.findBlock(caret - 1);
+  for (int at = caret - 1 - block.position(); block.isValid();) {
+    const QString text = block.text();
+    for (; at >= 0 && at < text.size(); at += step) {
+      if (!balance.meets(text[at])) continue;
+      int found = block.position() + at + 1;
+      return backwards ? std::pair(found, caret) : std::pair(caret, found);
+    }
+    block = backwards ? block.previous() : block.next();
+    at = backwards ? block.length() - 2 : 0;
+  }
+  return std::nullopt;
+}
+
 // The probe's colour is painted where it shows. Where it is the colour the
 // pair already has (black text on white makes the probe meet the white
 // first) or barely differs from the background, the palette's highlight
 // marks the pair; a click on a pair so marked gives it the text colour back.
 void markBracketPair(QPlainTextEdit* box, int32_t mouseX, int32_t mouseY, int32_t c) {
   QTextCursor caret = box->textCursor();
-  auto span = bracketSpan(box->toPlainText(), caret.position());
+  auto span = bracketSpan(*box->document(), caret.position());
   if (!span) return;
   QTextCursor marked(box->document());
   marked.setPosition(span->first);

@@ -13,6 +13,7 @@
 #include "ide/editor.h"
 #include "ide/ide_test.h"
 #include "startup/init.h"
+#include "support/timing.h"
 
 namespace ql {
 
@@ -89,6 +90,36 @@ class EditorTest : public QObject {
     for (int i = 0; i < text.size(); ++i) QCOMPARE(colourAt(e.rtfMain, i), highlight);
     clickAfter(e.rtfMain, int(text.size()));
     for (int i = 0; i < text.size(); ++i) QCOMPARE(colourAt(e.rtfMain, i), qtColor(0x800000));
+  }
+
+  // Marking a pair reads the text between its brackets, never the whole
+  // file: a click at the end of a file eight times as long takes no longer.
+  // Reading the whole text for each, fifty clicks took eight times as long.
+  void aClickInABigFileReadsOnlyThePair() {
+    const QString line = "(DEFUN F (X) (COND ((EQ X 1) \"a(b\") (T (+ X 1))))\n";
+    QColor lastLine, lineBefore, highlight;
+    auto clicking = [&](int lines) {
+      return testing::fastestOf(3, [&] {
+        Ide ide;
+        EditorWindow& e = ide.window.editor();
+        ide.window.showEditor();
+        e.rtfMain->setPlainText(line.repeated(lines));
+        int end = int(line.size()) * lines - 1;
+        e.rtfMain->moveCursor(QTextCursor::End);  // in sight
+        clickAfter(e.rtfMain, end);
+        highlight = e.rtfMain->palette().color(QPalette::Highlight);
+        lastLine = colourAt(e.rtfMain, end - int(line.size()) + 1);
+        lineBefore = colourAt(e.rtfMain, end - int(line.size()) - 1);
+        return testing::timeOf([&] {
+          for (int i = 0; i < 50; ++i) e.rtfMain->onClick();
+        });
+      });
+    };
+    auto small = clicking(5000), big = clicking(40000);
+    QCOMPARE(lastLine, highlight);
+    QVERIFY(lineBefore != highlight);
+    QVERIFY2(big < 2 * small + std::chrono::milliseconds(20),
+             qPrintable(QString("%1 ms, %2 ms").arg(small.count() / 1e6).arg(big.count() / 1e6)));
   }
 
   void saveAsNamesGetTheLispExtension_data() {

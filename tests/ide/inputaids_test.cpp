@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QTimer>
 #include <functional>
 
@@ -68,13 +69,18 @@ class InputAidsTest : public QObject {
     QTest::newRow("no bracket before the caret") << "(A)" << 2 << 0 << 0;
     QTest::newRow("caret at the start") << "(A)" << 0 << 0 << 0;
     QTest::newRow("comments are not known") << "(A ; )\n)" << 6 << 1 << 6;
+    const QString lines = "(A\n(B \"(\n)\"\n\n) C)";
+    QTest::newRow("over lines, forwards") << lines << 1 << 1 << int(lines.size());
+    QTest::newRow("over lines, backwards") << lines << int(lines.size()) << 1 << int(lines.size());
+    QTest::newRow("a line break before the caret") << lines << 3 << 0 << 0;
+    QTest::newRow("caret past the end") << "(A)" << 4 << 0 << 0;
   }
   void bracketSpans() {
     QFETCH(QString, text);
     QFETCH(int, caret);
     QFETCH(int, from);
     QFETCH(int, to);
-    auto span = bracketSpan(text, caret);
+    auto span = bracketSpan(QTextDocument(text), caret);
     if (from == 0) {
       QVERIFY(!span);
       return;
