@@ -64,12 +64,14 @@ bool MainWindow::takeReadText(Text& text) {
 }
 
 // Enter hands the line over once its brackets balance; the key goes
-// through either way, so an open line simply goes on on the next one.
+// through either way, so an open line simply goes on on the next one. The
+// line is read at Enter only, not copied at every key typed into it.
 bool MainWindow::readKeyPress(const QKeyEvent* e) {
   bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
                !(e->modifiers() & Qt::ControlModifier);  // Ctrl+Enter types a line feed
+  if (!enter) return false;
   Text typed = txt(rtfRead->toPlainText());
-  if (enter && readBoxComplete(typed)) readText = std::move(typed);
+  if (readBoxComplete(typed)) readText = std::move(typed);
   return false;
 }
 

@@ -10,6 +10,7 @@
 
 #include "ide/ide_test.h"
 #include "gui/brackets.h"
+#include "support/timing.h"
 
 namespace ql {
 
@@ -218,6 +219,35 @@ class InputAidsTest : public QObject {
     QVERIFY2(ide.output().endsWith("(READ)\n(A (B)\nC)\n\n==> (A (B) C)\n"), qPrintable(ide.output()));
     QVERIFY(!w.rtfRead->isVisible() && !w.Shape1->isVisible() && w.rtfInp->isVisible());
     QCOMPARE(w.rtfRead->toPlainText(), QString());
+  }
+
+  // A key typed into a long READ line costs no copy of the line: a hundred
+  // keys after eight times as many lines take no longer. Copied at every
+  // key, they took five times as long.
+  void keysTypedIntoALongReadLineCopyNothing() {
+    Ide ide;
+    MainWindow& w = ide.window;
+    ide.m.settings.tInt = 0;  // no time limit for READ's wait
+    auto typing = [&](int lines) {
+      return testing::fastestOf(3, [&] {
+        w.rtfRead->setPlainText(QStringLiteral("(A\n").repeated(lines));
+        w.rtfRead->moveCursor(QTextCursor::End);
+        return testing::timeOf([&] { QTest::keyClicks(w.rtfRead, QString(100, u'B')); });
+      });
+    };
+    std::chrono::steady_clock::duration few{}, many{};
+    QTimer::singleShot(50, [&] {
+      few = typing(5000);
+      many = typing(40000);
+      w.rtfRead->setPlainText("(A");
+      w.rtfRead->moveCursor(QTextCursor::End);
+      QTest::keyClicks(w.rtfRead, ")");
+      QTest::keyClick(w.rtfRead, Qt::Key_Return);
+    });
+    ide.enter("(READ)");
+    QVERIFY2(ide.output().contains("(READ)\n(A)\n"), qPrintable(ide.output().right(100)));
+    QVERIFY2(many < 2 * few + std::chrono::milliseconds(20),
+             qPrintable(QString("%1 ms, %2 ms").arg(few.count() / 1e6).arg(many.count() / 1e6)));
   }
 
   // The line's count knows no strings: a "(" between quotes waits for a ")".
