@@ -287,18 +287,25 @@ void DebugWindow::append(TextView text) {
   rtfRes->verticalScrollBar()->setValue(rtfRes->verticalScrollBar()->maximum());
 }
 
+// The debugger refreshes the window at every key typed into the start box
+// and several times at each stop; a list is filled anew only when its items
+// changed, as refilling thousands of globals' rows each time made every key
+// and step wait for them.
+void DebugWindow::showItems(QListWidget* list, std::vector<Text>& shown, const std::vector<Text>& items) {
+  if (items == shown) return;
+  shown = items;
+  list->clear();
+  for (const Text& t : items) list->addItem(qs(t));
+}
+
 void DebugWindow::refresh(const Debugger& d) {
   for (int n = 1; n <= 9; ++n)
     if (buttons_[n]) buttons_[n]->setEnabled(d.buttons[n]);
   lblStatus->setText(d.running ? QStringLiteral("Выполнение") : QStringLiteral("Ожидание"));
   paint(lblStatus, QPalette::WindowText, d.running ? Red : Blue);
   paint(resultsFrame, QPalette::WindowText, d.stopped ? Red : Black);
-  auto fillList = [](QListWidget* list, const std::vector<Text>& items) {
-    list->clear();
-    for (const Text& t : items) list->addItem(qs(t));
-  };
-  fillList(lstLex, d.lexItems);
-  fillList(lstDyn, d.globItems);
+  showItems(lstLex, shownLex_, d.lexItems);
+  showItems(lstDyn, shownGlob_, d.globItems);
   showingStart_ = true;
   if (txt(rtfStart->toPlainText()) != d.startText) rtfStart->setPlainText(qs(d.startText));
   rtfStart->setReadOnly(!d.startEditable);

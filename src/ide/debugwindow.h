@@ -95,11 +95,13 @@ class DebugWindow : public QDialog {
 
  private:
   void wake();  // ends the pass of a waiting hook
+  static void showItems(QListWidget* list, std::vector<Text>& shown, const std::vector<Text>& items);
 
   Machine& m_;
   QWidget* mainWindow_;
   std::array<QAction*, 10> buttons_{};
   bool showingStart_ = false;
+  std::vector<Text> shownLex_, shownGlob_;  // what the context lists show
 };
 
 }  // namespace ql

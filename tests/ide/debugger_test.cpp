@@ -11,6 +11,7 @@
 #include "core/debugger.h"
 #include "ide/debugwindow.h"
 #include "ide/ide_test.h"
+#include "support/timing.h"
 
 namespace ql {
 
@@ -134,6 +135,36 @@ class DebuggerTest : public QObject {
     ide.window.clickButton(19);
     QVERIFY(ide.output().endsWith("==> 3\n\n"));
     QVERIFY(ide.window.frmDebug->rtfRes->toPlainText().endsWith("\n3\n"));
+  }
+
+  // Keys typed into the start box leave the context lists as they are: with
+  // eight times as many globals they take no longer. With the globals'
+  // list filled anew at every key, they took eight times as long.
+  void keysTypedIntoTheStartBoxRefillNoList() {
+    auto typing = [](int globals) {
+      Ide ide;
+      ide.m.echoFlag = false;
+      ide.enter(QStringLiteral("(DOTIMES (I %1) (SET (IMPLODE (LIST 'V I)) I))").arg(globals));
+      std::chrono::steady_clock::duration time{};
+      int listed = 0;
+      QTimer::singleShot(50, &ide.window, [&] {
+        DebugWindow& w = *ide.window.frmDebug;
+        w.rtfStart->setFocus();
+        time = testing::fastestOf(3, [&] {
+          w.rtfStart->clear();
+          return testing::timeOf([&] { QTest::keyClicks(w.rtfStart, "(+ 1 2)"); });
+        });
+        listed = w.lstDyn->count();
+        w.button(6)->trigger();  // runs, and Yes leaves
+      });
+      ide.window.clickButton(19);
+      return std::pair(time, listed);
+    };
+    auto [few, fewListed] = typing(1000);
+    auto [many, manyListed] = typing(8000);
+    QVERIFY2(fewListed >= 1000 && manyListed >= 8000, qPrintable(QString("%1, %2").arg(fewListed).arg(manyListed)));
+    QVERIFY2(many < 2 * few + std::chrono::milliseconds(20),
+             qPrintable(QString("%1 ms, %2 ms").arg(few.count() / 1e6).arg(many.count() / 1e6)));
   }
 
   // EXIT in a run and EXIT typed into the evaluation window while a run is
