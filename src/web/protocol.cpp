@@ -1,12 +1,26 @@
 #include "web/protocol.h"
 
+#include <algorithm>
+
 namespace ql {
 
+void MessageBuffer::append(std::string_view bytes) {
+  bytes_.erase(0, start_);
+  searched_ -= start_;
+  start_ = 0;
+  bytes_.append(bytes);
+}
+
 bool MessageBuffer::next(std::string& message) {
-  std::size_t end = bytes_.find(EndMarker);
-  if (end == std::string::npos) return false;
-  message = bytes_.substr(0, end);
-  bytes_.erase(0, end + EndMarker.size());
+  const std::size_t end = bytes_.find(EndMarker, searched_);
+  if (end == std::string::npos) {
+    // The last bytes may begin a marker that the next read completes.
+    const std::size_t tail = std::min(bytes_.size(), EndMarker.size() - 1);
+    searched_ = std::max(start_, bytes_.size() - tail);
+    return false;
+  }
+  message = bytes_.substr(start_, end - start_);
+  start_ = searched_ = end + EndMarker.size();
   return true;
 }
 

@@ -13,16 +13,21 @@ namespace ql {
 
 inline constexpr std::string_view EndMarker = "\x06\x06\x06";
 
-// What arrives on the read pipe, cut into messages at every end marker: two
+// What arrives on a pipe, cut into messages at every end marker: two
 // messages in one read are two, a marker split across reads still ends one.
+// A long message arrives in many reads: the search for its marker goes on
+// from where the last one stopped, and taken messages leave the buffer only
+// when it next grows, so each byte is searched and moved about once.
 class MessageBuffer {
  public:
-  void append(std::string_view bytes) { bytes_.append(bytes); }
+  void append(std::string_view bytes);
   // The next complete message, without its marker; false when none is.
   bool next(std::string& message);
 
  private:
   std::string bytes_;
+  std::size_t start_ = 0;     // where the next message begins
+  std::size_t searched_ = 0;  // no marker begins between start_ and here
 };
 
 // The message with its end marker, as one write sends it.

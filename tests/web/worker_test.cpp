@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/lisp_test.h"
 #include "web/request.h"
 #include "web/workspace.h"
 #include "web/worker_harness.h"
@@ -238,12 +239,52 @@ TEST(WebText, MessagesAreCutAtEveryMarker) {
   ASSERT_TRUE(b.next(m));
   EXPECT_EQ(m, "");
   EXPECT_FALSE(b.next(m));
+  // A marker split after a message taken from the same read.
+  b.append("C\x06\x06\x06" "D\x06");
+  ASSERT_TRUE(b.next(m));
+  EXPECT_EQ(m, "C");
+  EXPECT_FALSE(b.next(m));
+  b.append("\x06");
+  EXPECT_FALSE(b.next(m));
+  b.append("\x06" "E");
+  ASSERT_TRUE(b.next(m));
+  EXPECT_EQ(m, "D");
+  b.append("\x06\x06\x06");
+  ASSERT_TRUE(b.next(m));
+  EXPECT_EQ(m, "E");
+  EXPECT_FALSE(b.next(m));
   EXPECT_EQ(parseCommand(u"quit").kind, Command::Quit);
   EXPECT_EQ(parseCommand(u"QUIT ").kind, Command::Unknown);
   EXPECT_EQ(parseCommand(u"PINGx").kind, Command::Ping);
   Command user = parseCommand(u"UserBoB\x06rest");
   EXPECT_EQ(user.kind, Command::User);
   EXPECT_EQ(user.user, u"BoB");
+}
+
+// A long request comes through the pipe in many reads, each of which looks
+// for the marker: the time grows with the request's length, not its square.
+TEST(WebText, ALongMessageInManyReadsIsCutInLinearTime) {
+  const std::string read(65536, 'a');
+  auto cut = [&](std::size_t reads) {
+    return ql::testing::fastestOf(3, [&] {
+      auto start = std::chrono::steady_clock::now();
+      MessageBuffer b;
+      std::string m;
+      for (std::size_t k = 0; k < reads; ++k) {
+        b.append(read);
+        EXPECT_FALSE(b.next(m));
+      }
+      b.append(EndMarker);
+      EXPECT_TRUE(b.next(m));
+      EXPECT_EQ(m.size(), reads * read.size());
+      return std::chrono::steady_clock::now() - start;
+    });
+  };
+  using std::chrono::milliseconds;
+  const auto small = cut(256), big = cut(1024);  // 16 and 64 MB
+  EXPECT_LT(big, 3 * 4 * small + milliseconds(50))
+      << "16 MB: " << std::chrono::duration_cast<milliseconds>(small).count()
+      << " ms, 64 MB: " << std::chrono::duration_cast<milliseconds>(big).count() << " ms";
 }
 
 TEST(WebText, NamesAndNumbers) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "web/front/pages.h"
+#include "web/protocol.h"
 
 extern char** environ;
 
@@ -23,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::string_view Marker = "\x06\x06\x06";
 constexpr auto PingPeriod = std::chrono::seconds(60);  // the worker ends after two minutes without a message
 constexpr auto QuitGrace = std::chrono::seconds(5);
 constexpr int WorkerReadFd = 3, WorkerWriteFd = 4;
@@ -94,7 +94,7 @@ class WorkerProcess {
   // One framed message; false (and the worker counted dead) when it cannot
   // be written by the deadline.
   bool send(std::string_view text, Clock::time_point deadline) {
-    std::string bytes = std::string(text) + std::string(Marker);
+    const std::string bytes = framed(text);
     for (std::size_t done = 0; alive_ && done < bytes.size();) {
       const ssize_t n = ::write(write_, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
@@ -110,18 +110,14 @@ class WorkerProcess {
   // The next message; false when the worker ended or said nothing by the deadline.
   bool receive(std::string& message, Clock::time_point deadline) {
     for (;;) {
-      if (std::size_t end = pending_.find(Marker); end != std::string::npos) {
-        message = pending_.substr(0, end);
-        pending_.erase(0, end + Marker.size());
-        return true;
-      }
+      if (pending_.next(message)) return true;
       pollfd p{read_, POLLIN, 0};
       char bytes[65536];
       const int ready = ::poll(&p, 1, msLeft(deadline));
       if (ready < 0 && errno == EINTR) continue;
       const ssize_t n = ready > 0 ? ::read(read_, bytes, sizeof bytes) : 0;
       if (n <= 0) return alive_ = false;
-      pending_.append(bytes, std::size_t(n));
+      pending_.append(std::string_view(bytes, std::size_t(n)));
     }
   }
 
@@ -129,7 +125,7 @@ class WorkerProcess {
   pid_t pid_ = 0;
   bool alive_ = false;
   int write_ = -1, read_ = -1;
-  std::string pending_;
+  MessageBuffer pending_;
 };
 
 struct WorkerPool::Slot {
