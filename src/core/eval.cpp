@@ -183,10 +183,7 @@ namespace {
 // Tags every pair of the global context's list and every binding on it:
 // from now on only writes into them change what a search finds.
 void tagGlobalPairs(Machine& m) {
-  for (RestWalk walk(m.globCtx.get()); Pair* p = walk.pair(); walk.next()) {
-    p->tag |= Tag::GlobalSpine;
-    if (Obj* b = p->car; b && b->isPair()) b->tag |= Tag::GlobalBinding;
-  }
+  for (RestWalk walk(m.globCtx.get()); Pair* p = walk.pair(); walk.next()) GlobalContext::tag(p);
   globalPairsTagged = true;
 }
 

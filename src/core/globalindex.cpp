@@ -109,9 +109,9 @@ void GlobalIndex::put(const Obj* var, Pair* binding, int64_t rank, bool newest) 
       s->rank = rank;
     } else {
       hidden_.push_back({s->lastMet, s->lastMetRank, binding, rank});
+      s->lastMet = binding;
+      s->lastMetRank = rank;
     }
-    s->lastMet = binding;
-    s->lastMetRank = rank;
     ++s->count;
     return;
   }

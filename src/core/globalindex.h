@@ -4,8 +4,8 @@
 // makes, finds and counts them without a walk of the context each, and a
 // call binding a dynamic variable pushes and pops its binding the same
 // way. Any other change that may change what a search finds (globalWrites,
-// object.h) leaves the index behind; the next whole count (counted) takes it up again, and it is
-// built anew the first time a search needs it.
+// object.h) leaves the index behind; the next whole count (counted) takes
+// it up again, and it is built anew the first time a search needs it.
 #pragma once
 
 #include <cstdint>

@@ -99,11 +99,14 @@ class GlobalContext {
   }
   // Makes `spine`, a new pair whose rest is the list, the list's head.
   void push(Ref spine) {
-    Pair* s = asPair(spine.get());
-    s->tag |= Tag::GlobalSpine;
-    if (Obj* binding = s->car; binding && binding->isPair()) binding->tag |= Tag::GlobalBinding;
+    tag(asPair(spine.get()));
     list_ = std::move(spine);
     changed();
+  }
+  // Tags a pair of the list and the binding it holds as the global context's.
+  static void tag(Pair* spine) {
+    spine->tag |= Tag::GlobalSpine;
+    if (Obj* binding = spine->car; binding && binding->isPair()) binding->tag |= Tag::GlobalBinding;
   }
   // Makes `tail`, a tail of the list, the whole list.
   void dropTo(const Ref& tail) {

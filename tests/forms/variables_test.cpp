@@ -167,11 +167,7 @@ struct GlobalsScaleTest : FormsTest {
       }
       countGlobalBindings(m);
     };
-    auto timed = [&] {
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_EQ(eval("(CALLS 20000)"), "200050000");
-      return std::chrono::steady_clock::now() - start;
-    };
+    auto timed = [&] { return ql::testing::timeOf([&] { EXPECT_EQ(eval("(CALLS 20000)"), "200050000"); }); };
     addGlobals(0, 300);
     const auto few = ql::testing::fastestOf(3, timed);
     addGlobals(300, 30000);
